@@ -1,0 +1,155 @@
+// eitool: the command-line front end. It chooses the working folder, builds
+// the list of files and runs the same engine as the window.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/terminal_observer.h"
+#include "core/platform/error.h"
+#include "core/platform/lines.h"
+#include "core/run/processing_run.h"
+#include "core/run/run_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitDone = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;
+
+// Set by Ctrl-C; the run honours it between files and log sections.
+std::atomic<bool> g_stop_request{false};
+
+extern "C" void OnInterrupt(int) {
+  g_stop_request.store(true);
+  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the process at once
+}
+
+std::string Absolute(const std::string& path) {
+  std::string result = fs::absolute(fs::path(path)).lexically_normal().string();
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+struct Options {
+  std::string format;
+  std::string workdir = ".";
+  std::vector<std::string> files;
+  std::string list;
+};
+
+void Fail(const std::string& message) { std::fprintf(stderr, "eitool: %s\n", message.c_str()); }
+
+int Run(const eitool::RunRequest& request) {
+  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0);
+  eitool::RunState state(observer, &g_stop_request);
+  std::signal(SIGINT, OnInterrupt);
+  try {
+    const eitool::RunEnd end = eitool::RunProcess(state, request);
+    return end == eitool::RunEnd::kStopped ? kExitStopped : kExitDone;
+  } catch (const eitool::Error& error) {
+    Fail(error.what());
+    return kExitError;
+  } catch (const std::exception& error) {
+    Fail(std::string("unexpected failure: ") + error.what());
+    return kExitError;
+  }
+}
+
+// A missing working folder is created with its parents, as the window's
+// folder chooser does.
+bool PrepareWorkDir(std::string& workdir) {
+  workdir = Absolute(workdir);
+  std::error_code ec;
+  fs::create_directories(workdir, ec);
+  if (!fs::is_directory(workdir, ec)) {
+    Fail("Cannot create folder " + workdir);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> result;
+  for (const std::string& path : paths) result.push_back(Absolute(path));
+  return result;
+}
+
+int Extract(Options& options) {
+  using eitool::FilterEntry;
+  FilterEntry entry = FilterEntry::kPackages;
+  if (options.format == "ofs" || options.format == "fnt") {
+    Fail("the " + options.format + " format is not available in this version yet");
+    return kExitUsage;
+  }
+  if (!PrepareWorkDir(options.workdir)) return kExitError;
+  return Run({AbsolutePaths(options.files), entry, options.workdir});
+}
+
+int Insert(Options& options) {
+  if (options.files.empty() == options.list.empty()) {
+    Fail("insert takes either project logs or --list LIST, not both and not neither");
+    return kExitUsage;
+  }
+  if (!PrepareWorkDir(options.workdir)) return kExitError;
+  if (options.files.empty()) {
+    eitool::Lines logs;
+    try {
+      logs = eitool::LoadLines(Absolute(options.list));
+    } catch (const eitool::Error& error) {
+      Fail(error.what());
+      return kExitError;
+    }
+    return Run({logs, eitool::FilterEntry::kListFiles, options.workdir});
+  }
+  return Run({AbsolutePaths(options.files), eitool::FilterEntry::kLogFiles, options.workdir});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"eitool: takes game resources apart into editable files and puts them back."};
+  app.set_version_flag("--version", std::string("eitool ") + EITOOL_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "Examples:\n"
+      "  eitool extract --format pak -C work DATA.MTD MENU.MAD\n"
+      "  eitool insert -C out work/result.log\n"
+      "  eitool insert -C out --list project.lst\n"
+      "Exit codes: 0 done, 1 error, 2 wrong usage, 130 stopped by Ctrl-C.");
+
+  Options options;
+  CLI::App* extract = app.add_subcommand(
+      "extract", "Extract game files into the working folder and write result.log there");
+  extract->add_option("--format", options.format, "Kind of game file: pak, ofs or fnt")
+      ->required()
+      ->check(CLI::IsMember({"pak", "ofs", "fnt"}));
+  extract->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
+      ->capture_default_str();
+  extract->add_option("FILE", options.files, "Game files to extract")->required();
+
+  CLI::App* insert = app.add_subcommand(
+      "insert", "Rebuild game files from project logs into the working folder");
+  insert->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
+      ->capture_default_str();
+  insert->add_option("--list", options.list, "A project list file naming one log per line");
+  insert->add_option("LOG", options.files, "Project logs to replay");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitDone : kExitUsage;
+  }
+  if (extract->parsed()) return Extract(options);
+  return Insert(options);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/run/run_state.h"
+
+// Image packages (*.mtd, *.mad): a directory of 24-byte entries, then the
+// entries' data. The directory has no count: it ends where entry 0's data begins.
+namespace eitool {
+
+/// One directory entry.
+struct PackageEntry {
+  static constexpr std::size_t kSize = 24;
+  static constexpr std::size_t kNameSize = 16;
+
+  std::string Name;          ///< Windows-1251 bytes up to the first 0 (all 16 when there is none)
+  std::uint32_t Offset = 0;  ///< absolute position of the data in the package
+  std::uint32_t Size = 0;    ///< length of the data
+
+  /// Reads an entry from its 24 stored bytes.
+  static PackageEntry Parse(const unsigned char* bytes);
+};
+
+/// True when the entry's extension is ".tim" or ".bmp" in any letter case.
+bool IsImageEntry(const PackageEntry& entry);
+
+/// Copies every TIM and BMP image of the package at `path` into `WorkDir`/TIM,
+/// with one journal line and one `ResultLog` line per image. A package whose
+/// directory or data run past its end, or whose image names are not plain
+/// file names, is refused before any image is written.
+void ExtractPackage(RunState& state, const std::string& path);
+
+/// Rebuilds the package open as `SourceStream` into `output_path` from the
+/// image files listed in `LogLines` from `index` on, up to the next tag line.
+/// Image entries take the listed files in directory order; every other entry
+/// keeps its data. Returns the index of the first line it did not consume.
+std::size_t InsertPackage(RunState& state, const std::string& output_path, std::size_t index);
+
+}  // namespace eitool

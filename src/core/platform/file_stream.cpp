@@ -1,0 +1,203 @@
+#include "core/platform/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1 << 20;
+
+int OpenFlags(Access access) {
+  const int rw = access == Access::kReadWriteExclusive ? O_RDWR : O_RDONLY;
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below anyway.
+  return rw | O_CLOEXEC | O_NONBLOCK;
+}
+
+// flock() locks belong to the open file description, so a second open of the
+// same file inside this process conflicts exactly like one from another process.
+bool LockDescriptor(int descriptor, Access access) {
+  const int kind = access == Access::kReadShared ? LOCK_SH : LOCK_EX;
+  while (flock(descriptor, kind | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool IsRegularFile(int descriptor) {
+  struct stat info {};
+  return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ClearNonBlocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+FileStream FileStream::Open(const std::string& path, Access access) {
+  const std::string actual = FindExistingIgnoringCase(path).value_or(path);
+  int descriptor = -1;
+  do {
+    descriptor = ::open(actual.c_str(), OpenFlags(access));
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) throw CannotOpenFile(path);
+  if (!IsRegularFile(descriptor) || !ClearNonBlocking(descriptor) ||
+      !LockDescriptor(descriptor, access)) {
+    ::close(descriptor);
+    throw CannotOpenFile(path);
+  }
+  return FileStream(descriptor, path);
+}
+
+FileStream FileStream::Adopt(int descriptor, std::string path) {
+  return FileStream(descriptor, std::move(path));
+}
+
+FileStream::FileStream(FileStream&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+FileStream::~FileStream() { Close(); }
+
+void FileStream::Close() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);  // closing also releases the lock
+    descriptor_ = -1;
+  }
+}
+
+std::uint64_t FileStream::Size() const {
+  struct stat info {};
+  if (fstat(descriptor_, &info) != 0) throw StreamReadError();
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t FileStream::Position() const {
+  const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) throw StreamReadError();
+  return static_cast<std::uint64_t>(position);
+}
+
+void FileStream::Seek(std::uint64_t position) {
+  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) throw StreamReadError();
+}
+
+std::size_t FileStream::ReadSome(void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(descriptor_, buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw StreamReadError();
+  }
+}
+
+void FileStream::Read(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    const std::size_t got = ReadSome(bytes, count);
+    if (got == 0) throw StreamReadError();
+    bytes += got;
+    count -= got;
+  }
+}
+
+void FileStream::ReadAt(std::uint64_t position, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (count > 0) {
+    const ssize_t got = ::pread(descriptor_, bytes, count, static_cast<off_t>(position));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw StreamReadError();
+    bytes += got;
+    position += static_cast<std::uint64_t>(got);
+    count -= static_cast<std::size_t>(got);
+  }
+}
+
+void FileStream::Write(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (count > 0) {
+    const ssize_t put = ::write(descriptor_, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw StreamWriteError();
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+}
+
+void FileStream::WriteAt(std::uint64_t position, const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (count > 0) {
+    const ssize_t put = ::pwrite(descriptor_, bytes, count, static_cast<off_t>(position));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw StreamWriteError();
+    bytes += put;
+    position += static_cast<std::uint64_t>(put);
+    count -= static_cast<std::size_t>(put);
+  }
+}
+
+namespace {
+
+// Copies inside the kernel where the system can; returns the bytes still to
+// copy when it cannot (other file systems, old kernels), so the caller
+// finishes through a buffer.
+std::uint64_t CopyInKernel(FileStream& from, FileStream& to, std::uint64_t count) {
+#ifdef __linux__
+  while (count > 0) {
+    const std::size_t chunk = count < (1ull << 30) ? static_cast<std::size_t>(count) : (1u << 30);
+    const ssize_t copied =
+        ::copy_file_range(from.Descriptor(), nullptr, to.Descriptor(), nullptr, chunk, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0) return count;  // not supported here: fall back
+    if (copied == 0) throw StreamReadError();
+    count -= static_cast<std::uint64_t>(copied);
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+  return count;
+}
+
+}  // namespace
+
+void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count) {
+  count = CopyInKernel(from, to, count);
+  if (count == 0) return;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(
+      count < kCopyBufferSize ? count : kCopyBufferSize));
+  while (count > 0) {
+    const std::size_t chunk = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
+    from.Read(buffer.data(), chunk);
+    to.Write(buffer.data(), chunk);
+    count -= chunk;
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileStream stream = FileStream::Open(path, Access::kReadShared);
+  std::string contents(static_cast<std::size_t>(stream.Size()), '\0');
+  stream.Read(contents.data(), contents.size());
+  return contents;
+}
+
+}  // namespace eitool

@@ -1,0 +1,48 @@
+#include "core/platform/lines.h"
+
+#include "core/platform/file_stream.h"
+#include "core/platform/output_file.h"
+
+namespace eitool {
+
+Lines SplitLines(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  Lines lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    lines.emplace_back(text.substr(start, i - start));
+    i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const Lines& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+Lines LoadLines(const std::string& path) { return SplitLines(ReadWholeFile(path)); }
+
+void SaveLines(const std::string& path, const Lines& lines) {
+  const std::string text = JoinLines(lines);
+  OutputFile output = OutputFile::Create(path);
+  output.Stream().Write(text.data(), text.size());
+  output.Commit();
+}
+
+}  // namespace eitool

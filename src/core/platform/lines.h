@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eitool {
+
+using Lines = std::vector<std::string>;
+
+/// Splits text into lines: a line ends at CR LF, a lone CR or a lone LF; a
+/// break at the very end adds no empty line; a 0 byte ends the text.
+Lines SplitLines(std::string_view text);
+
+/// Joins lines into text, every line followed by CR LF, the last one too.
+std::string JoinLines(const Lines& lines);
+
+/// Loads a text file as lines (other readers allowed, no writer).
+Lines LoadLines(const std::string& path);
+
+/// Writes lines to a file atomically, replacing any file of that name.
+void SaveLines(const std::string& path, const Lines& lines);
+
+}  // namespace eitool

@@ -1,0 +1,185 @@
+#include "core/platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+std::string RandomSuffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) suffix += kAlphabet[pick(device)];
+  return suffix;
+}
+
+// A hidden name in the target's folder, so the final rename never crosses
+// file systems.
+std::string SiblingName(const std::string& target, std::string_view tag) {
+  std::string name = "." + std::string(FileNamePart(target)) + "." + std::string(tag) + "-" +
+                     RandomSuffix();
+  const std::string_view folder = FolderPart(target);
+  return folder.empty() ? name : JoinPath(folder, name);
+}
+
+// Opens the existing target only to lock it: the lock fails while anyone holds
+// the file open, which is what keeps a source from being replaced under itself.
+// Returns -1 with `busy` false when there is no earlier file to protect.
+int LockExistingTarget(const std::string& target, bool& busy, mode_t& mode) {
+  busy = false;
+  int descriptor = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    busy = true;
+    ::close(descriptor);
+    return -1;
+  }
+  mode = info.st_mode & 07777;
+  return descriptor;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+OutputFile OutputFile::Create(const std::string& path) {
+  OutputFile output;
+  output.path_ = path;
+  output.target_ = PathForCreation(path);
+  if (IsFolder(output.target_)) throw CannotCreateFile(path);
+
+  bool busy = false;
+  mode_t earlier_mode = 0;
+  output.target_lock_ = LockExistingTarget(output.target_, busy, earlier_mode);
+  if (busy) throw CannotCreateFile(path);
+
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+    output.temporary_ = SiblingName(output.target_, "new");
+    descriptor = ::open(output.temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
+  }
+  if (descriptor < 0) {
+    output.temporary_.clear();
+    throw CannotCreateFile(path);  // the destructor releases the target's lock
+  }
+  // A replaced file keeps its permissions, as an in-place rewrite would.
+  if (output.target_lock_ >= 0) (void)fchmod(descriptor, earlier_mode);
+  output.stream_ = FileStream::Adopt(descriptor, path);
+  return output;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, std::string())),
+      stream_(std::move(other.stream_)),
+      target_lock_(std::exchange(other.target_lock_, -1)),
+      committed_(other.committed_) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    path_ = std::move(other.path_);
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, std::string());
+    stream_ = std::move(other.stream_);
+    target_lock_ = std::exchange(other.target_lock_, -1);
+    committed_ = other.committed_;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() noexcept {
+  stream_.Close();
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  ReleaseTargetLock();
+}
+
+void OutputFile::ReleaseTargetLock() noexcept {
+  if (target_lock_ >= 0) {
+    ::close(target_lock_);
+    target_lock_ = -1;
+  }
+}
+
+void OutputFile::Commit() { CommitAll({this}); }
+
+void OutputFile::CommitAll(std::initializer_list<OutputFile*> outputs) {
+  struct Step {
+    OutputFile* output;
+    std::string backup;  // a second name for the earlier target, if there was one
+    bool replaced = false;
+  };
+  std::vector<Step> steps;
+  for (OutputFile* output : outputs) steps.push_back({output, {}, false});
+
+  const auto roll_back = [&steps] {
+    for (Step& step : steps) {
+      if (!step.replaced) continue;
+      if (!step.backup.empty()) {
+        ::rename(step.backup.c_str(), step.output->target_.c_str());
+        step.backup.clear();
+      } else {
+        ::unlink(step.output->target_.c_str());
+      }
+    }
+  };
+  const auto drop_backups = [&steps] {
+    for (Step& step : steps) {
+      if (!step.backup.empty()) ::unlink(step.backup.c_str());
+    }
+  };
+
+  if (steps.size() > 1) {
+    for (Step& step : steps) {
+      if (step.output->target_lock_ < 0) continue;
+      step.backup = SiblingName(step.output->target_, "old");
+      if (::link(step.output->target_.c_str(), step.backup.c_str()) != 0) {
+        step.backup.clear();
+        drop_backups();
+        throw CannotCreateFile(step.output->path_);
+      }
+    }
+  }
+  for (Step& step : steps) {
+    OutputFile& output = *step.output;
+    if (output.committed_ || output.temporary_.empty() ||
+        ::rename(output.temporary_.c_str(), output.target_.c_str()) != 0) {
+      roll_back();
+      drop_backups();
+      throw CannotCreateFile(output.path_);
+    }
+    step.replaced = true;
+  }
+  drop_backups();
+  for (Step& step : steps) {
+    step.output->committed_ = true;
+    step.output->stream_.Close();
+    step.output->temporary_.clear();
+    step.output->ReleaseTargetLock();
+  }
+}
+
+}  // namespace eitool

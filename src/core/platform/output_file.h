@@ -1,0 +1,52 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "core/platform/file_stream.h"
+
+namespace eitool {
+
+/// An output written atomically: the bytes go to a temporary file beside the
+/// target, which replaces the target only on Commit. Until then, and on any
+/// failure, an earlier file of the target's name stays as it was and no
+/// partial file is left behind.
+class OutputFile {
+ public:
+  /// Starts a new output. Fails with "Cannot create file <path>" when the
+  /// folder cannot take the file, the target is a folder, or the target is
+  /// held open (by this process too: a source can never be overwritten).
+  static OutputFile Create(const std::string& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  /// Discards the output unless it was committed.
+  ~OutputFile();
+
+  /// The stream on the temporary file, for writing and reading back.
+  FileStream& Stream() { return stream_; }
+  /// The path the caller asked for (used in messages).
+  const std::string& Path() const { return path_; }
+
+  /// Puts the finished file in place of the target.
+  void Commit();
+  /// Puts several finished files in place at once: if any of them cannot be
+  /// put in place, those already replaced get their earlier files back.
+  static void CommitAll(std::initializer_list<OutputFile*> outputs);
+
+ private:
+  OutputFile() = default;
+  void Discard() noexcept;
+  void ReleaseTargetLock() noexcept;
+
+  std::string path_;        // as the caller gave it
+  std::string target_;      // the name actually replaced (letter case resolved)
+  std::string temporary_;   // the file being written
+  FileStream stream_;
+  int target_lock_ = -1;    // holds the earlier target so nobody opens it meanwhile
+  bool committed_ = false;
+};
+
+}  // namespace eitool

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/run/run_modes.h"
+#include "core/run/run_state.h"
+
+namespace eitool {
+
+/// What the front end hands to a run once the working folder is chosen.
+struct RunRequest {
+  std::vector<std::string> Files;  ///< `LogList`: the paths in list order
+  FilterEntry Entry = FilterEntry::kPackages;  ///< the confirmed filter entry: mode and format name
+  std::string WorkDir;             ///< the chosen working folder
+};
+
+/// How a run that raised no error ended.
+enum class RunEnd { kCompleted, kStopped };
+
+/// The journal line added when a stop request ended a run early.
+inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.";
+
+/// The processing run from the chosen working folder on: every listed file
+/// is handed to the dispatcher with its two head lines in `ResultLog`, the
+/// whole-run bar is kept, and after an extraction run `result.log` is written.
+/// Errors propagate as `Error` and end the run where they arise.
+RunEnd RunProcess(RunState& state, const RunRequest& request);
+
+/// The per-file dispatcher: calls the handler of run mode `mode` for `path`.
+void ProcessFile(RunState& state, std::uint8_t mode, const std::string& path);
+
+}  // namespace eitool

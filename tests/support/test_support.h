@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run/observer.h"
+#include "samplegen/sample_kit.h"
+
+namespace eitool::testing {
+
+/// A fresh folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  /// Path() + "/" + name.
+  std::string operator/(std::string_view name) const;
+  /// Writes a file inside the folder (creating its folders) and returns its path.
+  std::string Write(std::string_view name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+/// Every observer call as one line of text, in order: "status:Processing X...",
+/// "progress:33", "total:25", "result:LOGO.TIM extracted.", "pump", ...
+class RecordingObserver : public RunObserver {
+ public:
+  void ResultsCleared() override { events.push_back("cleared"); }
+  void StatusChanged(std::string_view text) override {
+    events.push_back("status:" + std::string(text));
+  }
+  void ProgressChanged(int position) override {
+    events.push_back("progress:" + std::to_string(position));
+  }
+  void TotalChanged(int position) override { events.push_back("total:" + std::to_string(position)); }
+  void ResultAdded(std::string_view line) override {
+    events.push_back("result:" + std::string(line));
+  }
+  void FileStarted() override { events.push_back("file-started"); }
+  void FileFinished() override { events.push_back("file-finished"); }
+  void ExtractedCleared() override { events.push_back("extracted-cleared"); }
+  void ProcessMessages() override { events.push_back("pump"); }
+
+  /// The events of one channel, by prefix ("total:", "progress:", "result:").
+  std::vector<std::string> Channel(std::string_view prefix) const;
+
+  std::vector<std::string> events;
+};
+
+/// Reads a whole file (test helper; fails the test through an exception).
+inline std::string ReadFile(const std::string& path) { return samplekit::ReadFile(path); }
+
+/// The folder of the public test files, or empty when it is not there.
+std::string SharedTestData();
+
+}  // namespace eitool::testing

@@ -1,0 +1,37 @@
+// Writes the bundled sample game files: two image packages with TIM images
+// of 4, 8 and 16 bits, BMP images and one entry that is not an image.
+// Usage: make-samples FOLDER
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "samplegen/sample_kit.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-samples FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  try {
+    using samplekit::Item;
+    samplekit::WriteFile(folder + "/DATA.MTD",
+                         samplekit::MakePackage({
+                             {"LOGO.TIM", samplekit::MakeTim(4, 32, 16, 1)},
+                             {"FACE.TIM", samplekit::MakeTim(8, 32, 32, 2)},
+                             {"CREDITS.DAT", "Sample credits: made by eitool's generator.\n"},
+                             {"SKY.TIM", samplekit::MakeTim(16, 24, 16, 3)},
+                             {"TITLE.BMP", samplekit::MakeBmp24(20, 10, 4)},
+                         }));
+    samplekit::WriteFile(folder + "/MENU.MAD",
+                         samplekit::MakePackage({
+                             {"BACK.TIM", samplekit::MakeTim(16, 16, 16, 5)},
+                             {"CURSOR.bmp", samplekit::MakeBmp24(8, 8, 6)},
+                         }));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "make-samples: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
