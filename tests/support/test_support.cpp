@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace eitool::testing {
+namespace eitool::test {
 
 namespace fs = std::filesystem;
 
@@ -47,4 +47,4 @@ std::string SharedTestData() {
   return {};
 }
 
-}  // namespace eitool::testing
+}  // namespace eitool::test

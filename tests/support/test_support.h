@@ -8,7 +8,7 @@
 #include "core/run/observer.h"
 #include "samplegen/sample_kit.h"
 
-namespace eitool::testing {
+namespace eitool::test {
 
 /// A fresh folder for one test, removed afterwards.
 class TempDir {
@@ -60,4 +60,4 @@ inline std::string ReadFile(const std::string& path) { return samplekit::ReadFil
 /// The folder of the public test files, or empty when it is not there.
 std::string SharedTestData();
 
-}  // namespace eitool::testing
+}  // namespace eitool::test

@@ -1,1 +1,116 @@
+#include "core/platform/paths.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+struct NameCase {
+  const char* path;
+  const char* file_name;
+  const char* folder;
+  const char* extension;
+};
+
+TEST(Paths, FileNameFolderAndExtension) {
+  const NameCase cases[] = {
+      {"/game/DATA.MTD", "DATA.MTD", "/game", ".MTD"},
+      {"/game/DATA.V2.MTD", "DATA.V2.MTD", "/game", ".MTD"},
+      {"DATA", "DATA", "", ""},
+      {"/game.dir/DATA", "DATA", "/game.dir", ""},  // a "." followed by a separator is no extension
+      {"/DATA.bin", "DATA.bin", "/", ".bin"},
+      {"/game/", "", "/game", ""},
+      {"name.", "name.", "", "."},
+      {".hidden", ".hidden", "", ".hidden"},
+      {"", "", "", ""},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FileNamePart(c.path), c.file_name);
+    EXPECT_EQ(FolderPart(c.path), c.folder);
+    EXPECT_EQ(ExtensionOf(c.path), c.extension);
+  }
+}
+
+TEST(Paths, ChangeExtensionReplacesOrAppends) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/w/TIM/DATA_LOGO.TIM", ".tim", "/w/TIM/DATA_LOGO.tim"},
+      {"/w/TABLE.ofs", ".bin", "/w/TABLE.bin"},
+      {"/w/NOEXT", ".bin", "/w/NOEXT.bin"},
+      {"/w.d/NOEXT", ".bin", "/w.d/NOEXT.bin"},
+      {"a.b.c", ".x", "a.b.x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChangeExtension(c.path, c.extension), c.expected) << c.path;
+  }
+}
+
+TEST(Paths, JoinAndResolve) {
+  EXPECT_EQ(JoinPath("/work", "result.log"), "/work/result.log");
+  EXPECT_EQ(JoinPath("/work/", "result.log"), "/work/result.log");
+  EXPECT_EQ(JoinPath("/", "x"), "/x");
+  EXPECT_EQ(JoinPath("", "x"), "x");
+  EXPECT_EQ(ResolveAgainst("/work", "TIM/a.tim"), "/work/TIM/a.tim");
+  EXPECT_EQ(ResolveAgainst("/work", "/abs/a.tim"), "/abs/a.tim");
+  EXPECT_EQ(ResolveAgainst("", "rel"), "rel");
+}
+
+TEST(Paths, SameNameIgnoringCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"DATA_LOGO.TIM", "data_logo.tim", true},
+      {"DATA_LOGO.TIM", "DATA_LOGO.TIM2", false},
+      {"Шрифт.tab", "шрифт.TAB", true},   // Cyrillic letters fold too
+      {"ЁЛКА", "ёлка", true},
+      {"ä", "Ä", true},
+      {"a", "b", false},
+      {"\xff", "\xff", true},               // bytes that are no UTF-8 still compare
+      {"\xc3", "\xc3\x84", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(Paths, FindsEntriesFolderByFolderWithoutRegardToCase) {
+  test::TempDir dir;
+  dir.Write("Work/TIM/DATA_LOGO.tim", "x");
+  EXPECT_EQ(FindExistingIgnoringCase(dir / "Work/TIM/DATA_LOGO.tim"), dir / "Work/TIM/DATA_LOGO.tim");
+  EXPECT_EQ(FindExistingIgnoringCase(dir / "WORK/tim/DATA_LOGO.TIM"), dir / "Work/TIM/DATA_LOGO.tim");
+  EXPECT_EQ(FindExistingIgnoringCase(dir / "work"), dir / "Work");
+  EXPECT_FALSE(FindExistingIgnoringCase(dir / "WORK/TIM/OTHER.TIM"));
+  EXPECT_FALSE(FindExistingIgnoringCase(dir / "NOPE/TIM/DATA_LOGO.TIM"));
+}
+
+TEST(Paths, ChoosesTheExactNameThenTheFirstInByteOrder) {
+  test::TempDir dir;
+  dir.Write("b.TXT", "1");
+  dir.Write("B.txt", "2");
+  dir.Write("b.txt", "3");
+  EXPECT_EQ(FindExistingIgnoringCase(dir / "b.txt"), dir / "b.txt");
+  EXPECT_EQ(FindExistingIgnoringCase(dir / "B.TXT"), dir / "B.txt");
+}
+
+TEST(Paths, CreationReusesAnEntryThatDiffersInCaseOnly) {
+  test::TempDir dir;
+  dir.Write("Out/RESULT.LOG", "old");
+  EXPECT_EQ(PathForCreation(dir / "out/result.log"), dir / "Out/RESULT.LOG");
+  EXPECT_EQ(PathForCreation(dir / "OUT/new.bin"), dir / "Out/new.bin");
+  EXPECT_EQ(PathForCreation(dir / "missing/new.bin"), dir / "missing/new.bin");
+}
+
+}  // namespace
+}  // namespace eitool
