@@ -1,1 +1,402 @@
+#include "core/formats/package.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/platform/bytes.h"
+#include "core/platform/error.h"
+#include "core/run/project_log.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::Item;
+using samplekit::MakeBmp24;
+using samplekit::MakePackage;
+using samplekit::MakeTim;
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::size_t FilesIn(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return 0;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// One entry of 24 bytes, for directories that the builder would not write.
+std::string RawEntry(std::string name, std::uint32_t offset, std::uint32_t size) {
+  name.resize(16, '\0');
+  unsigned char numbers[8];
+  WriteU32LE(numbers, offset);
+  WriteU32LE(numbers + 4, size);
+  return name + std::string(reinterpret_cast<char*>(numbers), 8);
+}
+
+class PackageTest : public ::testing::Test {
+ protected:
+  PackageTest() : state(observer) {
+    state.WorkDir = dir / "work";
+    fs::create_directory(state.WorkDir);
+  }
+
+  std::string Work(const std::string& name) const { return state.WorkDir + "/" + name; }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+  RunState state;
+};
+
+// ---- Extraction -----------------------------------------------------------
+
+TEST_F(PackageTest, ExtractsImagesInDirectoryOrderWithTheirLines) {
+  const std::string logo = MakeTim(4, 8, 4, 1);
+  const std::string face = MakeTim(16, 3, 3, 2);
+  const std::string title = MakeBmp24(5, 2);
+  const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", logo},
+                                                               {"FACE.TIM", face},
+                                                               {"TITLE.BMP", title}}));
+  ExtractPackage(state, path);
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), logo);
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA_FACE.tim")), face);
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA_TITLE.bmp")), title);
+  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA_FACE.TIM"),
+                                    Work("TIM/DATA_TITLE.BMP")}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"LOGO.TIM extracted.", "FACE.TIM extracted.", "TITLE.BMP extracted."}));
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
+  EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing DATA.MTD..."}));
+}
+
+TEST_F(PackageTest, OnlyTimAndBmpNamesAreImages) {
+  struct Case {
+    const char* name;
+    bool image;
+  };
+  const Case cases[] = {{"a.TIM", true},  {"B.Bmp", true},  {"c.tim", true},   {"C.TIM2", false},
+                        {"D.TI", false},  {"NOEXT", false}, {"E.TIM.DAT", false}, {"TIM", false}};
+  for (const Case& c : cases) {
+    PackageEntry entry;
+    entry.Name = c.name;
+    EXPECT_EQ(IsImageEntry(entry), c.image) << c.name;
+  }
+}
+
+TEST_F(PackageTest, FileNamesComeFromThePackageBaseAndTheStoredName) {
+  struct Case {
+    const char* package;
+    const char* entry;
+    const char* file;    // as written
+    const char* logged;  // as logged
+  };
+  const Case cases[] = {
+      {"DATA.MTD", "LOGO.Tim", "TIM/DATA_LOGO.tim", "TIM/DATA_LOGO.Tim"},
+      {"DATA.V2.MTD", "A.BMP", "TIM/DATA_A.bmp", "TIM/DATA_A.BMP"},
+      {"NODOT", "A.TIM", "TIM/_A.tim", "TIM/_A.TIM"},
+      {"FULL.MTD", "ABCDEFGHIJKL.TIM", "TIM/FULL_ABCDEFGHIJKL.tim", "TIM/FULL_ABCDEFGHIJKL.TIM"},
+      {"RU.MTD", "\xcb\xce\xc3\xce.TIM", "TIM/RU_ЛОГО.tim", "TIM/RU_ЛОГО.TIM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    state.ResultLog.clear();
+    ExtractPackage(state, dir.Write(c.package, MakePackage({{c.entry, "img"}})));
+    EXPECT_EQ(test::ReadFile(Work(c.file)), "img");
+    EXPECT_EQ(state.ResultLog, Lines{Work(c.logged)});
+  }
+}
+
+TEST_F(PackageTest, ANameFillingAll16BytesIsTakenWhole) {
+  const std::string path = dir.Write("D.MTD", MakePackage({{"ABCDEFGHIJKL.TIM", "x"}}) );
+  ExtractPackage(state, path);
+  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"ABCDEFGHIJKL.TIM extracted."}));
+}
+
+TEST_F(PackageTest, NonImagesLeaveNoTrace) {
+  ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
+  EXPECT_EQ(FilesIn(Work("TIM")), 1u);
+  EXPECT_EQ(state.ResultLog.size(), 1u);
+  EXPECT_EQ(observer.Channel("result:").size(), 1u);
+}
+
+TEST_F(PackageTest, DirectorySizeComesFromTheFirstOffset) {
+  // Entry 0 at offset 100: four entries; bytes 96 to 99 belong to none.
+  std::string bytes = RawEntry("A.TIM", 100, 1) + RawEntry("B.TIM", 101, 1) +
+                      RawEntry("C.TIM", 102, 1) + RawEntry("D.TIM", 103, 1) + "gap!" + "abcd";
+  ExtractPackage(state, dir.Write("D.MTD", bytes));
+  EXPECT_EQ(state.ResultLog.size(), 4u);
+  EXPECT_EQ(test::ReadFile(Work("TIM/D_D.tim")), "d");
+
+  // An offset below 24 means an empty directory; the image folder still appears.
+  fs::remove_all(Work("TIM"));
+  state.ResultLog.clear();
+  observer.events.clear();
+  ExtractPackage(state, dir.Write("E.MTD", RawEntry("A.TIM", 23, 1)));
+  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(fs::is_directory(Work("TIM")));
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(PackageTest, AnEmptyImageGivesAnEmptyFileAndExistingFilesAreReplaced) {
+  dir.Write("work/TIM/D_A.tim", "older");
+  ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", ""}})));
+  EXPECT_EQ(test::ReadFile(Work("TIM/D_A.tim")), "");
+  EXPECT_EQ(state.ResultLog, Lines{Work("TIM/D_A.TIM")});
+}
+
+TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
+  const std::string good = MakePackage({{"A.TIM", "aaaa"}, {"B.TIM", "bbbb"}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"shorter than one entry", good.substr(0, 23)},
+      {"directory past the end", good.substr(0, 30)},
+      {"last image cut short", good.substr(0, good.size() - 1)},
+      {"offset past the end", RawEntry("A.TIM", 24, 0) .substr(0, 16) + std::string("\x18\0\0\0\xff\xff\xff\x7f", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Work("TIM"));
+    EXPECT_EQ(MessageOf([&] { ExtractPackage(state, dir.Write("BAD.MTD", c.bytes)); }),
+              "Stream read error");
+    EXPECT_EQ(FilesIn(Work("TIM")), 0u);
+  }
+}
+
+TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
+  const char* names[] = {"../../x.tim", "a/b.tim", "a\\b.tim", "c:x.tim", "a\x01.tim", "a\x7f.bmp"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string message = MessageOf([&] {
+      ExtractPackage(state, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
+    });
+    EXPECT_NE(message.find("EVIL.MTD, entry 1"), std::string::npos) << message;
+    EXPECT_NE(message.find("not a plain file name"), std::string::npos) << message;
+    EXPECT_EQ(FilesIn(Work("TIM")), 0u);
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), 2u);  // EVIL.MTD and work: nothing escaped
+}
+
+TEST_F(PackageTest, APackageHeldOpenCannotBeExtracted) {
+  const std::string path = dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}));
+  FileStream holder = FileStream::Open(path, Access::kReadShared);
+  EXPECT_EQ(MessageOf([&] { ExtractPackage(state, path); }), "Cannot open file " + path);
+}
+
+TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
+  dir.Write("work/TIM", "not a folder");
+  EXPECT_EQ(MessageOf([&] { ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
+            "Cannot create file " + Work("TIM/D_A.tim"));
+}
+
+TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
+  ExtractPackage(state, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
+  ExtractPackage(state, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA_A.tim")), "second");
+  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_A.TIM"), Work("TIM/DATA_A.TIM")}));
+}
+
+// ---- Rebuild ----------------------------------------------------------------
+
+class RebuildTest : public PackageTest {
+ protected:
+  // Extracts the package, then rebuilds it from the lines of its section.
+  void Extract(const std::string& package) {
+    state.ResultLog.clear();
+    ExtractPackage(state, package);
+    section = state.ResultLog;
+  }
+
+  std::size_t Rebuild(const std::string& package, const Lines& lines, const std::string& output) {
+    state.LogLines = lines;
+    state.SourceFile = package;
+    state.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
+    const std::size_t next = InsertPackage(state, output, 0);
+    state.SourceStream.Close();
+    return next;
+  }
+
+  // The section is followed by the next section's tag line, as in a log of two packages.
+  std::string RebuildInto(const std::string& package, Lines lines) {
+    const std::string output = dir / "out.mtd";
+    fs::remove(output);
+    lines.push_back("#Format: PAK");
+    Rebuild(package, lines, output);
+    return test::ReadFile(output);
+  }
+
+  Lines section;
+};
+
+TEST_F(RebuildTest, AnUneditedReplayGivesThePackageBackByteForByte) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"images only", MakePackage({{"A.TIM", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
+      {"with other entries", MakePackage({{"X.DAT", "xx"}, {"A.TIM", MakeTim(8, 4, 2)},
+                                          {"Y.DAT", "yyy"}, {"B.TIM", MakeTim(16, 2, 2)}, {"Z", "z"}})},
+      {"gap after the directory", MakePackage({{"A.TIM", "a"}, {"B.TIM", "b"}}, 7)},
+      {"no images", MakePackage({{"X.DAT", "xx"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string package = dir.Write("game/DATA.MTD", c.bytes);
+    Extract(package);
+    EXPECT_EQ(RebuildInto(package, section), c.bytes);
+  }
+}
+
+TEST_F(RebuildTest, AGrownImageMovesTheLaterEntries) {
+  const std::string package =
+      dir.Write("D.MTD", MakePackage({{"A.TIM", "aaaa"}, {"B.TIM", "bb"}, {"C.TIM", "c"}}));
+  Extract(package);
+  const std::string before = RebuildInto(package, section);
+  samplekit::WriteFile(Work("TIM/D_A.tim"), "aaaa" + std::string(100, '+'));
+  const std::string after = RebuildInto(package, section);
+  ASSERT_EQ(after.size(), before.size() + 100);
+  const auto* b = reinterpret_cast<const unsigned char*>(before.data());
+  const auto* a = reinterpret_cast<const unsigned char*>(after.data());
+  EXPECT_EQ(ReadU32LE(a + 20), ReadU32LE(b + 20) + 100);           // its own Size
+  EXPECT_EQ(ReadU32LE(a + 24 + 16), ReadU32LE(b + 24 + 16) + 100);  // later offsets
+  EXPECT_EQ(ReadU32LE(a + 48 + 16), ReadU32LE(b + 48 + 16) + 100);
+  EXPECT_EQ(after.substr(0, 16), before.substr(0, 16));             // names kept
+  EXPECT_EQ(after.substr(72 + 104), "bbc");
+}
+
+TEST_F(RebuildTest, AnEmptyListedFileGetsSizeZeroAtTheCurrentEnd) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}, {"B.TIM", "bb"}}));
+  Extract(package);
+  samplekit::WriteFile(Work("TIM/D_A.tim"), "");
+  const std::string out = RebuildInto(package, section);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+  EXPECT_EQ(ReadU32LE(bytes + 16), 48u);
+  EXPECT_EQ(ReadU32LE(bytes + 20), 0u);
+  EXPECT_EQ(ReadU32LE(bytes + 24 + 16), 48u);
+  EXPECT_EQ(out.size(), 50u);
+}
+
+TEST_F(RebuildTest, FewerListedFilesKeepTheRemainingImagesData) {
+  const std::string bytes = MakePackage({{"A.TIM", "aa"}, {"B.TIM", "bb"}});
+  const std::string package = dir.Write("D.MTD", bytes);
+  Extract(package);
+  samplekit::WriteFile(Work("TIM/D_A.tim"), "AAA");
+  const std::string out = RebuildInto(package, {section[0]});
+  EXPECT_EQ(out.substr(48), "AAAbb");
+  EXPECT_EQ(RebuildInto(package, {}), bytes);
+}
+
+TEST_F(RebuildTest, TheSectionEndsAtTheFirstTagLine) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}, {"B.TIM", "bb"}}));
+  Extract(package);
+  const struct {
+    Lines lines;
+    std::size_t next;
+  } cases[] = {
+      {{section[0], section[1]}, 2},
+      {{section[0], "#Format: PAK", section[1]}, 1},
+      {{section[0], "#Format: PAK ", section[1]}, 1},  // a trailing blank still makes a tag
+      {{section[0], "#Format: OFS"}, 1},
+      {{section[0], "  #Source: /x"}, 1},
+      {{section[0], "#Target"}, 1},
+      {{"#Format: PAK"}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rebuild(package, c.lines, dir / "out.mtd"), c.next) << c.lines.size();
+  }
+}
+
+TEST_F(RebuildTest, NothingToReadMeansNothingWritten) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}}));
+  state.LogLines = {"#Format: PAK"};
+  EXPECT_EQ(InsertPackage(state, dir / "out.mtd", 1), 1u);
+  EXPECT_FALSE(fs::exists(dir / "out.mtd"));
+}
+
+TEST_F(RebuildTest, AListedNameThatDoesNotMatchItsEntryIsWarnedAbout) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}, {"B.TIM", "bb"}}));
+  Extract(package);
+  RebuildInto(package, {section[1], section[0]});
+  const std::vector<std::string> results = observer.Channel("result:");
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[2], "Warning: D.MTD: entry A.TIM takes " + section[1] +
+                            ", whose name does not end with A.TIM");
+}
+
+TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
+  const std::string bytes = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "x"}});
+  const std::string package = dir.Write("game/D.MTD", bytes);
+  Extract(package);
+  const std::string output = dir / "out.mtd";
+  struct Case {
+    const char* what;
+    Lines lines;
+    std::string output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"more files than image entries", {section[0], section[0]}, output,
+       "Package D.MTD: the log lists 2 images, but the package has only 1 image entries; "
+       "nothing was written"},
+      {"a listed file is missing", {dir / "none.tim"}, output, "Cannot open file " + (dir / "none.tim")},
+      {"rebuilt into its own folder", section, package, "Cannot create file " + package},
+      {"rebuilt into its own folder, other letter case", section, dir / "game/d.mtd",
+       "Cannot create file " + (dir / "game/d.mtd")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MessageOf([&] { Rebuild(package, c.lines, c.output); }), c.message);
+    state.SourceStream.Close();
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(test::ReadFile(package), bytes);
+    EXPECT_EQ(FilesIn(dir / "game"), 1u);
+  }
+}
+
+TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
+  state.LogLines = {"x.tim"};
+  state.SourceFile = dir / "NONE.MTD";
+  EXPECT_EQ(MessageOf([&] { InsertPackage(state, dir / "out.mtd", 0); }),
+            "Cannot open file " + (dir / "NONE.MTD"));
+
+  const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});
+  const std::string image = dir.Write("a.tim", "aa");
+  for (const std::string& bytes : {whole.substr(0, 10), whole.substr(0, 40), whole.substr(0, whole.size() - 1)}) {
+    const std::string package = dir.Write("BAD.MTD", bytes);
+    EXPECT_EQ(MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }), "Stream read error");
+    state.SourceStream.Close();
+    EXPECT_FALSE(fs::exists(dir / "out.mtd"));
+  }
+}
+
+TEST_F(RebuildTest, RealTimImagesSurviveTheCycle) {
+  const std::string data = test::SharedTestData();
+  if (data.empty()) GTEST_SKIP() << "shared test data not present";
+  std::vector<Item> items;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".tim") continue;
+    items.push_back({"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
+  }
+  ASSERT_FALSE(items.empty());
+  const std::string bytes = MakePackage(items);
+  const std::string package = dir.Write("REAL.MTD", bytes);
+  Extract(package);
+  EXPECT_EQ(section.size(), items.size());
+  EXPECT_EQ(test::ReadFile(Work("TIM/REAL_T0.tim")), items[0].data);
+  EXPECT_EQ(RebuildInto(package, section), bytes);
+}
+
+}  // namespace
+}  // namespace eitool

@@ -1,1 +1,238 @@
+#include "core/run/project_log.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "core/platform/error.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+using samplekit::Item;
+using samplekit::MakePackage;
+using samplekit::MakeTim;
+
+TEST(ProjectLogTags, ATagIsTheWholeFirstWordInExactCase) {
+  struct Case {
+    const char* line;
+    LogTag tag;
+  };
+  const Case cases[] = {
+      {"#Format: PAK", LogTag::kFormat},
+      {"#Format:", LogTag::kFormat},
+      {"#Format:PAK", LogTag::kNone},  // the name glued to the tag makes another word
+      {"#format: PAK", LogTag::kNone},
+      {"  \t#Source: /g/DATA.MTD", LogTag::kSource},
+      {"#Source:\t/g/DATA.MTD", LogTag::kSource},
+      {"#Target", LogTag::kTarget},
+      {"#Target /x", LogTag::kTarget},
+      {"#Target: /x", LogTag::kNone},
+      {"/w/TIM/DATA_LOGO.TIM", LogTag::kNone},
+      {"", LogTag::kNone},
+      {"   ", LogTag::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TagOf(c.line), c.tag) << '"' << c.line << '"';
+}
+
+TEST(ProjectLogTags, CuttingRemovesTheTagAndOneCharacterFromTheLineStart) {
+  struct Case {
+    const char* line;
+    LogTag tag;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"#Source: /g/DATA.MTD", LogTag::kSource, "/g/DATA.MTD"},
+      {"#Source:  /g/DATA.MTD", LogTag::kSource, " /g/DATA.MTD"},   // second blank stays
+      {"#Source: /g/my data.mtd ", LogTag::kSource, "/g/my data.mtd "},
+      {"  #Source: /g/DATA.MTD", LogTag::kSource, ": /g/DATA.MTD"},  // cut counts from the first character
+      {"#Source:", LogTag::kSource, ""},
+      {"#Format:\tOFS", LogTag::kFormat, "OFS"},
+      {"#Target", LogTag::kTarget, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutTag(c.line, c.tag), c.rest) << c.line;
+}
+
+TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+  };
+  const Case cases[] = {
+      {"PAK", pmPackage}, {"OFS", pmText}, {"FNT", pmFont},   {"pak", pmNone},
+      {"", pmNone},       {"PAK2", pmNone}, {"LOG", pmNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatModeOfName(c.name), c.mode) << c.name;
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+class ProcessLogTest : public ::testing::Test {
+ protected:
+  ProcessLogTest() : state(observer, &stop) { state.WorkDir = dir / "out"; }
+
+  void SetUp() override { std::filesystem::create_directory(dir / "out"); }
+
+  std::string WriteLog(const Lines& lines) { return dir.Write("project.log", JoinLines(lines)); }
+
+  // A package of two images and its two image files in the folder "TIM".
+  std::string WritePackage(const std::string& name) {
+    dir.Write("TIM/" + name + "_A.TIM", MakeTim(4, 8, 2, 1));
+    dir.Write("TIM/" + name + "_B.TIM", MakeTim(8, 4, 2, 2));
+    return dir.Write("game/" + name, MakePackage({{"A.TIM", MakeTim(4, 8, 2, 1)},
+                                                  {"B.TIM", MakeTim(8, 4, 2, 2)}}));
+  }
+
+  bool Rebuilt(const std::string& name) const {
+    return std::filesystem::exists(dir / ("out/" + name));
+  }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+  std::atomic<bool> stop{false};
+  RunState state;
+};
+
+TEST_F(ProcessLogTest, AnEmptyLogDispatchesNothing) {
+  ProcessLog(state, WriteLog({}));
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"status:Processing project.log...", "total:0"}));
+}
+
+TEST_F(ProcessLogTest, TotalAndProgressMoveOncePerExaminedLine) {
+  ProcessLog(state, WriteLog({"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "100"}));
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(state.TagMissing, 1);
+}
+
+TEST_F(ProcessLogTest, ALogOfOneLineShowsTotalAtItsEnd) {
+  ProcessLog(state, WriteLog({"#Format: PAK"}));
+  EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "100"}));
+  EXPECT_EQ(state.TagMissing, 0);
+}
+
+TEST_F(ProcessLogTest, ProgressStaysAtItsMaximum) {
+  state.SetProgress(99);
+  ProcessLog(state, WriteLog({"a", "b", "c"}));
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"99", "100"}));
+}
+
+TEST_F(ProcessLogTest, TagLinesAreCutAndTheFirstWordOfAFormatNameCounts) {
+  ProcessLog(state, WriteLog({"#Format:   OFS   more", "plain line", "#Target here"}));
+  EXPECT_EQ(state.LogFormat, pmText);
+  EXPECT_EQ(state.LogLines, (Lines{"  OFS   more", "plain line", "here"}));
+}
+
+TEST_F(ProcessLogTest, UnknownOrMissingFormatNamesRebuildNothingUntilAKnownOne) {
+  const std::string first = WritePackage("ONE.MTD");
+  const std::string second = WritePackage("TWO.MTD");
+  ProcessLog(state, WriteLog({"#Format: pak", "#Source: " + first, dir / "TIM/ONE.MTD_A.TIM",
+                              "#Format:", "#Source: " + first, "#Format: PAK", "#Source: " + second,
+                              dir / "TIM/TWO.MTD_A.TIM", dir / "TIM/TWO.MTD_B.TIM"}));
+  EXPECT_FALSE(Rebuilt("ONE.MTD"));
+  EXPECT_TRUE(Rebuilt("TWO.MTD"));
+}
+
+TEST_F(ProcessLogTest, SourcesWithoutAFormatOpenTheirFileAndRebuildNothing) {
+  const std::string package = WritePackage("DATA.MTD");
+  ProcessLog(state, WriteLog({"#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
+  EXPECT_FALSE(Rebuilt("DATA.MTD"));
+  EXPECT_EQ(observer.Channel("status:"),
+            (std::vector<std::string>{"Processing project.log...", "Processing project.log...",
+                                      "Processing DATA.MTD...", "Processing project.log..."}));
+  EXPECT_FALSE(state.SourceStream.IsOpen());
+  EXPECT_EQ(state.SourceFile, package);
+}
+
+TEST_F(ProcessLogTest, TheExampleLogRebuildsBothPackagesAndExaminesTheReturnedLine) {
+  const std::string first = WritePackage("DATA.MTD");
+  const std::string second = WritePackage("MENU.MAD");
+  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+                              dir / "TIM/DATA.MTD_B.TIM", "#Format: PAK", "#Source: " + second,
+                              dir / "TIM/MENU.MAD_A.TIM"}));
+  EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(first));
+  EXPECT_EQ(test::ReadFile(dir / "out/MENU.MAD"), test::ReadFile(second));
+  // Lines 0, 1, 4 and 5 are examined; the image lines belong to the inserter.
+  EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "16", "66", "83"}));
+  EXPECT_EQ(state.LogLines[4], "PAK");
+}
+
+TEST_F(ProcessLogTest, ASectionWithoutItsOwnFormatLineFollowsTheFormatInForce) {
+  const std::string first = WritePackage("DATA.MTD");
+  const std::string second = WritePackage("MENU.MAD");
+  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+                              "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
+  EXPECT_TRUE(Rebuilt("DATA.MTD"));
+  EXPECT_TRUE(Rebuilt("MENU.MAD"));
+}
+
+TEST_F(ProcessLogTest, ASourceOnTheLastLineWritesNothing) {
+  const std::string package = WritePackage("DATA.MTD");
+  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package}));
+  EXPECT_FALSE(Rebuilt("DATA.MTD"));
+}
+
+TEST_F(ProcessLogTest, SourcesThatCannotBeOpenedEndTheRun) {
+  std::filesystem::create_directory(dir / "folder.mtd");
+  EXPECT_EQ(MessageOf([&] {
+              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "folder.mtd"), "x"}));
+            }),
+            "Cannot open file " + (dir / "folder.mtd"));
+  EXPECT_EQ(MessageOf([&] {
+              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "none.mtd"), "x"}));
+            }),
+            "Cannot open file " + (dir / "none.mtd"));
+}
+
+TEST_F(ProcessLogTest, AReadOnlySourceCannotServe) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+  const std::string package = WritePackage("DATA.MTD");
+  ::chmod(package.c_str(), 0444);
+  EXPECT_EQ(MessageOf([&] {
+              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, "x"}));
+            }),
+            "Cannot open file " + package);
+}
+
+TEST_F(ProcessLogTest, RelativePathsResolveAgainstTheWorkingFolder) {
+  const std::string package = MakePackage({{"A.TIM", MakeTim(4, 8, 2, 1)}});
+  dir.Write("out/game/DATA.MTD", package);
+  dir.Write("out/TIM/DATA_A.TIM", MakeTim(4, 8, 2, 1));
+  dir.Write("out/project.log", JoinLines({"#Format: PAK", "#Source: game/DATA.MTD", "TIM/DATA_A.TIM"}));
+  ProcessLog(state, "project.log");
+  EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), package);
+}
+
+TEST_F(ProcessLogTest, AStopRequestIsHonouredBetweenSections) {
+  const std::string first = WritePackage("DATA.MTD");
+  const std::string second = WritePackage("MENU.MAD");
+  struct StopAfterFirstRebuild : test::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void ProgressChanged(int position) override {
+      RecordingObserver::ProgressChanged(position);
+      if (position == 0) stop->store(true);  // the first rebuild has begun
+    }
+  } stopping;
+  stopping.stop = &stop;
+  RunState stoppable(stopping, &stop);
+  stoppable.WorkDir = dir / "out";
+  ProcessLog(stoppable, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+                                  "#Format: PAK", "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
+  EXPECT_TRUE(Rebuilt("DATA.MTD"));
+  EXPECT_FALSE(Rebuilt("MENU.MAD"));
+  EXPECT_TRUE(stoppable.Stopped());
+}
+
+}  // namespace
+}  // namespace eitool
