@@ -1,1 +1,158 @@
+// Runs the eitool binary as scripts do and checks its output, files and exit codes.
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/platform/lines.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::MakePackage;
+using samplekit::MakeTim;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // Runs eitool with `args` (already quoted where needed) from the test folder.
+  Outcome Eitool(const std::string& args) {
+    const std::string err_file = dir / ".stderr";
+    const std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(EITOOL_BINARY) + " " + args +
+                                " 2>" + Quote(err_file) + " </dev/null";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, got);
+    const int status = pclose(pipe);
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.err = test::ReadFile(err_file);
+    fs::remove(err_file);
+    return outcome;
+  }
+
+  std::string CopySample(const std::string& name) {
+    fs::create_directories(dir / "game");
+    fs::copy_file(std::string(EITOOL_SAMPLES) + "/" + name, dir / ("game/" + name));
+    return dir / ("game/" + name);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const char* cases[] = {
+      "",
+      "extract game/DATA.MTD",
+      "extract --format xyz game/DATA.MTD",
+      "extract --format pak",
+      "insert",
+      "insert a.log --list b.lst",
+      "frobnicate",
+  };
+  for (const char* args : cases) {
+    const Outcome outcome = Eitool(args);
+    EXPECT_EQ(outcome.exit_code, 2) << args;
+    EXPECT_EQ(outcome.out, "") << args;
+    EXPECT_NE(outcome.err, "") << args;
+  }
+}
+
+TEST_F(CliTest, FormatsNotYetAvailableSaySo) {
+  for (const char* format : {"ofs", "fnt"}) {
+    const Outcome outcome = Eitool(std::string("extract --format ") + format + " x");
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_NE(outcome.err.find("not available"), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Outcome help = Eitool("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("extract"), std::string::npos);
+  EXPECT_NE(help.out.find("insert"), std::string::npos);
+  const Outcome version = Eitool("--version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("eitool ", 0), 0u) << version.out;
+}
+
+TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
+  const std::string data = CopySample("DATA.MTD");
+  const std::string menu = CopySample("MENU.MAD");
+  const Outcome extracted = Eitool("extract --format pak -C W/nested game/DATA.MTD game/MENU.MAD");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out,
+            "LOGO.TIM extracted.\nFACE.TIM extracted.\nSKY.TIM extracted.\nTITLE.BMP extracted.\n"
+            "BACK.TIM extracted.\nCURSOR.bmp extracted.\n");
+  EXPECT_EQ(extracted.err, "");
+  const std::string work = dir / "W/nested";
+  const Lines log = LoadLines(work + "/result.log");
+  ASSERT_EQ(log.size(), 10u);
+  EXPECT_EQ(log[0], "#Format: PAK");
+  EXPECT_EQ(log[1], "#Source: " + data);  // relative inputs are logged as full paths
+  EXPECT_EQ(log[2], work + "/TIM/DATA_LOGO.TIM");
+  EXPECT_EQ(log[7], "#Source: " + menu);
+  EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
+
+  const Outcome rebuilt = Eitool("insert -C OUT W/nested/result.log");
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
+  EXPECT_EQ(rebuilt.out, "");
+  EXPECT_EQ(test::ReadFile(dir / "OUT/DATA.MTD"), test::ReadFile(data));
+  EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.MAD"), test::ReadFile(menu));
+
+  // The same through a list file, whose lines may be relative to the working folder.
+  dir.Write("LIST/project.lst", "nested/result.log\r\n");
+  const Outcome listed = Eitool("insert -C W --list LIST/project.lst");
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(test::ReadFile(dir / "W/DATA.MTD"), test::ReadFile(data));
+}
+
+TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
+  const std::string data = CopySample("DATA.MTD");
+  const std::string before = test::ReadFile(data);
+  ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
+  const Outcome outcome = Eitool("insert -C game W/result.log");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "eitool: Cannot create file " + data + "\n");
+  EXPECT_EQ(test::ReadFile(data), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
+}
+
+TEST_F(CliTest, ATruncatedPackageFailsWithoutAPartialImage) {
+  const std::string bytes = MakePackage({{"A.TIM", MakeTim(8, 16, 16)}});
+  dir.Write("game/CUT.MTD", bytes.substr(0, bytes.size() - 10));
+  const Outcome outcome = Eitool("extract --format pak -C W game/CUT.MTD");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "eitool: Stream read error\n");
+  EXPECT_FALSE(fs::exists(dir / "W/TIM/CUT_A.tim"));
+  EXPECT_FALSE(fs::exists(dir / "W/result.log"));
+}
+
+TEST_F(CliTest, AnEscapingEntryNameIsRefused) {
+  dir.Write("game/EVIL.MTD", MakePackage({{"../../PWN.TIM", "x"}}));
+  const Outcome outcome = Eitool("extract --format pak -C W game/EVIL.MTD");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_NE(outcome.err.find("not a plain file name"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(dir / "PWN.TIM"));
+  EXPECT_FALSE(fs::exists(dir / "W/PWN.TIM"));
+}
+
+}  // namespace
+}  // namespace eitool
