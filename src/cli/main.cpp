@@ -86,8 +86,8 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 
 int Extract(Options& options) {
   using eitool::FilterEntry;
-  FilterEntry entry = FilterEntry::kPackages;
-  if (options.format == "ofs" || options.format == "fnt") {
+  const FilterEntry entry = options.format == "ofs" ? FilterEntry::kText : FilterEntry::kPackages;
+  if (options.format == "fnt") {
     Fail("the " + options.format + " format is not available in this version yet");
     return kExitUsage;
   }

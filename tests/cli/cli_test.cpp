@@ -76,7 +76,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(CliTest, FormatsNotYetAvailableSaySo) {
-  for (const char* format : {"ofs", "fnt"}) {
+  for (const char* format : {"fnt"}) {
     const Outcome outcome = Eitool(std::string("extract --format ") + format + " x");
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_NE(outcome.err.find("not available"), std::string::npos) << outcome.err;

@@ -1,6 +1,7 @@
 #include "core/run/processing_run.h"
 
 #include "core/formats/package.h"
+#include "core/formats/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
@@ -28,7 +29,8 @@ void ProcessFile(RunState& state, std::uint8_t mode, const std::string& path) {
       ExtractPackage(state, path);
       break;
     case pmText:
-      FormatNotAvailable("OFS");
+      ExtractText(state, path);
+      break;
     case pmFont:
       FormatNotAvailable("FNT");
     case pmLogRun:

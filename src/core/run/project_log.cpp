@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/formats/package.h"
+#include "core/formats/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 
@@ -79,7 +80,7 @@ std::size_t DispatchInserter(RunState& state, std::size_t next) {
     case pmPackage:
       return InsertPackage(state, output, next);
     case pmText:
-      FormatNotAvailable("OFS");
+      return InsertText(state, output, next);
     case pmFont:
       FormatNotAvailable("FNT");
     default:

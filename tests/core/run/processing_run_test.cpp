@@ -95,8 +95,8 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishing) {
 
 TEST_F(ProcessingRunTest, FormatsNotYetBuiltSaySo) {
   std::filesystem::create_directory(dir / "work");
-  const std::string table = dir.Write("game/TABLE.OFS", "");
-  EXPECT_THROW(Run({table}, FilterEntry::kText), Error);
+  const std::string font = dir.Write("game/FONT.TAB", "");
+  EXPECT_THROW(Run({font}, FilterEntry::kFont), Error);
 }
 
 TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone) {

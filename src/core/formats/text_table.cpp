@@ -1,0 +1,214 @@
+#include "core/formats/text_table.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "core/platform/bytes.h"
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/lines.h"
+#include "core/platform/output_file.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+constexpr std::uint8_t kShift = 31;
+constexpr std::uint8_t kLetterShift = 93;
+
+constexpr bool IsLetter(std::uint8_t byte) { return byte >= 0xC0; }
+
+constexpr std::uint8_t FoldToCapital(std::uint8_t letter) {
+  return letter >= 0xE0 ? static_cast<std::uint8_t>(letter - 0x20) : letter;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeEncodeTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    if (IsLetter(byte)) byte = static_cast<std::uint8_t>(FoldToCapital(byte) - kLetterShift);
+    table[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(byte - kShift);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kEncodeTable = MakeEncodeTable();
+
+}  // namespace
+
+std::uint8_t DecodeStoredByte(std::uint8_t stored) {
+  return static_cast<std::uint8_t>(stored + kShift);
+}
+
+std::uint8_t EncodeTextByte(std::uint8_t text) { return kEncodeTable[text]; }
+
+std::string EntryHeaderLine(std::size_t k) {
+  char line[32];
+  std::snprintf(line, sizeof line, "[%08zX]", k);
+  return line;
+}
+
+// ---- Export -----------------------------------------------------------------
+
+namespace {
+
+// The string of one entry, shifted into text. Nothing outside the block is
+// read: an entry at or past its end is empty, a string without its 0 byte
+// ends with the block.
+std::string_view StoredString(std::string_view block, std::size_t start) {
+  if (start >= block.size()) return {};
+  const std::string_view rest = block.substr(start);
+  return rest.substr(0, rest.find('\0'));
+}
+
+// Stored bytes that become CR, LF or 0 in the text: the line rules split or
+// end the text there, so the entry cannot come back as it was.
+bool BreaksTheLineRules(std::string_view stored) {
+  for (const char c : stored) {
+    const std::uint8_t text = DecodeStoredByte(static_cast<std::uint8_t>(c));
+    if (text == '\r' || text == '\n' || text == '\0') return true;
+  }
+  return false;
+}
+
+void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
+  text += EntryHeaderLine(k);
+  text += "\r\n";
+  for (const char c : stored) {
+    text += static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(c)));
+  }
+  text += "\r\n";
+  text += kEntryEndLine;
+  text += "\r\n";
+}
+
+}  // namespace
+
+void ExtractText(RunState& state, const std::string& path) {
+  const std::string table_path = ResolveAgainst(state.WorkDir, path);
+  const std::string offsets = ReadWholeFile(table_path);
+  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"));
+  state.ShowProcessing(path);
+  state.SetProgress(0);
+
+  const std::string block_name = ChangeExtension(FileNamePart(path), ".bin");
+  const std::size_t count = offsets.size() / 2;
+  std::string text;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t start = ReadU16LE(reinterpret_cast<const unsigned char*>(offsets.data()) + 2 * k);
+    const std::string_view stored = StoredString(block, start);
+    if (BreaksTheLineRules(stored)) {
+      state.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+                       ": holds bytes that become a line break or a 0 byte in the text; it cannot "
+                       "come back unchanged");
+    }
+    AppendEntry(text, k, stored);
+    state.StepProgressTo(static_cast<int>(k * 100 / count));
+  }
+
+  const std::string text_path =
+      JoinPath(state.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
+  OutputFile output = OutputFile::Create(text_path);
+  output.Stream().Write(text.data(), text.size());
+  output.Commit();
+  state.ResultLog.push_back(text_path);
+  state.AddResult("Text from " + block_name + " extacted.");
+}
+
+// ---- Insertion --------------------------------------------------------------
+
+namespace {
+
+struct EncodedTable {
+  std::string offsets;
+  std::string strings;
+  std::vector<std::size_t> starts;  // each entry's position in the string block
+};
+
+void AppendEncodedEntry(EncodedTable& table, std::string_view text) {
+  if (text.empty()) text = " ";
+  const std::size_t start = table.strings.size();
+  table.starts.push_back(start);
+  unsigned char offset[2];
+  WriteU16LE(offset, static_cast<std::uint16_t>(start));
+  table.offsets.append(reinterpret_cast<const char*>(offset), 2);
+  for (const char c : text) {
+    table.strings += static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
+  }
+  table.strings += '\0';
+}
+
+// Splits the edited lines into entries by the header and end lines. The
+// header's number is never read: entries count in file order.
+EncodedTable EncodeLines(RunState& state, const Lines& lines) {
+  EncodedTable table;
+  std::string text;
+  bool open = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == kEntryEndLine) {
+      open = false;
+      AppendEncodedEntry(table, text);
+      text.clear();
+    }
+    if (open) text += line;
+    if (line.find("[000") != std::string::npos) open = true;
+    state.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
+  }
+  return table;
+}
+
+std::string WithThousands(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+// Every entry that would start past what an offset can hold is reported in
+// the journal before the table is refused, so the translator sees all of
+// them at once. Starts only grow, so they form the tail of the table.
+void RefuseOversizedTable(RunState& state, const EncodedTable& table, std::string_view name) {
+  std::size_t first = 0;
+  while (first < table.starts.size() && table.starts[first] <= kLargestStringStart) ++first;
+  if (first == table.starts.size()) return;
+  for (std::size_t k = first; k < table.starts.size(); ++k) {
+    state.AddResult(std::string(name) + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+                    ": would start at byte " + WithThousands(table.starts[k]) +
+                    " of the string block, past " + WithThousands(kLargestStringStart));
+  }
+  const std::size_t excess = table.starts.back() - kLargestStringStart;
+  throw Error(std::string(name) + ": " + WithThousands(table.starts.size() - first) +
+              " entries, from entry " + std::to_string(first) + " " + EntryHeaderLine(first) +
+              " on, would start past byte " + WithThousands(kLargestStringStart) +
+              " of the string block (" + WithThousands(table.strings.size()) +
+              " bytes); shorten the texts before them by at least " + WithThousands(excess) +
+              " bytes. Nothing was written");
+}
+
+}  // namespace
+
+std::size_t InsertText(RunState& state, const std::string& output_path, std::size_t index) {
+  if (index >= state.LogLines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
+  const Lines lines = LoadLines(ResolveAgainst(state.WorkDir, state.LogLines[index]));
+  state.SourceStream.Close();
+  state.ShowProcessing(output_path);
+  state.SetProgress(0);
+
+  const std::string table_name(FileNamePart(state.SourceFile));
+  const EncodedTable table = EncodeLines(state, lines);
+  RefuseOversizedTable(state, table, table_name);
+
+  const std::string offsets_path = JoinPath(state.WorkDir, table_name);
+  const std::string block_name = ChangeExtension(table_name, ".bin");
+  OutputFile offsets = OutputFile::Create(offsets_path);
+  OutputFile strings = OutputFile::Create(JoinPath(state.WorkDir, block_name));
+  offsets.Stream().Write(table.offsets.data(), table.offsets.size());
+  strings.Stream().Write(table.strings.data(), table.strings.size());
+  OutputFile::CommitAll({&offsets, &strings});
+  state.AddResult("Text inserted to " + block_name);
+  return index + 1;
+}
+
+}  // namespace eitool

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/run/run_state.h"
+
+// Text tables: an offset table (*.ofs) of 16-bit positions into a string
+// block (same name, ".bin") of shifted strings, each ended by a 0 byte.
+// They are exported as bracketed text and encoded back with the Cyrillic
+// letters of Windows-1251 folded into the game's character range.
+namespace eitool {
+
+/// The 64 Windows-1251 letters А to я (bytes 0xC0 to 0xFF), in order.
+inline constexpr std::string_view CyrillicLetters =
+    "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+    "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF"
+    "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+    "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF";
+
+/// The largest position an offset table entry can hold.
+inline constexpr std::size_t kLargestStringStart = 0xFFFF;
+
+/// The text byte a stored byte shows as: stored + 31, modulo 256.
+std::uint8_t DecodeStoredByte(std::uint8_t stored);
+
+/// The stored byte of a text byte: letters fold to their capital and move
+/// down by 93, then every byte moves down by 31 (modulo 256).
+std::uint8_t EncodeTextByte(std::uint8_t text);
+
+/// The header line of entry k: "[" + 8 upper-case hex digits + "]".
+std::string EntryHeaderLine(std::size_t k);
+
+/// The line that ends every entry of the text file.
+inline constexpr std::string_view kEntryEndLine = "[########]";
+
+/// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt.
+void ExtractText(RunState& state, const std::string& path);
+
+/// Encodes the edited text file named by `LogLines[index]` into a new offset
+/// table and string block in `WorkDir`, named after `SourceFile`, written
+/// together or not at all. Returns index + 1.
+std::size_t InsertText(RunState& state, const std::string& output_path, std::size_t index);
+
+}  // namespace eitool

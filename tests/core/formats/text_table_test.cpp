@@ -1,0 +1,352 @@
+#include "core/formats/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/lines.h"
+#include "core/platform/paths.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+// ---- The character mapping ---------------------------------------------------
+
+TEST(TextEncoding, StoredBytesShowShiftedBy31) {
+  const struct {
+    int stored;
+    int text;
+  } cases[] = {{0x01, 0x20}, {0x29, 'H'}, {0xE0, 0xFF}, {0xE1, 0x00}, {0xE2, 0x01},
+               {0xEB, '\n'}, {0xEE, '\r'}, {0xFF, 0x1E}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeStoredByte(static_cast<std::uint8_t>(c.stored)), c.text) << c.stored;
+  }
+}
+
+TEST(TextEncoding, LettersFoldToCapitalsBelowTheLatinSmallLetters) {
+  const struct {
+    int text;
+    int stored;
+  } cases[] = {
+      {0xC0, 0x44}, {0xE0, 0x44},  // А а
+      {0xDF, 0x63}, {0xFF, 0x63},  // Я я
+      {0xA8, 0x89}, {0xB8, 0x99},  // Ё ё take the plain shift
+      {0x20, 0x01}, {'A', 0x22},   {'b', 0x43}, {0xBF, 0xA0},
+      {0x1F, 0x00}, {0x01, 0xE2},  {0x1E, 0xFF}, {0x00, 0xE1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeTextByte(static_cast<std::uint8_t>(c.text)), c.stored) << c.text;
+  }
+}
+
+TEST(TextEncoding, EveryNonLetterComesBackThroughTheShift) {
+  for (int text = 0; text < 0xC0; ++text) {
+    const auto byte = static_cast<std::uint8_t>(text);
+    EXPECT_EQ(DecodeStoredByte(EncodeTextByte(byte)), byte) << text;
+  }
+  for (std::size_t i = 0; i < 32; ++i) {
+    // A capital and its small letter share one stored byte, that of capital - 93.
+    const auto capital = static_cast<std::uint8_t>(CyrillicLetters[i]);
+    const auto small = static_cast<std::uint8_t>(CyrillicLetters[i + 32]);
+    EXPECT_EQ(EncodeTextByte(capital), EncodeTextByte(small));
+    EXPECT_EQ(DecodeStoredByte(EncodeTextByte(capital)), capital - 93);
+  }
+}
+
+TEST(TextEncoding, HeaderLines) {
+  EXPECT_EQ(EntryHeaderLine(0), "[00000000]");
+  EXPECT_EQ(EntryHeaderLine(26), "[0000001A]");
+  EXPECT_EQ(EntryHeaderLine(255), "[000000FF]");
+  EXPECT_EQ(EntryHeaderLine(1048576), "[00100000]");
+}
+
+// ---- Export -------------------------------------------------------------------
+
+class TextTableTest : public ::testing::Test {
+ protected:
+  TextTableTest() : state(observer) {
+    state.WorkDir = dir / "work";
+    fs::create_directory(state.WorkDir);
+  }
+
+  std::string Work(const std::string& name) const { return state.WorkDir + "/" + name; }
+
+  // Writes MENU.OFS and MENU.bin into "game" and exports them.
+  std::string Export(const std::string& offsets, const std::string& block, const std::string& name = "MENU") {
+    dir.Write("game/" + name + ".bin", block);
+    const std::string path = dir.Write("game/" + name + ".OFS", offsets);
+    ExtractText(state, path);
+    return test::ReadFile(Work(name + ".txt"));
+  }
+
+  // Inserts `text` as the edited file of the table game/MENU.OFS.
+  void Insert(const std::string& text, const std::string& folder = "work") {
+    const std::string text_path = dir.Write("edited/MENU.txt", text);
+    state.WorkDir = dir / folder;
+    state.LogLines = {text_path};
+    state.SourceFile = dir / "game/MENU.OFS";
+    EXPECT_EQ(InsertText(state, JoinPath(state.WorkDir, "MENU.OFS"), 0), 1u);
+  }
+
+  std::string Offsets() const { return test::ReadFile(dir / "work/MENU.OFS"); }
+  std::string Block() const { return test::ReadFile(dir / "work/MENU.bin"); }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+  RunState state;
+};
+
+TEST_F(TextTableTest, ExportsTheHelloTable) {
+  const std::string text = Export(Bytes({0, 0, 6, 0}), Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0, 0}));
+  EXPECT_EQ(text, "[00000000]\r\nHELLO\r\n[########]\r\n[00000001]\r\n\r\n[########]\r\n");
+  EXPECT_EQ(state.ResultLog, Lines{Work("MENU.txt")});
+  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Text from MENU.bin extacted."}));
+  EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing MENU.OFS..."}));
+}
+
+TEST_F(TextTableTest, ExportEdgeCases) {
+  const struct {
+    const char* what;
+    std::string offsets;
+    std::string block;
+    std::string text;
+  } cases[] = {
+      {"no entries", "", "", ""},
+      {"one odd byte", Bytes({5}), "", ""},
+      {"odd last byte ignored", Bytes({0, 0, 0, 0, 2, 0, 9}), Bytes({0x22, 0, 0x23, 0}),
+       "[00000000]\r\nA\r\n[########]\r\n[00000001]\r\nA\r\n[########]\r\n[00000002]\r\nB\r\n[########]\r\n"},
+      {"entry past the block", Bytes({9, 0}), Bytes({0x22, 0}), "[00000000]\r\n\r\n[########]\r\n"},
+      {"entry at the block end", Bytes({2, 0}), Bytes({0x22, 0}), "[00000000]\r\n\r\n[########]\r\n"},
+      {"string without its 0 byte", Bytes({1, 0}), Bytes({0x22, 0x23, 0x24}),
+       "[00000000]\r\nBC\r\n[########]\r\n"},
+      {"Cyrillic range", Bytes({0, 0}), Bytes({0xA1, 0xE0, 0}), "[00000000]\r\n\xC0\xFF\r\n[########]\r\n"},
+      {"line breaks and 0 written as they are", Bytes({0, 0}), Bytes({0x22, 0xEB, 0xEE, 0xE1, 0x23, 0}),
+       std::string("[00000000]\r\nA\n\r\0B\r\n[########]\r\n", 31)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Export(c.offsets, c.block), c.text);
+  }
+}
+
+TEST_F(TextTableTest, EntriesThatCannotComeBackAreWarnedAbout) {
+  Export(Bytes({0, 0, 2, 0, 4, 0}), Bytes({0x22, 0, 0xEB, 0, 0xE1, 0}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
+                "byte in the text; it cannot come back unchanged",
+                "Warning: MENU.bin, entry 2 [00000002]: holds bytes that become a line break or a 0 "
+                "byte in the text; it cannot come back unchanged",
+                "Text from MENU.bin extacted."}));
+}
+
+TEST_F(TextTableTest, ExportProgressAndNames) {
+  dir.Write("work/TEXT.txt", "older");
+  Export(Bytes({0, 0, 0, 0, 0, 0}), Bytes({0x22, 0}), "TEXT");
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
+
+  // A table without extension reads NAME.bin and writes NAME.txt.
+  dir.Write("game/PLAIN.bin", Bytes({0x22, 0}));
+  ExtractText(state, dir.Write("game/PLAIN", Bytes({0, 0})));
+  EXPECT_EQ(test::ReadFile(Work("PLAIN.txt")), "[00000000]\r\nA\r\n[########]\r\n");
+}
+
+TEST_F(TextTableTest, ExportNeedsBothFiles) {
+  const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
+  EXPECT_EQ(MessageOf([&] { ExtractText(state, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
+  EXPECT_FALSE(fs::exists(Work("LONE.txt")));
+  EXPECT_TRUE(state.ResultLog.empty());
+}
+
+// ---- Insertion ----------------------------------------------------------------
+
+TEST_F(TextTableTest, InsertsTheWorkedExamples) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string offsets;
+    std::string block;
+  } cases[] = {
+      {"HELLO", "[00000000]\r\nHELLO\r\n[########]\r\n", Bytes({0, 0}), Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0})},
+      {"Privet", "[00000000]\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n[########]\r\n", Bytes({0, 0}),
+       Bytes({0x53, 0x54, 0x4C, 0x46, 0x49, 0x56, 0})},
+      {"A b", "[00000000]\nA b\n[########]", Bytes({0, 0}), Bytes({0x22, 0x01, 0x43, 0})},
+      {"empty text line", "[00000000]\r\n\r\n[########]\r\n", Bytes({0, 0}), Bytes({0x01, 0})},
+      {"header then end", "[00000000]\r\n[########]\r\n", Bytes({0, 0}), Bytes({0x01, 0})},
+      {"Yo", "[00000000]\r\n\xA8\xB8\xC0\xE0\xFF\r\n[########]\r\n", Bytes({0, 0}),
+       Bytes({0x89, 0x99, 0x44, 0x44, 0x63, 0})},
+      {"lines of a block are joined", "[00000000]\r\nAB\r\nCD\r\n[########]\r\n", Bytes({0, 0}),
+       Bytes({0x22, 0x23, 0x24, 0x25, 0})},
+      {"0x1F stores a 0 and later offsets count it", "[0]\r\n[000]\r\nA\x1F\x42\r\n[########]\r\n[000]\r\nC\r\n[########]\r\n",
+       Bytes({0, 0, 4, 0}), Bytes({0x22, 0x00, 0x23, 0, 0x24, 0})},
+      {"empty file", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Insert(c.text);
+    EXPECT_EQ(Offsets(), c.offsets);
+    EXPECT_EQ(Block(), c.block);
+  }
+}
+
+TEST_F(TextTableTest, BlocksFollowTheOrderOfTheThreeTests) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* decoded;  // the entries' texts, one per line
+  } cases[] = {
+      {"wrong, repeated and unordered numbers", "[00000005]\nA\n[########]\n[00000005]\nB\n[########]\n[00000001]\nC\n[########]", "A|B|C"},
+      {"any line with [000 opens", "x[000y\nA\n[########]", "A"},
+      {"high entry numbers open nothing", "[00100000]\nA\n[########]", " "},
+      {"end line with a trailing blank is text", "[00000000]\nA\n[########] \n[########]", "A[########] "},
+      {"text with [000 stays open", "[00000000]\nA[000\n[########]", "A[000"},
+      {"lines outside blocks are ignored", "junk\n[00000000]\nA\n[########]\nmore junk\n[00000001]\nB\n[########]", "A|B"},
+      {"unclosed block gives nothing", "[00000000]\nA\n[########]\n[00000001]\nB", "A"},
+      {"missing end line merges", "[00000000]\nA\n[00000001]\nB\n[########]", "A[00000001]B"},
+      {"end line outside a block", "[########]", " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Insert(c.text);
+    std::string decoded;
+    const std::string block = Block();
+    for (const char byte : block) {
+      decoded += byte == '\0' ? '|' : static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(byte)));
+    }
+    EXPECT_EQ(decoded, std::string(c.decoded) + "|");
+  }
+}
+
+TEST_F(TextTableTest, InsertionReportsProgressStatusAndJournal) {
+  Insert("[00000000]\r\nA\r\n[########]\r\nx\r\n");
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "25", "50", "75"}));
+  EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing MENU.OFS..."}));
+  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Text inserted to MENU.bin"}));
+  EXPECT_TRUE(state.ResultLog.empty());
+}
+
+TEST_F(TextTableTest, ACleanTableComesBackByteForByte) {
+  const std::string offsets = Bytes({0, 0, 3, 0, 7, 0});
+  const std::string block = Bytes({0x22, 0x23, 0, 0x01, 0x44, 0x63, 0, 0x89, 0xA0, 0xE2, 0});
+  Export(offsets, block);
+  dir.Write("game/MENU.OFS", offsets);
+  Insert(test::ReadFile(Work("MENU.txt")));
+  EXPECT_EQ(Offsets(), offsets);
+  EXPECT_EQ(Block(), block);
+}
+
+TEST_F(TextTableTest, AnUncleanTableDiffersExactlyAsExpected) {
+  const struct {
+    const char* what;
+    std::string offsets;
+    std::string block;
+    std::string offsets_back;
+    std::string block_back;
+  } cases[] = {
+      {"empty string comes back as a blank", Bytes({0, 0, 1, 0}), Bytes({0, 0x22, 0}),
+       Bytes({0, 0, 2, 0}), Bytes({0x01, 0, 0x22, 0})},
+      {"shared string is stored once per entry", Bytes({0, 0, 0, 0}), Bytes({0x22, 0}),
+       Bytes({0, 0, 2, 0}), Bytes({0x22, 0, 0x22, 0})},
+      {"Cyrillic range comes back as letters", Bytes({0, 0}), Bytes({0xA1, 0xC1, 0}),
+       Bytes({0, 0}), Bytes({0x44, 0x44, 0})},
+      {"line breaks are lost", Bytes({0, 0}), Bytes({0x22, 0xEB, 0x23, 0xEE, 0x24, 0}),
+       Bytes({0, 0}), Bytes({0x22, 0x23, 0x24, 0})},
+      {"a stored 0xE1 ends the text", Bytes({0, 0, 3, 0, 5, 0}), Bytes({0x22, 0xE1, 0, 0x23, 0, 0x24, 0}),
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Export(c.offsets, c.block);
+    Insert(test::ReadFile(Work("MENU.txt")));
+    EXPECT_EQ(Offsets(), c.offsets_back);
+    EXPECT_EQ(Block(), c.block_back);
+  }
+}
+
+TEST_F(TextTableTest, RebuildingIntoTheSourceFolderReplacesTheSourcePair) {
+  dir.Write("game/MENU.OFS", Bytes({0, 0}));
+  dir.Write("game/MENU.BIN", Bytes({0x22, 0}));
+  state.SourceStream = FileStream::Open(dir / "game/MENU.OFS", Access::kReadWriteExclusive);
+  Insert("[00000000]\nB\n[########]", "game");
+  EXPECT_FALSE(state.SourceStream.IsOpen());
+  EXPECT_EQ(test::ReadFile(dir / "game/MENU.OFS"), Bytes({0, 0}));
+  EXPECT_EQ(test::ReadFile(dir / "game/MENU.BIN"), Bytes({0x23, 0}));  // its own letter case kept
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 2);
+}
+
+TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
+  dir.Write("work/MENU.OFS", "old offsets");
+  dir.Write("work/MENU.bin", "old block");
+  dir.Write("game/MENU.OFS", Bytes({0, 0}));
+  state.SourceFile = dir / "game/MENU.OFS";
+
+  state.LogLines = {"#Format: OFS"};
+  state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_TRUE(state.SourceStream.IsOpen());
+
+  state.LogLines = {dir / "edited/none.txt"};
+  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+            "Cannot open file " + (dir / "edited/none.txt"));
+  EXPECT_TRUE(state.SourceStream.IsOpen());
+  state.SourceStream.Close();
+
+  // The block's name is held open by someone else: neither file changes.
+  FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
+  state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
+  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+            "Cannot create file " + Work("MENU.bin"));
+  holder.Close();
+  EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
+  EXPECT_EQ(test::ReadFile(Work("MENU.bin")), "old block");
+}
+
+TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
+  // Entries of 30,000 text bytes: entry 3 starts at 90,003, entry 4 at 120,004.
+  std::string text;
+  for (int k = 0; k < 5; ++k) text += "[00000000]\n" + std::string(30000, 'x') + "\n[########]\n";
+  dir.Write("work/MENU.OFS", "old offsets");
+  const std::string text_path = dir.Write("edited/MENU.txt", text);
+  state.LogLines = {text_path};
+  state.SourceFile = dir / "game/MENU.OFS";
+  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+            "MENU.OFS: 2 entries, from entry 3 [00000003] on, would start past byte 65,535 of the "
+            "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
+            "Nothing was written");
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "MENU.OFS, entry 3 [00000003]: would start at byte 90,003 of the string block, past 65,535",
+                "MENU.OFS, entry 4 [00000004]: would start at byte 120,004 of the string block, past 65,535"}));
+  EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
+  EXPECT_FALSE(fs::exists(Work("MENU.bin")));
+}
+
+TEST_F(TextTableTest, AnEntryMayStartAtTheLastPositionAnOffsetHolds) {
+  std::string text = "[00000000]\n" + std::string(65534, 'x') + "\n[########]\n[00000001]\nAB\n[########]\n";
+  Insert(text);
+  EXPECT_EQ(Offsets(), Bytes({0, 0, 0xFF, 0xFF}));
+  EXPECT_EQ(Block().size(), 65538u);
+}
+
+}  // namespace
+}  // namespace eitool
