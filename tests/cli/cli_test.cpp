@@ -124,6 +124,30 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   EXPECT_EQ(test::ReadFile(dir / "W/DATA.MTD"), test::ReadFile(data));
 }
 
+TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
+  const std::string table = CopySample("MENU.OFS");
+  const std::string block = CopySample("MENU.bin");
+  const Outcome extracted = Eitool("extract --format ofs -C W game/MENU.OFS");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "Text from MENU.bin extacted.\n");
+  EXPECT_EQ(LoadLines(dir / "W/result.log"),
+            (Lines{"#Format: OFS", "#Source: " + table, dir / "W/MENU.txt"}));
+
+  const Outcome unchanged = Eitool("insert -C OUT W/result.log");
+  ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
+  EXPECT_EQ(unchanged.out, "Text inserted to MENU.bin\n");
+  EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.OFS"), test::ReadFile(table));
+  EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin"), test::ReadFile(block));
+
+  // "New Game" becomes "Новая игра" (Windows-1251).
+  std::string text = test::ReadFile(dir / "W/MENU.txt");
+  text.replace(text.find("New Game"), 8, "\xCD\xEE\xE2\xE0\xFF \xE8\xE3\xF0\xE0");
+  samplekit::WriteFile(dir / "W/MENU.txt", text);
+  ASSERT_EQ(Eitool("insert -C OUT W/result.log").exit_code, 0);
+  const std::string rebuilt = test::ReadFile(dir / "OUT/MENU.bin");
+  EXPECT_EQ(rebuilt.substr(0, 11), std::string("\x51\x52\x46\x44\x63\x01\x4C\x47\x54\x44\x00", 11));
+}
+
 TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
   const std::string data = CopySample("DATA.MTD");
   const std::string before = test::ReadFile(data);

@@ -1,5 +1,6 @@
 // Writes the bundled sample game files: two image packages with TIM images
-// of 4, 8 and 16 bits, BMP images and one entry that is not an image.
+// of 4, 8 and 16 bits, BMP images and one entry that is not an image, and a
+// text table of menu strings.
 // Usage: make-samples FOLDER
 
 #include <cstdio>
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
                              {"BACK.TIM", samplekit::MakeTim(16, 16, 16, 5)},
                              {"CURSOR.bmp", samplekit::MakeBmp24(8, 8, 6)},
                          }));
+    const samplekit::TextTable menu =
+        samplekit::MakeTextTable({"New Game", "Continue", "Options", "Sound: %d%%", "Quit"});
+    samplekit::WriteFile(folder + "/MENU.OFS", menu.offsets);
+    samplekit::WriteFile(folder + "/MENU.bin", menu.block);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-samples: %s\n", error.what());
     return 1;

@@ -122,6 +122,16 @@ std::string MakePackage(const std::vector<Item>& items, std::uint32_t gap) {
   return out;
 }
 
+TextTable MakeTextTable(const std::vector<std::string>& texts) {
+  TextTable table;
+  for (const std::string& text : texts) {
+    PutU16(table.offsets, static_cast<std::uint32_t>(table.block.size()));
+    for (const char c : text) table.block += static_cast<char>(static_cast<unsigned char>(c) - 31);
+    table.block += '\0';
+  }
+  return table;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

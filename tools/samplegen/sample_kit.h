@@ -28,6 +28,14 @@ std::string MakeDirectory(const std::vector<Item>& items, std::uint32_t gap = 0)
 /// A whole package: directory, `gap` zero bytes, then the data.
 std::string MakePackage(const std::vector<Item>& items, std::uint32_t gap = 0);
 
+/// A text table of `texts` (Windows-1251 bytes) as its offset table and
+/// string block: strings back to back, each shifted down by 31 and ended by 0.
+struct TextTable {
+  std::string offsets;
+  std::string block;
+};
+TextTable MakeTextTable(const std::vector<std::string>& texts);
+
 /// Writes bytes to a file, replacing it; throws std::runtime_error on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
 
