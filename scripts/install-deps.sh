@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  libcli11-dev
+  libcli11-dev libpng-dev
 )
 
 missing=()

@@ -1,0 +1,457 @@
+#include "core/bitmap/bmp_codec.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "core/platform/bytes.h"
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/output_file.h"
+
+namespace eitool {
+
+namespace {
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr std::uint32_t kInfoHeaderSize = 40;  // version 3; versions 4 and 5 extend it
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiAlphaBitfields = 6;
+
+struct Masks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+
+  bool operator==(const Masks&) const = default;
+};
+
+constexpr Masks kMasks555{0x7C00, 0x03E0, 0x001F};
+constexpr Masks kMasks565{0xF800, 0x07E0, 0x001F};
+constexpr Masks kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
+
+// The one way the decoder looks at the file: every read is checked against
+// its end, and every failure names the problem.
+class ByteReader {
+ public:
+  ByteReader(std::string_view bytes, std::string_view name)
+      : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
+        size_(bytes.size()),
+        name_(name) {}
+
+  std::uint64_t Size() const { return size_; }
+
+  // The `count` bytes at `offset`, which must lie inside the file.
+  const unsigned char* Span(std::uint64_t offset, std::uint64_t count,
+                            std::string_view what) const {
+    if (offset > size_) {
+      Fail(std::string(what) + " at offset " + std::to_string(offset) +
+           " starts past the end of the file (" + std::to_string(size_) + " bytes)");
+    }
+    if (count > size_ - offset) {
+      Fail(std::string(what) + " runs past the end of the file (" + std::to_string(count) +
+           " bytes at offset " + std::to_string(offset) + ", file of " + std::to_string(size_) +
+           " bytes)");
+    }
+    return data_ + offset;
+  }
+
+  [[noreturn]] void Fail(const std::string& problem) const {
+    if (name_.empty()) throw Error("Bitmap image is not valid: " + problem);
+    throw Error("Bitmap image " + std::string(name_) + " is not valid: " + problem);
+  }
+
+ private:
+  const unsigned char* data_;
+  std::uint64_t size_;
+  std::string_view name_;
+};
+
+struct BmpHeader {
+  std::uint32_t header_size = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // always positive; top_down says which row comes first
+  bool top_down = false;
+  int bits = 0;
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t colours_used = 0;
+  std::uint64_t palette_offset = 0;
+  std::uint64_t palette_entry_size = 4;
+  std::uint64_t pixel_offset = 0;
+  Masks masks;
+};
+
+bool HasMasks(std::uint32_t compression) {
+  return compression == kBiBitfields || compression == kBiAlphaBitfields;
+}
+
+void ReadCoreHeader(const unsigned char* bytes, BmpHeader& header) {
+  header.width = ReadU16LE(bytes + 4);
+  header.height = ReadU16LE(bytes + 6);
+  header.bits = ReadU16LE(bytes + 10);
+  header.palette_entry_size = 3;
+}
+
+void ReadInfoHeader(const ByteReader& reader, const unsigned char* bytes, BmpHeader& header) {
+  header.width = static_cast<std::int32_t>(ReadU32LE(bytes + 4));
+  const std::int64_t height = static_cast<std::int32_t>(ReadU32LE(bytes + 8));
+  header.top_down = height < 0;
+  header.height = height < 0 ? -height : height;
+  header.bits = ReadU16LE(bytes + 14);
+  header.compression = ReadU32LE(bytes + 16);
+  header.colours_used = ReadU32LE(bytes + 32);
+  if (!HasMasks(header.compression)) return;
+  // Version 3 headers keep the masks after the header; later versions inside it.
+  const bool masks_inside = header.header_size >= 52;
+  const std::uint64_t masks_size = header.compression == kBiAlphaBitfields ? 16 : 12;
+  const unsigned char* masks = masks_inside ? bytes + 40
+                                            : reader.Span(kFileHeaderSize + kInfoHeaderSize,
+                                                          masks_size, "the colour mask table");
+  header.masks = Masks{ReadU32LE(masks), ReadU32LE(masks + 4), ReadU32LE(masks + 8)};
+  if (!masks_inside) header.palette_offset += masks_size;
+}
+
+void CheckHeader(const ByteReader& reader, const BmpHeader& header) {
+  const int bits = header.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    reader.Fail(std::to_string(bits) + " bits per pixel are not supported");
+  }
+  const std::uint32_t compression = header.compression;
+  if (compression > kBiAlphaBitfields || compression == 4 || compression == 5) {
+    reader.Fail("compression " + std::to_string(compression) + " is not supported");
+  }
+  const bool fits = compression == kBiRgb || (compression == kBiRle8 && bits == 8) ||
+                    (compression == kBiRle4 && bits == 4) ||
+                    (HasMasks(compression) && (bits == 16 || bits == 32));
+  if (!fits) {
+    reader.Fail("compression " + std::to_string(compression) + " does not go with " +
+                std::to_string(bits) + " bits per pixel");
+  }
+  if (header.width < 0) reader.Fail("the width " + std::to_string(header.width) + " is negative");
+  if (header.height > std::numeric_limits<std::int32_t>::max()) {
+    reader.Fail("the height is out of range");
+  }
+  if (header.width * header.height > kMaxBitmapPixels) {
+    reader.Fail("the size " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " is too large");
+  }
+}
+
+BmpHeader ReadHeader(const ByteReader& reader) {
+  const unsigned char* file_header = reader.Span(0, kFileHeaderSize + 4, "the file header");
+  if (file_header[0] != 'B' || file_header[1] != 'M') reader.Fail("it does not start with \"BM\"");
+  BmpHeader header;
+  header.pixel_offset = ReadU32LE(file_header + 10);
+  header.header_size = ReadU32LE(file_header + 14);
+  const std::uint32_t size = header.header_size;
+  if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != 52 && size != 56 &&
+      size != 108 && size != 124) {
+    reader.Fail("a header of " + std::to_string(size) + " bytes is not supported");
+  }
+  const unsigned char* bytes = reader.Span(kFileHeaderSize, size, "the info header");
+  header.palette_offset = kFileHeaderSize + size;
+  if (size == kCoreHeaderSize) {
+    ReadCoreHeader(bytes, header);
+  } else {
+    ReadInfoHeader(reader, bytes, header);
+  }
+  CheckHeader(reader, header);
+  return header;
+}
+
+PixelFormat IndexedFormat(int bits) {
+  return bits == 1   ? PixelFormat::kIndexed1
+         : bits == 4 ? PixelFormat::kIndexed4
+                     : PixelFormat::kIndexed8;
+}
+
+std::vector<Colour> ReadPalette(const ByteReader& reader, const BmpHeader& header) {
+  const std::uint64_t capacity = std::uint64_t{1} << header.bits;
+  std::uint64_t count =
+      header.colours_used == 0 ? capacity : std::min<std::uint64_t>(header.colours_used, capacity);
+  // OS/2 1.x headers have no count; some writers store fewer entries than the
+  // bit count allows, which the pixel offset then shows.
+  if (header.header_size == kCoreHeaderSize && header.pixel_offset > header.palette_offset) {
+    count = std::min(count, (header.pixel_offset - header.palette_offset) / 3);
+    count = std::max<std::uint64_t>(count, 1);
+  }
+  const unsigned char* entries =
+      reader.Span(header.palette_offset, count * header.palette_entry_size, "the palette");
+  std::vector<Colour> palette(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const unsigned char* entry = entries + i * header.palette_entry_size;
+    palette[i] = Rgb(entry[2], entry[1], entry[0]);
+  }
+  return palette;
+}
+
+std::uint64_t FileStride(const BmpHeader& header) {
+  return static_cast<std::uint64_t>((header.width * header.bits + 31) / 32 * 4);
+}
+
+// Bytes of uncompressed pixels the header asks for; at most 2^28 pixels of
+// 32 bits plus padding, so no overflow.
+std::uint64_t PixelBytes(const BmpHeader& header) {
+  return FileStride(header) * static_cast<std::uint64_t>(header.height);
+}
+
+int RowOf(const BmpHeader& header, std::int64_t stored_row) {
+  return static_cast<int>(header.top_down ? stored_row : header.height - 1 - stored_row);
+}
+
+// ---- Uncompressed pixels ------------------------------------------------------
+
+void ReadPackedRows(const unsigned char* pixels, const BmpHeader& header, Bitmap& bitmap) {
+  const std::uint64_t stride = FileStride(header);
+  for (std::int64_t r = 0; r < header.height; ++r) {
+    bitmap.SetRow(RowOf(header, r), pixels + static_cast<std::size_t>(r) * stride);
+  }
+}
+
+// One colour channel of a bit-field pixel, scaled to 0..255.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask)
+      : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), max_(mask >> shift_) {}
+
+  std::uint8_t Level(std::uint32_t pixel) const {
+    if (max_ == 0) return 0;
+    const std::uint64_t level = (pixel & mask_) >> shift_;
+    return static_cast<std::uint8_t>((level * 255 + max_ / 2) / max_);
+  }
+
+ private:
+  std::uint32_t mask_;
+  int shift_;
+  std::uint64_t max_;
+};
+
+void ReadMaskedRows(const unsigned char* pixels, const BmpHeader& header, Bitmap& bitmap) {
+  const Channel red(header.masks.red);
+  const Channel green(header.masks.green);
+  const Channel blue(header.masks.blue);
+  const std::uint64_t stride = FileStride(header);
+  for (std::int64_t r = 0; r < header.height; ++r) {
+    const unsigned char* row = pixels + static_cast<std::size_t>(r) * stride;
+    const int y = RowOf(header, r);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const auto at = static_cast<std::size_t>(x);
+      const std::uint32_t pixel =
+          header.bits == 16 ? ReadU16LE(row + at * 2) : ReadU32LE(row + at * 4);
+      bitmap.SetPixel(x, y, Rgb(red.Level(pixel), green.Level(pixel), blue.Level(pixel)));
+    }
+  }
+}
+
+// ---- RLE4 and RLE8 -------------------------------------------------------------
+
+class RleDecoder {
+ public:
+  RleDecoder(const ByteReader& reader, const BmpHeader& header, Bitmap& bitmap)
+      : reader_(reader),
+        header_(header),
+        bitmap_(bitmap),
+        four_bits_(header.compression == kBiRle4),
+        position_(header.pixel_offset) {}
+
+  void Run() {
+    while (true) {
+      if (position_ == reader_.Size()) {
+        if (row_ >= header_.height) return;  // every row given, only the end code missing
+        reader_.Fail("the RLE data ends before the end of the bitmap, at row " + RowName());
+      }
+      const unsigned char* code = Take(2);
+      if (code[0] > 0) {
+        Repeat(code[0], code[1]);
+      } else if (code[1] == 0) {
+        x_ = 0;
+        ++row_;
+      } else if (code[1] == 1) {
+        return;
+      } else if (code[1] == 2) {
+        Skip();
+      } else {
+        Literal(code[1]);
+      }
+    }
+  }
+
+ private:
+  const unsigned char* Take(std::uint64_t count) {
+    const unsigned char* bytes = reader_.Span(position_, count, "the RLE data");
+    position_ += count;
+    return bytes;
+  }
+
+  std::string RowName() const { return std::to_string(RowOf(header_, row_)); }
+
+  void CheckRoom(int count) const {
+    if (row_ >= header_.height) reader_.Fail("the RLE data goes on past the last row");
+    if (x_ + count > header_.width) {
+      reader_.Fail("an RLE run of " + std::to_string(count) + " pixels passes the end of row " +
+                   RowName());
+    }
+  }
+
+  // Pixel i of a run whose pixels come from `byte` (RLE4: high nibble, then low).
+  std::uint32_t Nibble(unsigned char byte, int i) const {
+    if (!four_bits_) return byte;
+    return i % 2 == 0 ? byte >> 4 : byte & 0xF;
+  }
+
+  void Put(std::uint32_t value) {
+    bitmap_.SetStoredValue(static_cast<int>(x_), RowOf(header_, row_), value);
+    ++x_;
+  }
+
+  void Repeat(int count, unsigned char value) {
+    CheckRoom(count);
+    for (int i = 0; i < count; ++i) Put(Nibble(value, i));
+  }
+
+  void Skip() {
+    const unsigned char* delta = Take(2);
+    x_ += delta[0];
+    row_ += delta[1];
+    if (x_ > header_.width || row_ >= header_.height) {
+      reader_.Fail("an RLE delta moves past the bitmap");
+    }
+  }
+
+  void Literal(int count) {
+    const std::uint64_t bytes = four_bits_ ? (count + 1) / 2 : count;
+    const unsigned char* values = Take((bytes + 1) / 2 * 2);  // padded to 16 bits
+    CheckRoom(count);
+    for (int i = 0; i < count; ++i) Put(Nibble(values[four_bits_ ? i / 2 : i], i));
+  }
+
+  const ByteReader& reader_;
+  const BmpHeader& header_;
+  Bitmap& bitmap_;
+  bool four_bits_;
+  std::uint64_t position_;
+  std::int64_t x_ = 0;
+  std::int64_t row_ = 0;  // in stored order: from the bottom unless top-down
+};
+
+// ---- Choosing the bitmap -------------------------------------------------------
+
+Masks EffectiveMasks(const BmpHeader& header) {
+  if (HasMasks(header.compression)) return header.masks;
+  return header.bits == 16 ? kMasks555 : kMasks888;
+}
+
+// The unpaletted format that holds the file's pixels as they are, if any.
+std::optional<PixelFormat> NativeFormat(const BmpHeader& header) {
+  const Masks masks = EffectiveMasks(header);
+  if (header.bits == 24) return PixelFormat::kRgb24;
+  if (header.bits == 16 && masks == kMasks555) return PixelFormat::kRgb555;
+  if (header.bits == 16 && masks == kMasks565) return PixelFormat::kRgb565;
+  if (header.bits == 32 && masks == kMasks888) return PixelFormat::kRgb32;
+  return std::nullopt;
+}
+
+// Every size is checked against the file before the bitmap takes memory.
+Bitmap DecodePaletted(const ByteReader& reader, const BmpHeader& header) {
+  std::vector<Colour> palette = ReadPalette(reader, header);
+  const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
+  const unsigned char* pixels = reader.Span(header.pixel_offset, rle ? 0 : PixelBytes(header),
+                                            rle ? "the RLE data" : "the pixel data");
+  Bitmap bitmap(0, 0, IndexedFormat(header.bits));
+  bitmap.SetPalette(std::move(palette));
+  bitmap.SetSize(static_cast<int>(header.width), static_cast<int>(header.height));
+  if (rle) {
+    RleDecoder(reader, header, bitmap).Run();
+  } else {
+    ReadPackedRows(pixels, header, bitmap);
+  }
+  return bitmap;
+}
+
+Bitmap DecodeUnpaletted(const ByteReader& reader, const BmpHeader& header) {
+  const unsigned char* pixels =
+      reader.Span(header.pixel_offset, PixelBytes(header), "the pixel data");
+  const int width = static_cast<int>(header.width);
+  const int height = static_cast<int>(header.height);
+  if (const std::optional<PixelFormat> native = NativeFormat(header)) {
+    Bitmap bitmap(width, height, *native);
+    ReadPackedRows(pixels, header, bitmap);
+    return bitmap;
+  }
+  // Other bit fields are scaled into a format of 8 bits a channel.
+  Bitmap bitmap(width, height, header.bits == 16 ? PixelFormat::kRgb24 : PixelFormat::kRgb32);
+  ReadMaskedRows(pixels, header, bitmap);
+  return bitmap;
+}
+
+}  // namespace
+
+Bitmap DecodeBmp(std::string_view bytes, std::string_view name) {
+  const ByteReader reader(bytes, name);
+  const BmpHeader header = ReadHeader(reader);
+  return header.bits <= 8 ? DecodePaletted(reader, header) : DecodeUnpaletted(reader, header);
+}
+
+std::string EncodeBmp(const Bitmap& bitmap) {
+  const bool masks = bitmap.Format() == PixelFormat::kRgb565;
+  const std::vector<Colour>& palette = bitmap.Palette();
+  const std::size_t pixel_offset =
+      kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + palette.size() * 4;
+  const std::size_t stride = bitmap.Stride();
+  const std::size_t image_size = stride * static_cast<std::size_t>(bitmap.Height());
+  std::string file(pixel_offset + image_size, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(file.data());
+
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  WriteU32LE(bytes + 2, static_cast<std::uint32_t>(file.size()));
+  WriteU32LE(bytes + 10, static_cast<std::uint32_t>(pixel_offset));
+  unsigned char* info = bytes + kFileHeaderSize;
+  WriteU32LE(info, kInfoHeaderSize);
+  WriteU32LE(info + 4, static_cast<std::uint32_t>(bitmap.Width()));
+  WriteU32LE(info + 8, static_cast<std::uint32_t>(bitmap.Height()));
+  WriteU16LE(info + 12, 1);  // planes
+  WriteU16LE(info + 14, static_cast<std::uint16_t>(BitsPerPixel(bitmap.Format())));
+  WriteU32LE(info + 16, masks ? kBiBitfields : kBiRgb);
+  WriteU32LE(info + 20, static_cast<std::uint32_t>(image_size));
+  WriteU32LE(info + 24, 2835);  // 72 dots per inch, as most editors write
+  WriteU32LE(info + 28, 2835);
+  WriteU32LE(info + 32, static_cast<std::uint32_t>(palette.size()));
+
+  unsigned char* after_header = info + kInfoHeaderSize;
+  if (masks) {
+    WriteU32LE(after_header, kMasks565.red);
+    WriteU32LE(after_header + 4, kMasks565.green);
+    WriteU32LE(after_header + 8, kMasks565.blue);
+    after_header += 12;
+  }
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    WriteU32LE(after_header + i * 4,
+               (palette[i] & 0xFF) << 16 | (palette[i] & 0xFF00) | (palette[i] >> 16 & 0xFF));
+  }
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::size_t stored_row = static_cast<std::size_t>(bitmap.Height() - 1 - y);
+    std::memcpy(bytes + pixel_offset + stored_row * stride, bitmap.Row(y), stride);
+  }
+  return file;
+}
+
+Bitmap LoadBmp(const std::string& path) {
+  const std::string bytes = ReadWholeFile(path);
+  return DecodeBmp(bytes, path);
+}
+
+void SaveBmp(const Bitmap& bitmap, const std::string& path) {
+  const std::string bytes = EncodeBmp(bitmap);
+  OutputFile output = OutputFile::Create(path);
+  output.Stream().Write(bytes.data(), bytes.size());
+  output.Commit();
+}
+
+}  // namespace eitool

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/bitmap/bitmap.h"
+
+// Windows BMP files: our own reader and writer, so the core needs no image library.
+namespace eitool {
+
+/// Decodes the bytes of a BMP file: 1, 4 and 8 bits with a palette
+/// (uncompressed, RLE4, RLE8), 16 bits (5-5-5, 5-6-5, other bit fields),
+/// 24 and 32 bits; bottom-up or top-down; OS/2 1.x, version 3, 4 and 5
+/// headers. 16- and 32-bit files with other bit fields become 24- and 32-bit
+/// bitmaps. Pixels that an RLE stream skips are palette entry 0.
+/// A damaged or unsupported file fails with an Error that names the problem:
+/// "Bitmap image is not valid: ..." or, given a name (a path), "Bitmap image
+/// <name> is not valid: ...". Sizes are checked against the file before any
+/// pixel memory is taken.
+Bitmap DecodeBmp(std::string_view bytes, std::string_view name = {});
+
+/// Encodes a bitmap as a BMP file in its own pixel format with its palette:
+/// a 40-byte header, uncompressed rows bottom-up, bit-field masks for 5-6-5.
+std::string EncodeBmp(const Bitmap& bitmap);
+
+/// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
+Bitmap LoadBmp(const std::string& path);
+
+/// Saves a bitmap as a BMP file, atomically (the old file stays on failure).
+void SaveBmp(const Bitmap& bitmap, const std::string& path);
+
+}  // namespace eitool

@@ -1,0 +1,381 @@
+#include "core/bitmap/bmp_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/platform/bytes.h"
+#include "core/platform/error.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+std::string U16(std::uint16_t value) {
+  unsigned char bytes[2];
+  WriteU16LE(bytes, value);
+  return std::string(reinterpret_cast<char*>(bytes), 2);
+}
+
+std::string U32(std::uint32_t value) {
+  unsigned char bytes[4];
+  WriteU32LE(bytes, value);
+  return std::string(reinterpret_cast<char*>(bytes), 4);
+}
+
+std::string Hex(std::initializer_list<unsigned> bytes) {
+  std::string result;
+  for (const unsigned byte : bytes) result += static_cast<char>(byte);
+  return result;
+}
+
+// The fields of a hand-made BMP file; the builder works out the offsets.
+struct BmpFields {
+  std::int32_t width = 4;
+  std::int32_t height = 2;
+  std::uint16_t bits = 8;
+  std::uint32_t compression = 0;
+  std::uint32_t colours_used = 0;
+  std::uint32_t header_size = 40;
+  std::string header_tail;   // bytes 40 on of a longer header (masks of versions 4, 5)
+  std::string after_header;  // masks of a version 3 header, then the palette
+  std::string pixels;
+};
+
+std::string BuildBmp(const BmpFields& f) {
+  std::string header = U32(f.header_size) + U32(static_cast<std::uint32_t>(f.width)) +
+                       U32(static_cast<std::uint32_t>(f.height)) + U16(1) + U16(f.bits) +
+                       U32(f.compression) + U32(0) + U32(2835) + U32(2835) + U32(f.colours_used) +
+                       U32(0) + f.header_tail;
+  header.resize(f.header_size, '\0');
+  const std::size_t offset = 14 + header.size() + f.after_header.size();
+  return "BM" + U32(static_cast<std::uint32_t>(offset + f.pixels.size())) + U32(0) +
+         U32(static_cast<std::uint32_t>(offset)) + header + f.after_header + f.pixels;
+}
+
+std::string Patch32(std::string file, std::size_t offset, std::uint32_t value) {
+  return file.replace(offset, 4, U32(value));
+}
+
+// Byte offsets of header fields in a file with a 40-byte header.
+constexpr std::size_t kPixelOffsetAt = 10;
+constexpr std::size_t kHeaderSizeAt = 14;
+constexpr std::size_t kWidthAt = 18;
+constexpr std::size_t kHeightAt = 22;
+constexpr std::size_t kBitsAt = 28;
+constexpr std::size_t kCompressionAt = 30;
+constexpr std::size_t kColoursUsedAt = 46;
+
+// A valid 3 x 2 8-bit file with a two-entry palette.
+std::string SmallPalettedFile() {
+  BmpFields f;
+  f.width = 3;
+  f.colours_used = 2;
+  f.after_header = Hex({0, 0, 0, 0, 255, 255, 255, 0});
+  f.pixels = Hex({0, 1, 0, 0, 1, 0, 1, 0});
+  return BuildBmp(f);
+}
+
+// A 4 x 2 RLE file (8- or 4-bit) with the given stream.
+std::string RleFile(std::uint16_t bits, const std::string& stream) {
+  BmpFields f;
+  f.bits = bits;
+  f.compression = bits == 8 ? 1 : 2;
+  f.colours_used = 2;
+  f.after_header = Hex({0, 0, 0, 0, 255, 255, 255, 0});
+  f.pixels = stream;
+  return BuildBmp(f);
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::vector<std::uint32_t> StoredValues(const Bitmap& bitmap) {
+  std::vector<std::uint32_t> values;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) values.push_back(bitmap.StoredValue(x, y));
+  }
+  return values;
+}
+
+// ---- Saving and loading again ----------------------------------------------------
+
+struct FormatCase {
+  PixelFormat format;
+  std::size_t palette_size;  // entries; fewer than the format holds tests the count field
+};
+
+const FormatCase kSavedFormats[] = {
+    {PixelFormat::kIndexed1, 2}, {PixelFormat::kIndexed1, 1},   {PixelFormat::kIndexed4, 16},
+    {PixelFormat::kIndexed4, 5}, {PixelFormat::kIndexed8, 256}, {PixelFormat::kIndexed8, 200},
+    {PixelFormat::kRgb555, 0},   {PixelFormat::kRgb565, 0},     {PixelFormat::kRgb24, 0},
+    {PixelFormat::kRgb32, 0},
+};
+
+Bitmap SampleBitmap(const FormatCase& c, int width, int height) {
+  Bitmap bitmap(width, height, c.format);
+  if (IsPaletted(c.format)) {
+    std::vector<Colour> palette;
+    for (std::size_t i = 0; i < c.palette_size; ++i) {
+      palette.push_back(static_cast<Colour>(i * 0x010305 + 0x402010) & 0xFFFFFF);
+    }
+    bitmap.SetPalette(palette);
+  }
+  std::uint32_t seed = 0x9E3779B9u * static_cast<std::uint32_t>(width);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint32_t value = seed ^ seed >> 16;
+      bitmap.SetStoredValue(x, y, IsPaletted(c.format) ? value % c.palette_size : value);
+    }
+  }
+  return bitmap;
+}
+
+// Widths 1 to 33 give every row padding of every format, the 1-bit one included.
+TEST(BmpRoundTripTest, SavedBitmapLoadsWithTheSameFormatPaletteAndPixels) {
+  for (const FormatCase& c : kSavedFormats) {
+    for (int width = 1; width <= 33; ++width) {
+      const Bitmap original = SampleBitmap(c, width, 3);
+      const Bitmap loaded = DecodeBmp(EncodeBmp(original));
+      const std::string where =
+          std::to_string(BitsPerPixel(c.format)) + "-bit, width " + std::to_string(width);
+      ASSERT_EQ(loaded.Format(), original.Format()) << where;
+      ASSERT_EQ(loaded.Width(), width) << where;
+      ASSERT_EQ(loaded.Height(), 3) << where;
+      EXPECT_EQ(loaded.Palette(), original.Palette()) << where;
+      EXPECT_EQ(StoredValues(loaded), StoredValues(original)) << where;
+    }
+  }
+}
+
+// Other programs read what we save: a plain 40-byte header, uncompressed,
+// with bit-field masks only where BI_RGB cannot say 5-6-5.
+TEST(BmpRoundTripTest, SavesAFortyByteHeaderAndTheFormatsOwnFields) {
+  const struct {
+    PixelFormat format;
+    std::size_t palette_size;
+    std::uint32_t compression;
+    std::string masks;
+  } cases[] = {
+      {PixelFormat::kIndexed4, 5, 0, ""},
+      {PixelFormat::kIndexed8, 256, 0, ""},
+      {PixelFormat::kRgb555, 0, 0, ""},
+      {PixelFormat::kRgb565, 0, 3, U32(0xF800) + U32(0x07E0) + U32(0x001F)},
+      {PixelFormat::kRgb32, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Bitmap bitmap = SampleBitmap({c.format, c.palette_size}, 5, 2);
+    const std::string file = EncodeBmp(bitmap);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    const std::size_t pixel_offset = 54 + c.masks.size() + c.palette_size * 4;
+    const std::string where = std::to_string(BitsPerPixel(c.format)) + "-bit";
+    EXPECT_EQ(file.substr(0, 2), "BM") << where;
+    EXPECT_EQ(ReadU32LE(bytes + 2), file.size()) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kPixelOffsetAt), pixel_offset) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kHeaderSizeAt), 40u) << where;
+    EXPECT_EQ(ReadU16LE(bytes + kBitsAt), BitsPerPixel(c.format)) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kCompressionAt), c.compression) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kColoursUsedAt), c.palette_size) << where;
+    EXPECT_EQ(file.substr(54, c.masks.size()), c.masks) << where;
+    EXPECT_EQ(file.size(), pixel_offset + bitmap.Stride() * 2) << where;
+  }
+}
+
+TEST(BmpFileTest, SaveThenLoadThroughAFile) {
+  test::TempDir dir;
+  const Bitmap original = SampleBitmap({PixelFormat::kIndexed8, 7}, 5, 4);
+  const std::string path = dir / "sheet.bmp";
+  dir.Write("sheet.bmp", "old contents");
+  SaveBmp(original, path);
+  const Bitmap loaded = LoadBmp(path);
+  EXPECT_EQ(loaded.Palette(), original.Palette());
+  EXPECT_EQ(StoredValues(loaded), StoredValues(original));
+}
+
+TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
+  test::TempDir dir;
+  const std::string missing = dir / "missing.bmp";
+  EXPECT_EQ(MessageOf([&] { LoadBmp(missing); }), "Cannot open file " + missing);
+
+  const std::string broken = dir.Write("broken.bmp", "BM");
+  EXPECT_EQ(
+      MessageOf([&] { LoadBmp(broken); }).rfind("Bitmap image " + broken + " is not valid: ", 0),
+      0u);
+
+  const std::string unwritable = dir / "no folder/out.bmp";
+  EXPECT_EQ(MessageOf([&] { SaveBmp(Bitmap(1, 1, PixelFormat::kRgb24), unwritable); }),
+            "Cannot create file " + unwritable);
+}
+
+// ---- Decoding what the suite does not show ----------------------------------------
+
+TEST(BmpDecodeTest, Rle8RunsLiteralsDeltasAndLineEnds) {
+  const std::string stream = Hex({
+      0x03, 0x05, 0x00, 0x00,                          // bottom row: three 5s, end of line
+      0x00, 0x02, 0x02, 0x00, 0x02, 0x07, 0x00, 0x00,  // skip two, two 7s, end of line
+      0x00, 0x03, 0x01, 0x02, 0x03, 0x00,              // literal 1 2 3, padded
+      0x00, 0x01,                                      // end of bitmap
+  });
+  BmpFields f;
+  f.width = 4;
+  f.height = 3;
+  f.compression = 1;
+  f.colours_used = 8;
+  f.after_header = std::string(32, '\0');
+  f.pixels = stream;
+  const Bitmap bitmap = DecodeBmp(BuildBmp(f));
+  EXPECT_EQ(bitmap.Format(), PixelFormat::kIndexed8);
+  EXPECT_EQ(StoredValues(bitmap), (std::vector<std::uint32_t>{1, 2, 3, 0, 0, 0, 7, 7, 5, 5, 5, 0}));
+
+  // Saved uncompressed, and loads back the same.
+  const std::string saved = EncodeBmp(bitmap);
+  EXPECT_EQ(ReadU32LE(reinterpret_cast<const unsigned char*>(saved.data()) + kCompressionAt), 0u);
+  EXPECT_EQ(StoredValues(DecodeBmp(saved)), StoredValues(bitmap));
+}
+
+TEST(BmpDecodeTest, Rle4RunsAlternateNibblesAndLiteralsArePadded) {
+  const std::string stream = Hex({
+      0x05, 0x12, 0x00, 0x00,              // bottom row: 1 2 1 2 1, end of line
+      0x00, 0x05, 0x34, 0x56, 0x70, 0x00,  // literal of 5 nibbles in 3 bytes, padded to 4
+      0x00, 0x01,                          // end of bitmap
+  });
+  BmpFields f;
+  f.width = 5;
+  f.height = 2;
+  f.bits = 4;
+  f.compression = 2;
+  f.after_header = std::string(64, '\0');
+  f.pixels = stream;
+  const Bitmap bitmap = DecodeBmp(BuildBmp(f));
+  EXPECT_EQ(bitmap.Format(), PixelFormat::kIndexed4);
+  EXPECT_EQ(StoredValues(bitmap), (std::vector<std::uint32_t>{3, 4, 5, 6, 7, 1, 2, 1, 2, 1}));
+}
+
+TEST(BmpDecodeTest, OtherBitFieldsAreScaledToEightBitChannels) {
+  BmpFields rgb444;  // 4 bits a channel, masks after a version 3 header
+  rgb444.width = 2;
+  rgb444.height = 1;
+  rgb444.bits = 16;
+  rgb444.compression = 3;
+  rgb444.after_header = U32(0x0F00) + U32(0x00F0) + U32(0x000F);
+  rgb444.pixels = U16(0x0F80) + U16(0x0123);
+
+  BmpFields rgbx;  // red in the low byte, masks inside a version 4 header
+  rgbx.width = 1;
+  rgbx.height = 1;
+  rgbx.bits = 32;
+  rgbx.compression = 3;
+  rgbx.header_size = 108;
+  rgbx.header_tail = U32(0x000000FF) + U32(0x0000FF00) + U32(0x00FF0000);
+  rgbx.pixels = Hex({0x11, 0x22, 0x33, 0x00});
+
+  const Bitmap scaled = DecodeBmp(BuildBmp(rgb444));
+  EXPECT_EQ(scaled.Format(), PixelFormat::kRgb24);
+  EXPECT_EQ(scaled.Pixel(0, 0), Rgb(255, 136, 0));
+  EXPECT_EQ(scaled.Pixel(1, 0), Rgb(17, 34, 51));
+  const Bitmap swapped = DecodeBmp(BuildBmp(rgbx));
+  EXPECT_EQ(swapped.Format(), PixelFormat::kRgb32);
+  EXPECT_EQ(swapped.Pixel(0, 0), Rgb(0x11, 0x22, 0x33));
+}
+
+// ---- Damaged files ------------------------------------------------------------------
+
+struct DamagedCase {
+  const char* name;
+  std::string file;
+  const char* problem;
+};
+
+std::string Truncated(std::size_t size) { return SmallPalettedFile().substr(0, size); }
+
+std::string WithHeaderField(std::size_t at, std::uint32_t value) {
+  return Patch32(SmallPalettedFile(), at, value);
+}
+
+std::string WithSize(std::int32_t width, std::int32_t height) {
+  return Patch32(WithHeaderField(kWidthAt, static_cast<std::uint32_t>(width)), kHeightAt,
+                 static_cast<std::uint32_t>(height));
+}
+
+std::string WithMasksCutOff() {
+  BmpFields f;
+  f.bits = 16;
+  f.compression = 3;
+  return BuildBmp(f).substr(0, 60);
+}
+
+std::vector<DamagedCase> DamagedFiles() {
+  const std::string good = SmallPalettedFile();
+  return {
+      {"empty file", "", "the file header runs past the end of the file"},
+      {"cut in the file header", Truncated(10), "the file header runs past the end of the file"},
+      {"not a BMP", "BX" + good.substr(2), "it does not start with \"BM\""},
+      {"cut in the info header", Truncated(30), "the info header runs past the end of the file"},
+      {"unknown header size", WithHeaderField(kHeaderSizeAt, 64),
+       "a header of 64 bytes is not supported"},
+      {"palette past the end", WithHeaderField(kColoursUsedAt, 256),
+       "the palette runs past the end of the file"},
+      {"pixel offset past the end", WithHeaderField(kPixelOffsetAt, 100000),
+       "the pixel data at offset 100000 starts past the end of the file"},
+      {"pixel data cut short", Truncated(good.size() - 1),
+       "the pixel data runs past the end of the file"},
+      {"absurd size", WithSize(0x7FFFFFFF, 0x7FFFFFFF),
+       "the size 2147483647 x 2147483647 is too large"},
+      {"large size in a small file", WithSize(16384, 16384),
+       "the pixel data runs past the end of the file"},
+      {"negative width", WithSize(-3, 2), "the width -3 is negative"},
+      {"height of -2^31", WithSize(3, INT32_MIN), "the height is out of range"},
+      {"7 bits per pixel", std::string(good).replace(kBitsAt, 2, U16(7)),
+       "7 bits per pixel are not supported"},
+      {"JPEG compression", WithHeaderField(kCompressionAt, 4), "compression 4 is not supported"},
+      {"RLE4 on an 8-bit file", WithHeaderField(kCompressionAt, 2),
+       "compression 2 does not go with 8 bits per pixel"},
+      {"masks cut off", WithMasksCutOff(), "the colour mask table runs past the end of the file"},
+      {"RLE code cut in half", RleFile(8, Hex({0x02, 0x01, 0x00})),
+       "the RLE data runs past the end of the file"},
+      {"RLE run past the row", RleFile(8, Hex({0x05, 0x01})),
+       "an RLE run of 5 pixels passes the end of row 1"},
+      {"RLE4 run past the row", RleFile(4, Hex({0x05, 0x12})),
+       "an RLE run of 5 pixels passes the end of row 1"},
+      {"RLE literal past the data", RleFile(8, Hex({0x00, 0x04, 0x01, 0x02})),
+       "the RLE data runs past the end of the file"},
+      {"RLE literal past the row", RleFile(8, Hex({0x00, 0x05, 1, 2, 3, 4, 5, 0})),
+       "an RLE run of 5 pixels passes the end of row 1"},
+      {"RLE delta past the bitmap", RleFile(8, Hex({0x00, 0x02, 0x00, 0x05})),
+       "an RLE delta moves past the bitmap"},
+      {"RLE data ends early", RleFile(8, Hex({0x04, 0x01, 0x00, 0x00})),
+       "the RLE data ends before the end of the bitmap, at row 0"},
+      {"RLE rows past the last", RleFile(8, Hex({0x04, 1, 0, 0, 0x04, 1, 0, 0, 0x01, 1})),
+       "the RLE data goes on past the last row"},
+      {"RLE offset past the end", Patch32(RleFile(8, Hex({0x00, 0x01})), kPixelOffsetAt, 5000),
+       "the RLE data at offset 5000 starts past the end of the file"},
+  };
+}
+
+TEST(BmpDamagedTest, EachDamageEndsWithAMessageNamingIt) {
+  for (const DamagedCase& c : DamagedFiles()) {
+    const std::string message = MessageOf([&] { DecodeBmp(c.file); });
+    EXPECT_EQ(message.rfind("Bitmap image is not valid: ", 0), 0u) << c.name << ": " << message;
+    EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+// Each damaged file is made from a good one: that one must load.
+TEST(BmpDamagedTest, TheUndamagedFixturesLoad) {
+  EXPECT_EQ(DecodeBmp(SmallPalettedFile()).Width(), 3);
+  EXPECT_EQ(DecodeBmp(RleFile(8, Hex({0x04, 1, 0, 0, 0x04, 1, 0, 1}))).StoredValue(0, 0), 1u);
+  EXPECT_EQ(DecodeBmp(RleFile(4, Hex({0x04, 0x11, 0, 0, 0x04, 0x11, 0, 1}))).StoredValue(3, 1), 1u);
+}
+
+}  // namespace
+}  // namespace eitool
