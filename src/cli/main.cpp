@@ -86,11 +86,9 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 
 int Extract(Options& options) {
   using eitool::FilterEntry;
-  const FilterEntry entry = options.format == "ofs" ? FilterEntry::kText : FilterEntry::kPackages;
-  if (options.format == "fnt") {
-    Fail("the " + options.format + " format is not available in this version yet");
-    return kExitUsage;
-  }
+  const FilterEntry entry = options.format == "ofs"   ? FilterEntry::kText
+                           : options.format == "fnt" ? FilterEntry::kFont
+                                                     : FilterEntry::kPackages;
   if (!PrepareWorkDir(options.workdir)) return kExitError;
   return Run({AbsolutePaths(options.files), entry, options.workdir});
 }

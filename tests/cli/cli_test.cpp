@@ -75,14 +75,6 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST_F(CliTest, FormatsNotYetAvailableSaySo) {
-  for (const char* format : {"fnt"}) {
-    const Outcome outcome = Eitool(std::string("extract --format ") + format + " x");
-    EXPECT_EQ(outcome.exit_code, 2);
-    EXPECT_NE(outcome.err.find("not available"), std::string::npos) << outcome.err;
-  }
-}
-
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = Eitool("--help");
   EXPECT_EQ(help.exit_code, 0);

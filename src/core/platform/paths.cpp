@@ -185,4 +185,12 @@ std::string PathForCreation(const std::string& path) {
   return path;
 }
 
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+  const std::optional<std::string> first = FindExistingIgnoringCase(a);
+  const std::optional<std::string> second = FindExistingIgnoringCase(b);
+  if (!first || !second) return false;
+  std::error_code ec;
+  return fs::equivalent(*first, *second, ec);
+}
+
 }  // namespace eitool

@@ -60,4 +60,8 @@ std::optional<std::string> FindExistingIgnoringCase(const std::string& path);
 /// replaces it instead of adding a sibling), and so are the existing folders.
 std::string PathForCreation(const std::string& path);
 
+/// True when both paths name one existing file (letter case disregarded,
+/// links followed), so writing one would overwrite the other.
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
 }  // namespace eitool

@@ -1,5 +1,6 @@
 #include "core/run/processing_run.h"
 
+#include "core/formats/font.h"
 #include "core/formats/package.h"
 #include "core/formats/text_table.h"
 #include "core/platform/error.h"
@@ -9,10 +10,6 @@
 namespace eitool {
 
 namespace {
-
-[[noreturn]] void FormatNotAvailable(std::string_view name) {
-  throw Error("Extracting " + std::string(name) + " files is not available in this version");
-}
 
 bool WritesResultLog(std::uint8_t mode) { return mode != pmLogRun && mode != pmListRun; }
 
@@ -32,7 +29,8 @@ void ProcessFile(RunState& state, std::uint8_t mode, const std::string& path) {
       ExtractText(state, path);
       break;
     case pmFont:
-      FormatNotAvailable("FNT");
+      ExtractFont(state, path);
+      break;
     case pmLogRun:
     case pmListRun:
       ProcessLog(state, path);

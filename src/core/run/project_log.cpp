@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/formats/font.h"
 #include "core/formats/package.h"
 #include "core/formats/text_table.h"
 #include "core/platform/error.h"
@@ -66,12 +67,6 @@ std::uint8_t FormatModeOfName(std::string_view name) {
 
 namespace {
 
-// Formats whose inserters have not been built yet say so instead of being
-// skipped, so a translator never mistakes a silent no-op for a rebuild.
-[[noreturn]] void FormatNotAvailable(std::string_view name) {
-  throw Error("Rebuilding " + std::string(name) + " files is not available in this version");
-}
-
 // Calls the inserter of the format in force and returns the index of the
 // first line it did not consume; that line is examined next.
 std::size_t DispatchInserter(RunState& state, std::size_t next) {
@@ -82,7 +77,7 @@ std::size_t DispatchInserter(RunState& state, std::size_t next) {
     case pmText:
       return InsertText(state, output, next);
     case pmFont:
-      FormatNotAvailable("FNT");
+      return InsertFont(state, output, next);
     default:
       return next;
   }

@@ -93,12 +93,6 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishing) {
   EXPECT_EQ(observer.events.back(), "file-started");
 }
 
-TEST_F(ProcessingRunTest, FormatsNotYetBuiltSaySo) {
-  std::filesystem::create_directory(dir / "work");
-  const std::string font = dir.Write("game/FONT.TAB", "");
-  EXPECT_THROW(Run({font}, FilterEntry::kFont), Error);
-}
-
 TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone) {
   std::filesystem::create_directory(dir / "work");
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});

@@ -1,0 +1,313 @@
+#include "core/formats/font.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/bitmap/bmp_codec.h"
+#include "core/formats/glyph_sheet.h"
+#include "core/platform/bytes.h"
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/output_file.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+GlyphRect GlyphRect::Parse(const unsigned char* bytes) {
+  return {ReadU16LE(bytes), ReadU16LE(bytes + 2), ReadU16LE(bytes + 4), ReadU16LE(bytes + 6)};
+}
+
+void GlyphRect::Store(unsigned char* bytes) const {
+  WriteU16LE(bytes, X);
+  WriteU16LE(bytes + 2, Y);
+  WriteU16LE(bytes + 4, Width);
+  WriteU16LE(bytes + 6, Height);
+}
+
+namespace {
+
+constexpr int kBandExtraRows = 10;
+constexpr int kSheetExtraColumns = 30;
+
+// The metrics file read whole: header and records.
+class Metrics {
+ public:
+  Metrics(std::string bytes, std::string_view name) : bytes_(std::move(bytes)) {
+    if (bytes_.size() < kFontHeaderSize + GlyphRect::kSize) {
+      throw Error(std::string(name) + " holds no glyph record: a metrics file needs a " +
+                  std::to_string(kFontHeaderSize) + "-byte header and 8 bytes per glyph, and it has " +
+                  std::to_string(bytes_.size()) + " bytes");
+    }
+  }
+
+  std::size_t Count() const { return (bytes_.size() - kFontHeaderSize) / GlyphRect::kSize; }
+  const char* Header() const { return bytes_.data(); }
+  const char* RawRecord(std::size_t k) const {
+    return bytes_.data() + kFontHeaderSize + k * GlyphRect::kSize;
+  }
+  GlyphRect Record(std::size_t k) const {
+    return GlyphRect::Parse(reinterpret_cast<const unsigned char*>(RawRecord(k)));
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Glyph k's rectangle in the atlas: font coordinates less the origin, which
+// is the top-left corner of glyph 0. It may reach outside the atlas; copies
+// are clipped to it.
+Rect AtlasRect(const GlyphRect& glyph, const GlyphRect& origin) {
+  const int left = int{glyph.X} - int{origin.X};
+  const int top = int{glyph.Y} - int{origin.Y};
+  return {left, top, left + glyph.Width, top + glyph.Height};
+}
+
+Colour BottomRightColour(const Bitmap& bitmap) {
+  return bitmap.Pixel(bitmap.Width() - 1, bitmap.Height() - 1);
+}
+
+int Percent(std::size_t done, std::size_t count) { return static_cast<int>(done * 100 / count); }
+
+}  // namespace
+
+// ---- Export ---------------------------------------------------------------------
+
+namespace {
+
+struct SheetGeometry {
+  int max_width = 0;   // W
+  int max_height = 0;  // H
+};
+
+SheetGeometry MeasureGlyphs(const Metrics& metrics) {
+  SheetGeometry geometry;
+  for (std::size_t k = 0; k < metrics.Count(); ++k) {
+    const GlyphRect glyph = metrics.Record(k);
+    geometry.max_width = std::max(geometry.max_width, int{glyph.Width});
+    geometry.max_height = std::max(geometry.max_height, int{glyph.Height});
+  }
+  return geometry;
+}
+
+// Band k: the glyph near the left edge, centred in the band's first H rows,
+// the white marker over exactly those H rows and the black end pixel one row
+// below the row after them.
+void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const GlyphRect& origin,
+              int top, int max_height) {
+  sheet.CopyRect(1, top + (max_height - int{glyph.Height}) / 2, atlas, AtlasRect(glyph, origin));
+  sheet.DrawVerticalLine(0, top, top + max_height, kWhite);
+  sheet.SetPixel(0, top + max_height + 1, kBlack);
+}
+
+}  // namespace
+
+void ExtractFont(RunState& state, const std::string& path) {
+  const std::string metrics_path = ResolveAgainst(state.WorkDir, path);
+  const std::string metrics_name(FileNamePart(path));
+  const Metrics metrics(ReadWholeFile(metrics_path), metrics_name);
+  const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
+  const Bitmap atlas = LoadBmp(atlas_path);
+
+  const std::string sheet_name = ChangeExtension(metrics_name, ".bmp");
+  const std::string sheet_path = JoinPath(state.WorkDir, sheet_name);
+  if (NameTheSameFile(sheet_path, atlas_path)) {
+    throw Error("The glyph sheet " + sheet_path + " would overwrite the atlas of " + metrics_name +
+                "; choose a working folder other than the font's own. Nothing was written");
+  }
+
+  const std::size_t count = metrics.Count();
+  const SheetGeometry geometry = MeasureGlyphs(metrics);
+  const int band_height = geometry.max_height + kBandExtraRows;
+  Bitmap sheet;
+  sheet.CopyFormatFrom(atlas);
+  const std::int64_t sheet_height = static_cast<std::int64_t>(count) * band_height;
+  if (sheet_height > kMaxBitmapPixels) {
+    throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
+                std::to_string(count) + " bands of " + std::to_string(band_height) + " rows)");
+  }
+  sheet.SetSize(geometry.max_width + kSheetExtraColumns, static_cast<int>(sheet_height));
+  sheet.FillRect({0, 0, sheet.Width(), sheet.Height()}, BottomRightColour(atlas));
+
+  const GlyphRect origin = metrics.Record(0);
+  state.ShowProcessing(path);
+  state.SetProgress(0);
+  for (std::size_t k = 0; k < count; ++k) {
+    DrawBand(sheet, atlas, metrics.Record(k), origin, static_cast<int>(k) * band_height,
+             geometry.max_height);
+    state.StepProgressTo(Percent(k, count));
+  }
+
+  SaveBmp(sheet, sheet_path);
+  state.ResultLog.push_back(sheet_path);
+  state.AddResult("Font from " + sheet_name + " extacted.");
+}
+
+// ---- Rebuild -------------------------------------------------------------------
+
+namespace {
+
+// Where the packing stands: the cursor and the lowest free row.
+struct Packing {
+  std::int64_t cx = 0;
+  std::int64_t cy = 0;
+  std::int64_t lowest_free_row = 0;
+
+  // Moves on past a glyph whose last covered column and row are right, bottom.
+  void MovePast(std::int64_t left_top_row, std::int64_t right, std::int64_t bottom) {
+    lowest_free_row = std::max(lowest_free_row, bottom + 1);
+    cx = right + 1;
+    cy = left_top_row;
+  }
+};
+
+// A glyph to be packed: where its image comes from and how large its record is.
+struct PackedImage {
+  const Bitmap* source = nullptr;
+  Rect area;              // the image in `source`
+  std::int64_t columns = 0;  // the record's Width
+  std::int64_t rows = 0;     // the record's Height
+};
+
+PackedImage FromBand(const Bitmap& sheet, const GlyphBand& band) {
+  // The record covers every painted column and the band's rows, plus one
+  // row of background below them.
+  const Rect area{band.Left, band.Top, band.Right + 1, band.Bottom};
+  return {&sheet, area, std::int64_t{band.Right} - band.Left + 1,
+          std::int64_t{band.Bottom} - band.Top + 1};
+}
+
+PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const GlyphRect& origin) {
+  return {&atlas, AtlasRect(glyph, origin), glyph.Width, glyph.Height};
+}
+
+class FontRebuild {
+ public:
+  FontRebuild(RunState& state, const Metrics& metrics, const Bitmap& old_atlas, const Bitmap& sheet,
+              std::vector<GlyphBand> bands, std::string font_name)
+      : state_(state),
+        metrics_(metrics),
+        old_atlas_(old_atlas),
+        sheet_(sheet),
+        bands_(std::move(bands)),
+        font_name_(std::move(font_name)),
+        origin_(metrics.Record(0)) {
+    atlas_.CopyFormatFrom(old_atlas);
+    atlas_.SetSize(old_atlas.Width(), old_atlas.Height());
+    atlas_.FillRect({0, 0, atlas_.Width(), atlas_.Height()}, BottomRightColour(old_atlas));
+    records_.assign(metrics.Header(), kFontHeaderSize);
+  }
+
+  void Run() {
+    const std::size_t count = metrics_.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i < kFirstNewGlyph) {
+        KeepGlyph(i);
+      } else if (i < kFirstClearedGlyph) {
+        PackGlyph(i, NewImageFor(i));
+      } else {
+        records_.append(GlyphRect::kSize, '\0');
+      }
+      state_.StepProgressTo(Percent(i, count));
+    }
+  }
+
+  const Bitmap& Atlas() const { return atlas_; }
+  const std::string& Records() const { return records_; }
+
+ private:
+  void KeepGlyph(std::size_t i) {
+    const Rect area = AtlasRect(metrics_.Record(i), origin_);
+    atlas_.CopyRect(area.left, area.top, old_atlas_, area);
+    records_.append(metrics_.RawRecord(i), GlyphRect::kSize);
+    packing_.MovePast(area.top, area.right, area.bottom);
+  }
+
+  // The image of the sheet's next painted band, or, when the sheet has run
+  // out of them, the glyph's old image (kept and moved, with a warning).
+  PackedImage NewImageFor(std::size_t i) {
+    const std::size_t band = i - kFirstNewGlyph;
+    if (band < bands_.size()) return FromBand(sheet_, bands_[band]);
+    state_.AddWarning(font_name_ + ": the glyph sheet has no painted band for code " +
+                      std::to_string(i + 33) + "; its old image is kept");
+    return FromOldGlyph(old_atlas_, metrics_.Record(i), origin_);
+  }
+
+  void PackGlyph(std::size_t i, const PackedImage& image) {
+    const std::int64_t last_column_offset = image.columns - 1;
+    if (static_cast<std::uint32_t>(last_column_offset + packing_.cx) >=
+        static_cast<std::uint32_t>(atlas_.Width())) {
+      packing_.cx = 0;
+      packing_.cy = packing_.lowest_free_row;
+    }
+    const std::int64_t left = packing_.cx;
+    const std::int64_t top = packing_.cy;
+    const std::int64_t right = left + last_column_offset;
+    const std::int64_t bottom = top + image.rows - 1;
+    if (top < 0 || bottom >= atlas_.Height()) RefuseOutsideAtlas(i, top, bottom);
+
+    atlas_.CopyRect(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
+    GlyphRect record{static_cast<std::uint16_t>(origin_.X + left),
+                     static_cast<std::uint16_t>(origin_.Y + top),
+                     static_cast<std::uint16_t>(image.columns), static_cast<std::uint16_t>(image.rows)};
+    unsigned char bytes[GlyphRect::kSize];
+    record.Store(bytes);
+    records_.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    packing_.MovePast(top, right, bottom);
+  }
+
+  [[noreturn]] void RefuseOutsideAtlas(std::size_t i, std::int64_t top, std::int64_t bottom) const {
+    throw Error(font_name_ + ": the glyph for code " + std::to_string(i + 33) +
+                " would be packed at rows " + std::to_string(top) + " to " + std::to_string(bottom) +
+                ", outside the atlas's " + std::to_string(atlas_.Height()) +
+                " rows; make the new glyphs smaller. Nothing was written");
+  }
+
+  RunState& state_;
+  const Metrics& metrics_;
+  const Bitmap& old_atlas_;
+  const Bitmap& sheet_;
+  const std::vector<GlyphBand> bands_;
+  const std::string font_name_;
+  const GlyphRect origin_;
+  Bitmap atlas_;
+  std::string records_;
+  Packing packing_;
+};
+
+}  // namespace
+
+std::size_t InsertFont(RunState& state, const std::string& output_path, std::size_t index) {
+  if (index >= state.LogLines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
+  const std::string sheet_path = ResolveAgainst(state.WorkDir, state.LogLines[index]);
+  const Bitmap sheet = LoadBmp(sheet_path);
+  std::vector<GlyphBand> bands;
+  ScanGlyphSheet(sheet, bands);
+  state.SourceStream.Close();
+
+  const std::string font_name(FileNamePart(state.SourceFile));
+  const Metrics metrics(ReadWholeFile(state.SourceFile), font_name);
+  const Bitmap old_atlas = LoadBmp(ChangeExtension(state.SourceFile, ".bmp"));
+  const std::string atlas_path = JoinPath(state.WorkDir, ChangeExtension(font_name, ".bmp"));
+  if (NameTheSameFile(atlas_path, sheet_path)) {
+    throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
+                " it is built from; choose another working folder. Nothing was written");
+  }
+
+  FontRebuild rebuild(state, metrics, old_atlas, sheet, std::move(bands), font_name);
+  state.ShowProcessing(output_path);
+  state.SetProgress(0);
+  rebuild.Run();
+
+  const std::string atlas_bytes = EncodeBmp(rebuild.Atlas());
+  OutputFile atlas = OutputFile::Create(atlas_path);
+  OutputFile records = OutputFile::Create(JoinPath(state.WorkDir, font_name));
+  atlas.Stream().Write(atlas_bytes.data(), atlas_bytes.size());
+  records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
+  OutputFile::CommitAll({&atlas, &records});
+  state.AddResult("Font inserted to " + ChangeExtension(FileNamePart(output_path), ".bmp"));
+  return index + 1;
+}
+
+}  // namespace eitool

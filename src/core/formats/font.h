@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/run/run_state.h"
+
+// Bitmap fonts: a metrics file (*.tab) of glyph rectangles and an atlas
+// bitmap (same name, ".bmp"). They are exported as a glyph sheet with one
+// marked band per glyph, and rebuilt with the glyphs painted into it for the
+// codes that text insertion gives to the Cyrillic letters.
+namespace eitool {
+
+/// One glyph's rectangle in font coordinates (8 bytes in the metrics file).
+struct GlyphRect {
+  static constexpr std::size_t kSize = 8;
+
+  std::uint16_t X = 0;
+  std::uint16_t Y = 0;
+  std::uint16_t Width = 0;
+  std::uint16_t Height = 0;
+
+  static GlyphRect Parse(const unsigned char* bytes);
+  void Store(unsigned char* bytes) const;
+};
+
+/// Bytes before the first record of a metrics file.
+inline constexpr std::size_t kFontHeaderSize = 16;
+/// Glyph indexes (code - 33) that keep their old image and record.
+inline constexpr std::size_t kFirstNewGlyph = 66;
+/// Glyph indexes from here on are cleared.
+inline constexpr std::size_t kFirstClearedGlyph = 98;
+
+/// Exports the font whose metrics file is at `path` as a glyph sheet,
+/// `WorkDir`/NAME.bmp. Refuses when that would overwrite the font's own atlas.
+void ExtractFont(RunState& state, const std::string& path);
+
+/// Rebuilds the font of `SourceFile` from the glyph sheet named by
+/// `LogLines[index]`: a new atlas and metrics file in `WorkDir`, written
+/// together or not at all. Returns index + 1.
+std::size_t InsertFont(RunState& state, const std::string& output_path, std::size_t index);
+
+}  // namespace eitool

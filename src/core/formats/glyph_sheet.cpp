@@ -1,0 +1,35 @@
+#include "core/formats/glyph_sheet.h"
+
+namespace eitool {
+
+std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
+  const Colour marker = sheet.Pixel(0, 0);
+  const Colour background = sheet.Pixel(1, 0);
+  bands.clear();
+  const int width = sheet.Width();
+  const int height = sheet.Height();
+  int y = 0;
+  while (y < height) {
+    GlyphBand band{width, y, 0, 0, 0, y};
+    bool painted = false;
+    // The height bound matters only for a sheet without columns, whose
+    // "marker" is the colour outside the bitmap.
+    while (y < height && sheet.Pixel(0, y) == marker) {
+      for (int x = 1; x < width; ++x) {
+        if (sheet.Pixel(x, y) == background) continue;
+        if (x < band.Left) band.Left = x;
+        if (x > band.Right) band.Right = x;
+        painted = true;
+      }
+      ++y;
+    }
+    if (painted) {
+      band.Bottom = y;
+      bands.push_back(band);
+    }
+    ++y;  // the row that ended the band is never part of one
+  }
+  return static_cast<std::int32_t>(bands.size());
+}
+
+}  // namespace eitool

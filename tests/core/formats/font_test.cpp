@@ -1,0 +1,390 @@
+#include "core/formats/font.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/bitmap/bmp_codec.h"
+#include "core/formats/glyph_sheet.h"
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/paths.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Colour kPaper = Rgb(0, 0, 128);
+constexpr Colour kInk = Rgb(255, 255, 0);
+constexpr Colour kOther = Rgb(0, 200, 0);
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::string Metrics(const std::vector<GlyphRect>& glyphs, const std::string& tail = "") {
+  std::string bytes = "HEADER-16-BYTES!";
+  for (const GlyphRect& glyph : glyphs) {
+    unsigned char record[GlyphRect::kSize];
+    glyph.Store(record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  return bytes + tail;
+}
+
+std::vector<GlyphRect> ParseMetrics(const std::string& bytes) {
+  std::vector<GlyphRect> glyphs;
+  for (std::size_t at = 16; at + 8 <= bytes.size(); at += 8) {
+    glyphs.push_back(GlyphRect::Parse(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+  }
+  return glyphs;
+}
+
+// An atlas whose glyph k is a solid block of a colour of its own, on paper.
+Bitmap Atlas(PixelFormat format, int width, int height, const std::vector<GlyphRect>& glyphs) {
+  Bitmap atlas(width, height, format);
+  if (IsPaletted(format)) {
+    std::vector<Colour> palette = {kPaper, kWhite, kBlack, kInk, kOther};
+    for (int k = 0; palette.size() < 256; ++k) palette.push_back(Rgb(static_cast<std::uint8_t>(k), 77, 99));
+    atlas.SetPalette(palette);
+  }
+  atlas.FillRect({0, 0, width, height}, kPaper);
+  const GlyphRect origin = glyphs.empty() ? GlyphRect{} : glyphs[0];
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const int left = glyphs[k].X - origin.X;
+    const int top = glyphs[k].Y - origin.Y;
+    atlas.FillRect({left, top, left + glyphs[k].Width, top + glyphs[k].Height},
+                   k % 2 == 0 ? kInk : kOther);
+  }
+  return atlas;
+}
+
+class FontTest : public ::testing::TestWithParam<PixelFormat> {
+ protected:
+  FontTest() : state(observer) {
+    state.WorkDir = dir / "work";
+    fs::create_directory(state.WorkDir);
+  }
+
+  std::string WriteFont(const std::vector<GlyphRect>& glyphs, const Bitmap& atlas,
+                        const std::string& tail = "") {
+    fs::create_directories(dir / "game");
+    SaveBmp(atlas, dir / "game/font.bmp");
+    return dir.Write("game/font.tab", Metrics(glyphs, tail));
+  }
+
+  Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64, int atlas_height = 64) {
+    ExtractFont(state, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
+    return LoadBmp(state.WorkDir + "/font.bmp");
+  }
+
+  // Rebuilds game/font.tab from the sheet at `sheet_path` into `folder`.
+  void Rebuild(const std::string& sheet_path, const std::string& folder = "out") {
+    fs::create_directories(dir / folder);
+    state.WorkDir = dir / folder;
+    state.LogLines = {sheet_path};
+    state.SourceFile = dir / "game/font.tab";
+    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+    EXPECT_EQ(InsertFont(state, JoinPath(state.WorkDir, "font.tab"), 0), 1u);
+    EXPECT_FALSE(state.SourceStream.IsOpen());
+  }
+
+  std::vector<GlyphRect> RebuiltMetrics(const std::string& folder = "out") const {
+    return ParseMetrics(test::ReadFile(dir / (folder + "/font.tab")));
+  }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+  RunState state;
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, FontTest,
+                         ::testing::Values(PixelFormat::kIndexed8, PixelFormat::kRgb24),
+                         [](const ::testing::TestParamInfo<PixelFormat>& format) {
+                           return format.param == PixelFormat::kIndexed8 ? "Paletted" : "Rgb24";
+                         });
+
+bool operator==(const GlyphRect& a, const GlyphRect& b) {
+  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+}
+
+// ---- Export ---------------------------------------------------------------------
+
+TEST_P(FontTest, TheSheetHasOneMarkedBandPerGlyph) {
+  // H = 12, W = 6; glyph heights 12, 7 and 11.
+  const std::vector<GlyphRect> glyphs = {{100, 50, 6, 12}, {110, 50, 5, 7}, {100, 70, 3, 11}};
+  const Bitmap sheet = ExportSheet(glyphs);
+  EXPECT_EQ(sheet.Format(), GetParam());
+  ASSERT_EQ(sheet.Width(), 6 + 30);
+  ASSERT_EQ(sheet.Height(), 3 * (12 + 10));
+  const int glyph_top[] = {0, 2, 0};  // (H - Height) / 2
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const int t = k * 22;
+    for (int row = 0; row < 22; ++row) {
+      const Colour expected = row < 12 ? kWhite : row == 13 ? kBlack : kPaper;
+      EXPECT_EQ(sheet.Pixel(0, t + row), expected) << "row " << row;
+    }
+    const Colour ink = k % 2 == 0 ? kInk : kOther;
+    for (int row = 0; row < 22; ++row) {
+      const bool inside = row >= glyph_top[k] && row < glyph_top[k] + glyphs[static_cast<std::size_t>(k)].Height;
+      for (int x = 1; x < sheet.Width(); ++x) {
+        const bool in_glyph = inside && x <= glyphs[static_cast<std::size_t>(k)].Width;
+        ASSERT_EQ(sheet.Pixel(x, t + row), in_glyph ? ink : kPaper) << x << "," << row;
+      }
+    }
+  }
+  EXPECT_EQ(sheet.Palette(), LoadBmp(dir / "game/font.bmp").Palette());
+}
+
+TEST_P(FontTest, ExportReportsItsWork) {
+  ExportSheet({{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 2, 2}});
+  EXPECT_EQ(state.ResultLog, Lines{state.WorkDir + "/font.bmp"});
+  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font from font.bmp extacted."}));
+  EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
+  EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
+}
+
+TEST_P(FontTest, TrailingBytesOfTheMetricsFileAreIgnored) {
+  const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {2, 0, 2, 2}};
+  ExtractFont(state, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
+  EXPECT_EQ(LoadBmp(state.WorkDir + "/font.bmp").Height(), 2 * 12);
+}
+
+TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
+  // Glyph 1 starts left of the origin and reaches past the atlas's bottom.
+  const std::vector<GlyphRect> glyphs = {{10, 10, 4, 4}, {8, 12, 4, 8}};
+  Bitmap atlas = Atlas(GetParam(), 8, 8, {glyphs[0]});
+  atlas.SetPixel(0, 2, kOther);
+  atlas.SetPixel(0, 7, kOther);
+  ExtractFont(state, WriteFont(glyphs, atlas));
+  const Bitmap sheet = LoadBmp(state.WorkDir + "/font.bmp");
+  const int t = 18;  // band 1
+  EXPECT_EQ(sheet.Pixel(3, t), kOther);      // atlas (0, 2)
+  EXPECT_EQ(sheet.Pixel(3, t + 5), kOther);  // atlas (0, 7)
+  EXPECT_EQ(sheet.Pixel(1, t), kPaper);      // left of the atlas: background
+  EXPECT_EQ(sheet.Pixel(3, t + 6), kPaper);  // below the atlas: background
+}
+
+TEST_P(FontTest, ExportRefusals) {
+  const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}};
+  const std::string tab = WriteFont(glyphs, Atlas(GetParam(), 4, 4, glyphs));
+  const std::string atlas_before = test::ReadFile(dir / "game/font.bmp");
+
+  state.WorkDir = dir / "game";
+  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }),
+            "The glyph sheet " + (dir / "game/font.bmp") +
+                " would overwrite the atlas of font.tab; choose a working folder other than the "
+                "font's own. Nothing was written");
+  EXPECT_EQ(test::ReadFile(dir / "game/font.bmp"), atlas_before);
+
+  state.WorkDir = dir / "work";
+  dir.Write("game/font.tab", "HEADER-16-BYTES!1234567");
+  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }),
+            "font.tab holds no glyph record: a metrics file needs a 16-byte header and 8 bytes per "
+            "glyph, and it has 23 bytes");
+  fs::remove(dir / "game/font.bmp");
+  dir.Write("game/font.tab", Metrics(glyphs));
+  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
+  EXPECT_FALSE(fs::exists(state.WorkDir + "/font.bmp"));
+  EXPECT_TRUE(state.ResultLog.empty());
+}
+
+// ---- Rebuild ---------------------------------------------------------------------
+
+// A font of `count` glyphs of 3 x 4 pixels in rows of ten, on a 64 x 64 atlas.
+std::vector<GlyphRect> Grid(std::size_t count) {
+  std::vector<GlyphRect> glyphs;
+  for (std::size_t k = 0; k < count; ++k) {
+    glyphs.push_back({static_cast<std::uint16_t>(5 + (k % 10) * 5), static_cast<std::uint16_t>(3 + (k / 10) * 6), 3, 4});
+  }
+  return glyphs;
+}
+
+// A sheet in the exported layout whose band n is painted over columns
+// 2 to widths[n] + 1 (0: left blank), every band 4 rows high. Column 1 stays
+// background, since pixel (1, 0) gives the sheet its background colour.
+Bitmap PaintedSheet(PixelFormat format, const std::vector<int>& widths) {
+  Bitmap sheet(60, static_cast<int>(widths.size()) * 14, format);
+  if (IsPaletted(format)) sheet.SetPalette({kPaper, kWhite, kBlack, kInk, kOther});
+  sheet.FillRect({0, 0, sheet.Width(), sheet.Height()}, kPaper);
+  for (std::size_t n = 0; n < widths.size(); ++n) {
+    const int top = static_cast<int>(n) * 14;
+    sheet.DrawVerticalLine(0, top, top + 4, kWhite);
+    sheet.SetPixel(0, top + 5, kBlack);
+    if (widths[n] > 0) sheet.FillRect({2, top, 2 + widths[n], top + 4}, kInk);
+  }
+  return sheet;
+}
+
+TEST_P(FontTest, SmallFontsKeepEveryRecordAndOnlyTheGlyphPixels) {
+  const std::vector<GlyphRect> glyphs = Grid(66);
+  Bitmap atlas = Atlas(GetParam(), 64, 64, glyphs);
+  atlas.SetPixel(63, 0, kOther);  // outside every glyph: lost
+  WriteFont(glyphs, atlas, "xyz");
+  SaveBmp(PaintedSheet(GetParam(), {5, 5}), dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), Metrics(glyphs));  // trailing bytes dropped
+  const Bitmap rebuilt = LoadBmp(dir / "out/font.bmp");
+  atlas.SetPixel(63, 0, kPaper);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(rebuilt.Pixel(x, y), atlas.Pixel(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font inserted to font.bmp"}));
+  EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
+}
+
+TEST_P(FontTest, NewCodesTakeThePaintedBandsInOrderAndLaterCodesAreCleared) {
+  const std::vector<GlyphRect> glyphs = Grid(120);
+  WriteFont(glyphs, Atlas(GetParam(), 64, 128, glyphs));
+  // A blank band after the first: every band below it serves one code lower.
+  std::vector<int> widths = {2, 0};
+  for (int n = 0; n < 40; ++n) widths.push_back(1 + n % 4);
+  SaveBmp(PaintedSheet(GetParam(), widths), dir / "sheet.bmp");
+  try {
+    Rebuild(dir / "sheet.bmp");
+  } catch (const Error& error) {
+    FAIL() << error.what();
+  }
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  ASSERT_EQ(rebuilt.size(), 120u);
+  EXPECT_EQ(test::ReadFile(dir / "out/font.tab").size(), 16u + 8 * 120);
+  for (std::size_t i = 0; i < 66; ++i) EXPECT_TRUE(rebuilt[i] == glyphs[i]) << i;
+  EXPECT_EQ(rebuilt[66].Width, 2);  // band 0: its two painted columns
+  EXPECT_EQ(rebuilt[66].Height, 5);  // the band's 4 rows, plus one of background
+  EXPECT_EQ(rebuilt[67].Width, 1);   // band 2, as band 1 is blank
+  for (std::size_t i = 68; i < 98; ++i) EXPECT_EQ(rebuilt[i].Width, 1 + (i - 67) % 4) << i;
+  for (std::size_t i = 98; i < 120; ++i) EXPECT_TRUE(rebuilt[i] == GlyphRect{}) << i;
+  // The cleared glyphs' images are gone.
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  const Rect last{glyphs[119].X - 5, glyphs[119].Y - 3, 0, 0};
+  EXPECT_EQ(atlas.Pixel(last.left, last.top), kPaper);
+}
+
+TEST_P(FontTest, PackingFollowsTheCursorAndWrapsBelowEverythingPlaced) {
+  // Glyph 0 reaches row 48 (L = 50 after it); glyph 65 at left 200, top 30,
+  // 10 x 12, so the first new glyph goes to (211, 30).
+  std::vector<GlyphRect> glyphs(68, GlyphRect{0, 0, 1, 1});
+  glyphs[0] = {0, 0, 10, 49};
+  glyphs[65] = {200, 30, 10, 12};
+  WriteFont(glyphs, Atlas(GetParam(), 256, 128, glyphs));
+
+  Bitmap sheet = PaintedSheet(GetParam(), {0, 0});
+  sheet.SetSize(60, 40);
+  sheet.FillRect({0, 0, 60, 40}, kPaper);
+  sheet.DrawVerticalLine(0, 0, 12, kWhite);
+  sheet.FillRect({3, 0, 13, 12}, kInk);   // ten painted columns, 12 rows: w = 9, h = 12
+  sheet.DrawVerticalLine(0, 20, 32, kWhite);
+  sheet.FillRect({1, 20, 42, 32}, kOther);  // w = 40
+  SaveBmp(sheet, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  EXPECT_TRUE(rebuilt[66] == (GlyphRect{211, 30, 10, 13}));
+  EXPECT_TRUE(rebuilt[67] == (GlyphRect{0, 50, 41, 13}));
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  EXPECT_EQ(atlas.Pixel(211, 30), kInk);
+  EXPECT_EQ(atlas.Pixel(220, 41), kInk);
+  EXPECT_EQ(atlas.Pixel(221, 30), kPaper);
+  EXPECT_EQ(atlas.Pixel(211, 42), kPaper);  // the record's last row is background
+  EXPECT_EQ(atlas.Pixel(0, 50), kOther);
+  EXPECT_EQ(atlas.Pixel(40, 61), kOther);
+}
+
+TEST_P(FontTest, AnUneditedSheetGivesTheNewCodesTheFirstGlyphs) {
+  // Glyph 0 is lower than the band, so pixel (1, 0) of the sheet stays background.
+  std::vector<GlyphRect> glyphs = Grid(70);
+  glyphs[0].Height = 2;
+  ExportSheet(glyphs);
+  Rebuild(state.WorkDir + "/font.bmp");
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  for (std::size_t i = 66; i < 70; ++i) {
+    EXPECT_EQ(rebuilt[i].Width, 3) << i;   // the three columns of the glyph
+    EXPECT_EQ(rebuilt[i].Height, 5) << i;  // the band's 4 rows, plus one
+  }
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  EXPECT_EQ(atlas.Pixel(rebuilt[66].X - 5, rebuilt[66].Y - 3), kPaper);  // the band's first row
+  EXPECT_EQ(atlas.Pixel(rebuilt[66].X - 5, rebuilt[66].Y - 2), kInk);    // glyph 0's image
+  EXPECT_EQ(atlas.Pixel(rebuilt[67].X - 5, rebuilt[67].Y - 3), kOther);  // glyph 1's image
+}
+
+TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
+  const std::vector<GlyphRect> glyphs = Grid(70);
+  WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  SaveBmp(PaintedSheet(GetParam(), {2, 2}), dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  EXPECT_EQ(rebuilt[68].Width, glyphs[68].Width);
+  EXPECT_EQ(rebuilt[68].Height, glyphs[68].Height);
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  EXPECT_EQ(atlas.Pixel(rebuilt[68].X - 5, rebuilt[68].Y - 3), kInk);    // glyph 68 is even
+  EXPECT_EQ(atlas.Pixel(rebuilt[69].X - 5, rebuilt[69].Y - 3), kOther);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: font.tab: the glyph sheet has no painted band for code 101; its old image is kept",
+                "Warning: font.tab: the glyph sheet has no painted band for code 102; its old image is kept",
+                "Font inserted to font.bmp"}));
+}
+
+TEST_P(FontTest, RebuildingIntoTheFontsOwnFolderReplacesIt) {
+  const std::vector<GlyphRect> glyphs = Grid(67);
+  WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  SaveBmp(PaintedSheet(GetParam(), {7}), dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp", "game");
+  EXPECT_EQ(RebuiltMetrics("game")[66].Width, 7);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 2);
+}
+
+TEST_P(FontTest, RebuildRefusalsWriteNothing) {
+  const std::vector<GlyphRect> glyphs = Grid(67);
+  WriteFont(glyphs, Atlas(GetParam(), 64, 48, glyphs));
+  dir.Write("out/font.tab", "earlier");
+  const std::string sheet_path = dir / "out/font.bmp";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the new atlas would overwrite the sheet", [&] { SaveBmp(PaintedSheet(GetParam(), {2}), sheet_path); },
+       "The new atlas of font.tab would overwrite the glyph sheet " + sheet_path +
+           " it is built from; choose another working folder. Nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    const std::string sheet_before = test::ReadFile(sheet_path);
+    state.WorkDir = dir / "out";
+    state.LogLines = {sheet_path};
+    state.SourceFile = dir / "game/font.tab";
+    EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }), c.message);
+    EXPECT_EQ(test::ReadFile(sheet_path), sheet_before);
+    EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
+  }
+
+  // A glyph too tall for the rows left below the retained ones.
+  SaveBmp(PaintedSheet(GetParam(), {50}), dir / "sheet.bmp");
+  state.LogLines = {dir / "sheet.bmp"};
+  Bitmap tall = PaintedSheet(GetParam(), {0});
+  tall.SetSize(60, 30);
+  tall.DrawVerticalLine(0, 0, 20, kWhite);
+  tall.FillRect({2, 0, 50, 20}, kInk);
+  SaveBmp(tall, dir / "sheet.bmp");
+  EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
+            "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
+            "rows; make the new glyphs smaller. Nothing was written");
+  EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
+
+  state.LogLines = {"#Format: FNT"};
+  EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 1); }), "List index out of bounds (1)");
+}
+
+}  // namespace
+}  // namespace eitool

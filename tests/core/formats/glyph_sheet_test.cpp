@@ -1,0 +1,87 @@
+#include "core/formats/glyph_sheet.h"
+
+#include <gtest/gtest.h>
+
+namespace eitool {
+namespace {
+
+constexpr Colour kInk = Rgb(200, 30, 30);
+constexpr Colour kPaper = kBlack;
+
+// A sheet of `height` rows with the background at (1, 0); markers and paint
+// are added by each test.
+Bitmap Sheet(int width, int height, Colour background = kPaper) {
+  Bitmap sheet(width, height, PixelFormat::kRgb24);
+  sheet.FillRect({0, 0, width, height}, background);
+  return sheet;
+}
+
+void Marker(Bitmap& sheet, int top, int bottom) { sheet.DrawVerticalLine(0, top, bottom, kWhite); }
+
+struct Expected {
+  int left, top, right, bottom;
+};
+
+void ExpectBands(const Bitmap& sheet, const std::vector<Expected>& expected) {
+  std::vector<GlyphBand> bands{{9, 9, 9, 9, 9, 9}};  // emptied first
+  EXPECT_EQ(ScanGlyphSheet(sheet, bands), static_cast<std::int32_t>(expected.size()));
+  ASSERT_EQ(bands.size(), expected.size());
+  for (std::size_t n = 0; n < bands.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(bands[n].Left, expected[n].left);
+    EXPECT_EQ(bands[n].Top, expected[n].top);
+    EXPECT_EQ(bands[n].Right, expected[n].right);
+    EXPECT_EQ(bands[n].Bottom, expected[n].bottom);
+    EXPECT_EQ(bands[n].Reserved, 0);
+    EXPECT_EQ(bands[n].StartRow, expected[n].top);
+  }
+}
+
+TEST(GlyphSheetScanner, MeasuresPaintedExtentWithinMarkerRuns) {
+  Bitmap sheet = Sheet(20, 30);
+  Marker(sheet, 0, 5);
+  sheet.SetPixel(3, 1, kInk);
+  sheet.SetPixel(7, 4, kInk);
+  Marker(sheet, 6, 9);  // one row of another colour between two runs: two bands
+  sheet.SetPixel(19, 7, kInk);
+  Marker(sheet, 12, 16);  // blank band: no record
+  Marker(sheet, 20, 30);  // reaches the last row
+  sheet.SetPixel(2, 29, kInk);
+  sheet.SetPixel(5, 10, kInk);  // outside any band: never looked at
+  ExpectBands(sheet, {{3, 0, 7, 5}, {19, 6, 19, 9}, {2, 20, 2, 30}});
+}
+
+TEST(GlyphSheetScanner, ColoursComeFromTheFirstTwoPixels) {
+  Bitmap sheet = Sheet(10, 4);
+  Marker(sheet, 0, 4);
+  sheet.SetPixel(4, 2, kInk);
+  ExpectBands(sheet, {{4, 0, 4, 4}});
+  sheet.SetPixel(1, 0, kInk);  // now the ink is background and the black is paint
+  ExpectBands(sheet, {{1, 0, 9, 4}});
+}
+
+TEST(GlyphSheetScanner, ABackgroundEqualToTheMarkerRunsBandsUpToEachEndPixel) {
+  // Bands of H = 4 rows every 14 rows, as exported; the background is white too.
+  const int h = 4;
+  Bitmap sheet = Sheet(8, 3 * (h + 10), kWhite);
+  for (int k = 0; k < 3; ++k) {
+    const int top = k * (h + 10);
+    sheet.SetPixel(0, top + h + 1, kBlack);
+    sheet.SetPixel(2, top + 1, kInk);
+  }
+  ExpectBands(sheet, {{2, 0, 2, h + 1}, {2, 14 - 8, 2, 14 + h + 1}, {2, 28 - 8, 2, 28 + h + 1}});
+}
+
+TEST(GlyphSheetScanner, SheetsWithoutContentGiveNothing) {
+  std::vector<GlyphBand> bands{{1, 1, 1, 1, 0, 1}};
+  Bitmap blank = Sheet(10, 10);
+  Marker(blank, 0, 10);
+  EXPECT_EQ(ScanGlyphSheet(blank, bands), 0);
+  EXPECT_TRUE(bands.empty());
+  EXPECT_EQ(ScanGlyphSheet(Bitmap(0, 5, PixelFormat::kRgb24), bands), 0);
+  EXPECT_EQ(ScanGlyphSheet(Bitmap(1, 5, PixelFormat::kIndexed8), bands), 0);
+  EXPECT_EQ(ScanGlyphSheet(Bitmap(), bands), 0);
+}
+
+}  // namespace
+}  // namespace eitool
