@@ -11,6 +11,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 
 namespace eitool {

@@ -9,6 +9,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
 
@@ -120,12 +121,13 @@ std::string BaseName(std::string_view package_path) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
 
+// `names` serves every image of the package: the image folder is listed once.
 void ExtractImage(RunState& state, FileStream& package, const PackageEntry& entry,
-                  const std::string& prefix) {
+                  const std::string& prefix, CaseLookup& names) {
   const std::string name = AnsiToSystem(entry.Name);
   const std::string logged = prefix + name;
   const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(name)));
-  OutputFile image = OutputFile::Create(file);
+  OutputFile image = OutputFile::Create(file, names);
   package.Seek(entry.Offset);
   CopyBytes(package, image.Stream(), entry.Size);
   image.Commit();
@@ -148,9 +150,10 @@ void ExtractPackage(RunState& state, const std::string& path) {
   const std::string prefix = JoinPath(folder, BaseName(path) + "_");
 
   const std::uint32_t count = directory.Count();
+  CaseLookup names;
   for (std::uint32_t i = 0; i < count; ++i) {
     const PackageEntry entry = directory.At(i);
-    if (IsImageEntry(entry)) ExtractImage(state, package, entry, prefix);
+    if (IsImageEntry(entry)) ExtractImage(state, package, entry, prefix, names);
     state.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }
 }
@@ -200,7 +203,7 @@ bool NameEndsWith(std::string_view path, std::string_view name) {
 // Appends one entry's new data to the output and returns its length.
 std::uint64_t AppendEntryData(RunState& state, FileStream& output, const PackageEntry& entry,
                               const std::optional<std::string>& listed_file,
-                              std::string_view package_name) {
+                              std::string_view package_name, CaseLookup& names) {
   if (!listed_file) {
     state.SourceStream.Seek(entry.Offset);
     CopyBytes(state.SourceStream, output, entry.Size);
@@ -212,7 +215,7 @@ std::uint64_t AppendEntryData(RunState& state, FileStream& output, const Package
                      ", whose name does not end with " + name);
   }
   FileStream image = FileStream::Open(ResolveAgainst(state.WorkDir, *listed_file),
-                                      Access::kReadExclusive);
+                                      Access::kReadExclusive, names);
   const std::uint64_t length = image.Size();
   CopyBytes(image, output, length);
   return length;
@@ -238,6 +241,7 @@ std::size_t InsertPackage(RunState& state, const std::string& output_path, std::
 
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = section.first;
+  CaseLookup names;  // the listed images mostly share one folder: list it once
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     unsigned char raw[PackageEntry::kSize];
     directory.ReadRaw(k, raw);
@@ -245,7 +249,7 @@ std::size_t InsertPackage(RunState& state, const std::string& output_path, std::
     std::optional<std::string> listed_file;
     if (IsImageEntry(entry) && next_file < section.end) listed_file = state.LogLines[next_file++];
 
-    const std::uint64_t length = AppendEntryData(state, out, entry, listed_file, package_name);
+    const std::uint64_t length = AppendEntryData(state, out, entry, listed_file, package_name, names);
     if (position + length > kLargestPackage) {
       throw Error("Package " + package_name + " would grow past 4 GiB, which its offsets cannot "
                   "address; nothing was written");

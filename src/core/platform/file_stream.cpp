@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/platform/error.h"
-#include "core/platform/paths.h"
+#include "core/platform/case_lookup.h"
 
 namespace eitool {
 
@@ -47,7 +47,12 @@ bool ClearNonBlocking(int descriptor) {
 }  // namespace
 
 FileStream FileStream::Open(const std::string& path, Access access) {
-  const std::string actual = FindExistingIgnoringCase(path).value_or(path);
+  CaseLookup lookup;
+  return Open(path, access, lookup);
+}
+
+FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& lookup) {
+  const std::string actual = lookup.FindExisting(path).value_or(path);
   int descriptor = -1;
   do {
     descriptor = ::open(actual.c_str(), OpenFlags(access));

@@ -6,6 +6,8 @@
 
 namespace eitool {
 
+class CaseLookup;
+
 /// How a file is opened. Exclusive opens fail while anyone else (this process
 /// included) holds the file open; a shared read only excludes writers.
 enum class Access {
@@ -21,6 +23,8 @@ class FileStream {
   /// Opens an existing regular file, matching its name without regard to
   /// letter case. Fails with "Cannot open file <path>".
   static FileStream Open(const std::string& path, Access access);
+  /// The same, with names looked up through `lookup` (for many opens in one folder).
+  static FileStream Open(const std::string& path, Access access, CaseLookup& lookup);
   /// Takes over an open descriptor (already locked by the caller).
   static FileStream Adopt(int descriptor, std::string path);
 

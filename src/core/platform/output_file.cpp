@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 
@@ -61,9 +62,14 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 OutputFile OutputFile::Create(const std::string& path) {
+  CaseLookup lookup;
+  return Create(path, lookup);
+}
+
+OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   OutputFile output;
   output.path_ = path;
-  output.target_ = PathForCreation(path);
+  output.target_ = lookup.PathForCreation(path);
   if (IsFolder(output.target_)) throw CannotCreateFile(path);
 
   bool busy = false;
@@ -84,6 +90,7 @@ OutputFile OutputFile::Create(const std::string& path) {
   // A replaced file keeps its permissions, as an in-place rewrite would.
   if (output.target_lock_ >= 0) (void)fchmod(descriptor, earlier_mode);
   output.stream_ = FileStream::Adopt(descriptor, path);
+  lookup.NoteCreated(output.target_);
   return output;
 }
 

@@ -7,6 +7,8 @@
 
 namespace eitool {
 
+class CaseLookup;
+
 /// An output written atomically: the bytes go to a temporary file beside the
 /// target, which replaces the target only on Commit. Until then, and on any
 /// failure, an earlier file of the target's name stays as it was and no
@@ -17,6 +19,9 @@ class OutputFile {
   /// folder cannot take the file, the target is a folder, or the target is
   /// held open (by this process too: a source can never be overwritten).
   static OutputFile Create(const std::string& path);
+  /// The same, with the name looked up through `lookup`, which then knows
+  /// the new file (for many outputs in one folder).
+  static OutputFile Create(const std::string& path, CaseLookup& lookup);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;

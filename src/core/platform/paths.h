@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,23 +44,5 @@ std::string ResolveAgainst(std::string_view base, std::string_view path);
 
 /// ASCII lower case of one string; other bytes are kept.
 std::string ToLowerAscii(std::string_view text);
-
-/// Compares two names as the file system should: without regard to letter
-/// case (ASCII, Latin-1 and Cyrillic letters in UTF-8).
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
-
-/// The path of the existing entry (file or folder) that `path` names when
-/// letter case is disregarded, folder by folder; the exact name wins, then the
-/// first match in byte order. Nothing when no such entry exists.
-std::optional<std::string> FindExistingIgnoringCase(const std::string& path);
-
-/// The path under which a new file named `path` is to be created: an
-/// existing entry that differs only in letter case is reused (so creation
-/// replaces it instead of adding a sibling), and so are the existing folders.
-std::string PathForCreation(const std::string& path);
-
-/// True when both paths name one existing file (letter case disregarded,
-/// links followed), so writing one would overwrite the other.
-bool NameTheSameFile(const std::string& a, const std::string& b);
 
 }  // namespace eitool

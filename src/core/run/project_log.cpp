@@ -7,6 +7,7 @@
 #include "core/formats/package.h"
 #include "core/formats/text_table.h"
 #include "core/platform/error.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 
 namespace eitool {

@@ -1,3 +1,4 @@
+#include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,26 @@ TEST(Paths, CreationReusesAnEntryThatDiffersInCaseOnly) {
   EXPECT_EQ(PathForCreation(dir / "out/result.log"), dir / "Out/RESULT.LOG");
   EXPECT_EQ(PathForCreation(dir / "OUT/new.bin"), dir / "Out/new.bin");
   EXPECT_EQ(PathForCreation(dir / "missing/new.bin"), dir / "missing/new.bin");
+}
+
+}  // namespace
+}  // namespace eitool
+
+namespace eitool {
+namespace {
+
+TEST(CaseLookup, KnowsTheFilesItCreatedWithoutListingAgain) {
+  test::TempDir dir;
+  dir.Write("TIM/OLD.tim", "x");
+  CaseLookup lookup;
+  EXPECT_EQ(lookup.PathForCreation(dir / "tim/NEW.TIM"), dir / "TIM/NEW.TIM");
+  lookup.NoteCreated(dir / "TIM/NEW.TIM");
+  // The file is not written yet, but a name differing in case goes to it.
+  EXPECT_EQ(lookup.PathForCreation(dir / "TIM/new.tim"), dir / "TIM/NEW.TIM");
+  EXPECT_EQ(lookup.FindExisting(dir / "TIM/old.TIM"), dir / "TIM/OLD.tim");
+  // Exact names are always looked at afresh.
+  dir.Write("TIM/LATE.tim", "y");
+  EXPECT_EQ(lookup.FindExisting(dir / "TIM/LATE.tim"), dir / "TIM/LATE.tim");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Names are matched without regard to letter case on every file system: a
+// path that differs from an entry's name only in letter case names that entry.
+namespace eitool {
+
+/// Compares two names without regard to letter case (ASCII, Latin-1 and
+/// Cyrillic letters in UTF-8; other bytes compare as they are).
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+/// Looks names up without regard to letter case, folder by folder, listing
+/// each folder at most once. One lookup serves one operation that opens or
+/// creates many files in the same folders; a single lookup is the free
+/// functions below.
+class CaseLookup {
+ public:
+  /// The path of the existing entry (file or folder) that `path` names: the
+  /// exact name wins, then the first match in byte order. Nothing when no
+  /// such entry exists.
+  std::optional<std::string> FindExisting(const std::string& path);
+
+  /// The path under which a new file named `path` is to be created: an
+  /// existing entry that differs only in letter case is reused (so creation
+  /// replaces it instead of adding a sibling), and so are existing folders.
+  std::string PathForCreation(const std::string& path);
+
+  /// Makes a file created through this lookup known to later lookups.
+  void NoteCreated(const std::string& actual_path);
+
+ private:
+  // One folder's names, keyed by their letter-case-free form.
+  using Listing = std::map<std::u32string, std::string>;
+
+  // The folder as it exists (its letter case resolved), if it does.
+  const std::optional<std::string>& ActualFolder(const std::string& folder);
+  // Lists a folder on first need.
+  const Listing& NamesIn(const std::string& actual_folder);
+
+  std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
+  std::map<std::string, Listing> listings_;                            // keyed as they exist
+};
+
+/// CaseLookup().FindExisting(path).
+std::optional<std::string> FindExistingIgnoringCase(const std::string& path);
+
+/// CaseLookup().PathForCreation(path).
+std::string PathForCreation(const std::string& path);
+
+/// True when both paths name one existing file (letter case disregarded,
+/// links followed), so writing one would overwrite the other.
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
+}  // namespace eitool
