@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/bitmap/bmp_codec.h"
 #include "core/platform/lines.h"
 #include "support/test_support.h"
 
@@ -138,6 +139,33 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
   ASSERT_EQ(Eitool("insert -C OUT W/result.log").exit_code, 0);
   const std::string rebuilt = test::ReadFile(dir / "OUT/MENU.bin");
   EXPECT_EQ(rebuilt.substr(0, 11), std::string("\x51\x52\x46\x44\x63\x01\x4C\x47\x54\x44\x00", 11));
+}
+
+TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
+  const std::string font = CopySample("FONT.TAB");
+  CopySample("FONT.bmp");
+  const Outcome extracted = Eitool("extract --format fnt -C W game/FONT.TAB");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "Font from FONT.bmp extacted.\n");
+  EXPECT_EQ(LoadLines(dir / "W/result.log"), (Lines{"#Format: FNT", "#Source: " + font, dir / "W/FONT.bmp"}));
+
+  // The first band gets a wider glyph: code 99 takes it.
+  Bitmap sheet = LoadBmp(dir / "W/FONT.bmp");
+  sheet.FillRect({2, 2, 20, 8}, Rgb(255, 0, 0));
+  SaveBmp(sheet, dir / "W/FONT.bmp");
+  const Outcome rebuilt = Eitool("insert -C OUT W/result.log");
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
+  EXPECT_EQ(rebuilt.out, "Font inserted to FONT.bmp\n");
+  const std::string metrics = test::ReadFile(dir / "OUT/FONT.TAB");
+  ASSERT_EQ(metrics.size(), test::ReadFile(font).size());
+  EXPECT_EQ(metrics.substr(0, 16 + 66 * 8), test::ReadFile(font).substr(0, 16 + 66 * 8));
+  EXPECT_EQ(static_cast<unsigned char>(metrics[16 + 66 * 8 + 4]), 18);  // painted columns 2 to 19
+  EXPECT_EQ(LoadBmp(dir / "OUT/FONT.bmp").Width(), LoadBmp(dir / "game/FONT.bmp").Width());
+
+  // Rebuilt into the folder of its own sheet, the new atlas would overwrite it.
+  const Outcome refused = Eitool("insert -C W W/result.log");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("would overwrite the glyph sheet"), std::string::npos) << refused.err;
 }
 
 TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {

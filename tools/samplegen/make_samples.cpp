@@ -1,6 +1,6 @@
 // Writes the bundled sample game files: two image packages with TIM images
 // of 4, 8 and 16 bits, BMP images and one entry that is not an image, and a
-// text table of menu strings.
+// text table of menu strings, and a bitmap font of 96 glyphs.
 // Usage: make-samples FOLDER
 
 #include <cstdio>
@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         samplekit::MakeTextTable({"New Game", "Continue", "Options", "Sound: %d%%", "Quit"});
     samplekit::WriteFile(folder + "/MENU.OFS", menu.offsets);
     samplekit::WriteFile(folder + "/MENU.bin", menu.block);
+    const samplekit::Font font = samplekit::MakeFont(96, 8, 12, 8);
+    samplekit::WriteFile(folder + "/FONT.TAB", font.metrics);
+    samplekit::WriteFile(folder + "/FONT.bmp", font.atlas);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-samples: %s\n", error.what());
     return 1;

@@ -1,5 +1,9 @@
 #include "samplegen/sample_kit.h"
 
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/bmp_codec.h"
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -130,6 +134,44 @@ TextTable MakeTextTable(const std::vector<std::string>& texts) {
     table.block += '\0';
   }
   return table;
+}
+
+Font MakeFont(int glyph_count, int glyph_width, int glyph_height, int bits, int per_row) {
+  using eitool::Bitmap;
+  const int rows = (glyph_count + per_row - 1) / per_row;
+  const int cell_w = glyph_width + 1;
+  const int cell_h = glyph_height + 1;
+  const eitool::PixelFormat format =
+      bits == 8 ? eitool::PixelFormat::kIndexed8 : eitool::PixelFormat::kRgb24;
+  // Room below the glyphs for the new ones a rebuild packs there.
+  Bitmap atlas(per_row * cell_w, rows * cell_h * 2 + glyph_height + 2, format);
+  const eitool::Colour paper = eitool::Rgb(16, 16, 48);
+  const eitool::Colour ink = eitool::Rgb(240, 240, 200);
+  if (bits == 8) {
+    std::vector<eitool::Colour> palette = {paper, ink, eitool::kWhite, eitool::kBlack};
+    for (int i = 4; i < 256; ++i) palette.push_back(eitool::Rgb(static_cast<std::uint8_t>(i), 0, 0));
+    atlas.SetPalette(palette);
+  }
+  atlas.FillRect({0, 0, atlas.Width(), atlas.Height()}, paper);
+
+  Font font;
+  font.metrics = "EITOOL FONT 1.0\n";
+  const int origin_x = 8;
+  const int origin_y = 4;
+  for (int k = 0; k < glyph_count; ++k) {
+    const int left = (k % per_row) * cell_w;
+    const int top = (k / per_row) * cell_h;
+    const int stem = left + glyph_width / 2;
+    atlas.DrawVerticalLine(stem, top + 1, top + glyph_height - 1, ink);
+    const int bar = top + 1 + k % std::max(1, glyph_height - 2);
+    atlas.FillRect({left + 1, bar, left + glyph_width - 1, bar + 1}, ink);
+    PutU16(font.metrics, static_cast<std::uint32_t>(origin_x + left));
+    PutU16(font.metrics, static_cast<std::uint32_t>(origin_y + top));
+    PutU16(font.metrics, static_cast<std::uint32_t>(glyph_width));
+    PutU16(font.metrics, static_cast<std::uint32_t>(glyph_height));
+  }
+  font.atlas = eitool::EncodeBmp(atlas);
+  return font;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

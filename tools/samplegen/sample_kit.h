@@ -36,6 +36,18 @@ struct TextTable {
 };
 TextTable MakeTextTable(const std::vector<std::string>& texts);
 
+/// A bitmap font: its metrics file (16-byte header, then X, Y, Width,
+/// Height per glyph) and its atlas as BMP bytes. Glyphs of `glyph_width` x
+/// `glyph_height` pixels sit in rows of `per_row`, one pixel apart, each
+/// drawn as a stem with a bar whose row differs from glyph to glyph, their
+/// top-left pixel left blank as in a real font; the atlas is 8-bit paletted
+/// or 24-bit (`bits`), with rows to spare below the glyphs.
+struct Font {
+  std::string metrics;
+  std::string atlas;
+};
+Font MakeFont(int glyph_count, int glyph_width, int glyph_height, int bits, int per_row = 16);
+
 /// Writes bytes to a file, replacing it; throws std::runtime_error on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
 
