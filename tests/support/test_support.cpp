@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "core/platform/error.h"
+
 namespace eitool::test {
 
 namespace fs = std::filesystem;
@@ -36,6 +38,15 @@ std::vector<std::string> RecordingObserver::Channel(std::string_view prefix) con
     if (event.rfind(prefix, 0) == 0) values.push_back(event.substr(prefix.size()));
   }
   return values;
+}
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "(no error)";
 }
 
 std::string SharedTestData() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ class RecordingObserver : public RunObserver {
 
   std::vector<std::string> events;
 };
+
+/// The message of the Error that `action` raises, or "(no error)".
+std::string MessageOf(const std::function<void()>& action);
 
 /// Reads a whole file (test helper; fails the test through an exception).
 inline std::string ReadFile(const std::string& path) { return samplekit::ReadFile(path); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/error.h"
+#include "support/test_support.h"
 
 namespace eitool {
 namespace {
@@ -46,15 +47,6 @@ Bitmap Patterned(int width, int height, PixelFormat format) {
 
 bool Contains(const Rect& area, int x, int y) {
   return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
 }
 
 // ---- Reading and writing one pixel ----------------------------------------------
@@ -182,10 +174,10 @@ TEST(BitmapSizeTest, ResizingKeepsWhatFitsAndClearsNewPixels) {
 
 TEST(BitmapSizeTest, RefusesNegativeAndAbsurdSizes) {
   Bitmap bitmap(2, 2, PixelFormat::kIndexed8);
-  EXPECT_EQ(MessageOf([&] { bitmap.SetWidth(-1); }), "Bitmap size -1 x 2 is invalid");
-  EXPECT_EQ(MessageOf([&] { bitmap.SetSize(1 << 15, (1 << 13) + 1); }),
+  EXPECT_EQ(test::MessageOf([&] { bitmap.SetWidth(-1); }), "Bitmap size -1 x 2 is invalid");
+  EXPECT_EQ(test::MessageOf([&] { bitmap.SetSize(1 << 15, (1 << 13) + 1); }),
             "Bitmap size 32768 x 8193 is too large");
-  EXPECT_EQ(MessageOf([&] { bitmap.SetSize(INT_MAX, INT_MAX); }),
+  EXPECT_EQ(test::MessageOf([&] { bitmap.SetSize(INT_MAX, INT_MAX); }),
             "Bitmap size 2147483647 x 2147483647 is too large");
   EXPECT_EQ(bitmap.Width(), 2);
   EXPECT_EQ(bitmap.Height(), 2);
@@ -205,7 +197,7 @@ TEST(BitmapFormatTest, SetPaletteTakesOneToCapacityEntries) {
   for (const auto& c : cases) {
     Bitmap bitmap(1, 1, c.format);
     const std::string message =
-        MessageOf([&] { bitmap.SetPalette(std::vector<Colour>(c.size, kRed)); });
+        test::MessageOf([&] { bitmap.SetPalette(std::vector<Colour>(c.size, kRed)); });
     if (c.accepted) {
       EXPECT_EQ(message, "(no error)") << NameOf(c.format) << " " << c.size;
     } else {

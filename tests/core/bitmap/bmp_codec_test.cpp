@@ -90,15 +90,6 @@ std::string RleFile(std::uint16_t bits, const std::string& stream) {
   return BuildBmp(f);
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 std::vector<std::uint32_t> StoredValues(const Bitmap& bitmap) {
   std::vector<std::uint32_t> values;
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -205,15 +196,15 @@ TEST(BmpFileTest, SaveThenLoadThroughAFile) {
 TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
   test::TempDir dir;
   const std::string missing = dir / "missing.bmp";
-  EXPECT_EQ(MessageOf([&] { LoadBmp(missing); }), "Cannot open file " + missing);
+  EXPECT_EQ(test::MessageOf([&] { LoadBmp(missing); }), "Cannot open file " + missing);
 
   const std::string broken = dir.Write("broken.bmp", "BM");
   EXPECT_EQ(
-      MessageOf([&] { LoadBmp(broken); }).rfind("Bitmap image " + broken + " is not valid: ", 0),
+      test::MessageOf([&] { LoadBmp(broken); }).rfind("Bitmap image " + broken + " is not valid: ", 0),
       0u);
 
   const std::string unwritable = dir / "no folder/out.bmp";
-  EXPECT_EQ(MessageOf([&] { SaveBmp(Bitmap(1, 1, PixelFormat::kRgb24), unwritable); }),
+  EXPECT_EQ(test::MessageOf([&] { SaveBmp(Bitmap(1, 1, PixelFormat::kRgb24), unwritable); }),
             "Cannot create file " + unwritable);
 }
 
@@ -364,7 +355,7 @@ std::vector<DamagedCase> DamagedFiles() {
 
 TEST(BmpDamagedTest, EachDamageEndsWithAMessageNamingIt) {
   for (const DamagedCase& c : DamagedFiles()) {
-    const std::string message = MessageOf([&] { DecodeBmp(c.file); });
+    const std::string message = test::MessageOf([&] { DecodeBmp(c.file); });
     EXPECT_EQ(message.rfind("Bitmap image is not valid: ", 0), 0u) << c.name << ": " << message;
     EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
   }

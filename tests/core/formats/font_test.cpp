@@ -20,15 +20,6 @@ constexpr Colour kPaper = Rgb(0, 0, 128);
 constexpr Colour kInk = Rgb(255, 255, 0);
 constexpr Colour kOther = Rgb(0, 200, 0);
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 std::string Metrics(const std::vector<GlyphRect>& glyphs, const std::string& tail = "") {
   std::string bytes = "HEADER-16-BYTES!";
   for (const GlyphRect& glyph : glyphs) {
@@ -179,7 +170,7 @@ TEST_P(FontTest, ExportRefusals) {
   const std::string atlas_before = test::ReadFile(dir / "game/font.bmp");
 
   state.WorkDir = dir / "game";
-  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }),
+  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }),
             "The glyph sheet " + (dir / "game/font.bmp") +
                 " would overwrite the atlas of font.tab; choose a working folder other than the "
                 "font's own. Nothing was written");
@@ -187,12 +178,12 @@ TEST_P(FontTest, ExportRefusals) {
 
   state.WorkDir = dir / "work";
   dir.Write("game/font.tab", "HEADER-16-BYTES!1234567");
-  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }),
+  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }),
             "font.tab holds no glyph record: a metrics file needs a 16-byte header and 8 bytes per "
             "glyph, and it has 23 bytes");
   fs::remove(dir / "game/font.bmp");
   dir.Write("game/font.tab", Metrics(glyphs));
-  EXPECT_EQ(MessageOf([&] { ExtractFont(state, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
+  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
   EXPECT_FALSE(fs::exists(state.WorkDir + "/font.bmp"));
   EXPECT_TRUE(state.ResultLog.empty());
 }
@@ -364,7 +355,7 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
     state.WorkDir = dir / "out";
     state.LogLines = {sheet_path};
     state.SourceFile = dir / "game/font.tab";
-    EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }), c.message);
+    EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }), c.message);
     EXPECT_EQ(test::ReadFile(sheet_path), sheet_before);
     EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
   }
@@ -377,13 +368,13 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
   tall.DrawVerticalLine(0, 0, 20, kWhite);
   tall.FillRect({2, 0, 50, 20}, kInk);
   SaveBmp(tall, dir / "sheet.bmp");
-  EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
             "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
             "rows; make the new glyphs smaller. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
 
   state.LogLines = {"#Format: FNT"};
-  EXPECT_EQ(MessageOf([&] { InsertFont(state, dir / "out/font.tab", 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 1); }), "List index out of bounds (1)");
 }
 
 }  // namespace

@@ -18,15 +18,6 @@ using samplekit::MakeBmp24;
 using samplekit::MakePackage;
 using samplekit::MakeTim;
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 std::size_t FilesIn(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return 0;
@@ -168,7 +159,7 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Work("TIM"));
-    EXPECT_EQ(MessageOf([&] { ExtractPackage(state, dir.Write("BAD.MTD", c.bytes)); }),
+    EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, dir.Write("BAD.MTD", c.bytes)); }),
               "Stream read error");
     EXPECT_EQ(FilesIn(Work("TIM")), 0u);
   }
@@ -178,7 +169,7 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
   const char* names[] = {"../../x.tim", "a/b.tim", "a\\b.tim", "c:x.tim", "a\x01.tim", "a\x7f.bmp"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const std::string message = MessageOf([&] {
+    const std::string message = test::MessageOf([&] {
       ExtractPackage(state, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
     });
     EXPECT_NE(message.find("EVIL.MTD, entry 1"), std::string::npos) << message;
@@ -191,12 +182,12 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
 TEST_F(PackageTest, APackageHeldOpenCannotBeExtracted) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}));
   FileStream holder = FileStream::Open(path, Access::kReadShared);
-  EXPECT_EQ(MessageOf([&] { ExtractPackage(state, path); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, path); }), "Cannot open file " + path);
 }
 
 TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
   dir.Write("work/TIM", "not a folder");
-  EXPECT_EQ(MessageOf([&] { ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
+  EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
             "Cannot create file " + Work("TIM/D_A.tim"));
 }
 
@@ -356,7 +347,7 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(MessageOf([&] { Rebuild(package, c.lines, c.output); }), c.message);
+    EXPECT_EQ(test::MessageOf([&] { Rebuild(package, c.lines, c.output); }), c.message);
     state.SourceStream.Close();
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(test::ReadFile(package), bytes);
@@ -367,14 +358,14 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
 TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
   state.LogLines = {"x.tim"};
   state.SourceFile = dir / "NONE.MTD";
-  EXPECT_EQ(MessageOf([&] { InsertPackage(state, dir / "out.mtd", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { InsertPackage(state, dir / "out.mtd", 0); }),
             "Cannot open file " + (dir / "NONE.MTD"));
 
   const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});
   const std::string image = dir.Write("a.tim", "aa");
   for (const std::string& bytes : {whole.substr(0, 10), whole.substr(0, 40), whole.substr(0, whole.size() - 1)}) {
     const std::string package = dir.Write("BAD.MTD", bytes);
-    EXPECT_EQ(MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }), "Stream read error");
+    EXPECT_EQ(test::MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }), "Stream read error");
     state.SourceStream.Close();
     EXPECT_FALSE(fs::exists(dir / "out.mtd"));
   }

@@ -21,15 +21,6 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 // ---- The character mapping ---------------------------------------------------
 
 TEST(TextEncoding, StoredBytesShowShiftedBy31) {
@@ -173,7 +164,7 @@ TEST_F(TextTableTest, ExportProgressAndNames) {
 
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
-  EXPECT_EQ(MessageOf([&] { ExtractText(state, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
+  EXPECT_EQ(test::MessageOf([&] { ExtractText(state, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
   EXPECT_FALSE(fs::exists(Work("LONE.txt")));
   EXPECT_TRUE(state.ResultLog.empty());
 }
@@ -302,11 +293,11 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
 
   state.LogLines = {"#Format: OFS"};
   state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 1); }), "List index out of bounds (1)");
   EXPECT_TRUE(state.SourceStream.IsOpen());
 
   state.LogLines = {dir / "edited/none.txt"};
-  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
             "Cannot open file " + (dir / "edited/none.txt"));
   EXPECT_TRUE(state.SourceStream.IsOpen());
   state.SourceStream.Close();
@@ -314,7 +305,7 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   // The block's name is held open by someone else: neither file changes.
   FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
   state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
-  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
             "Cannot create file " + Work("MENU.bin"));
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
@@ -329,7 +320,7 @@ TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   const std::string text_path = dir.Write("edited/MENU.txt", text);
   state.LogLines = {text_path};
   state.SourceFile = dir / "game/MENU.OFS";
-  EXPECT_EQ(MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
             "MENU.OFS: 2 entries, from entry 3 [00000003] on, would start past byte 65,535 of the "
             "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
             "Nothing was written");

@@ -13,15 +13,6 @@
 namespace eitool {
 namespace {
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 TEST(FileStream, ExclusiveOpensExcludeEveryOtherOpenOfTheSameFile) {
   test::TempDir dir;
   const std::string path = dir.Write("DATA.MTD", "0123456789");
@@ -38,7 +29,7 @@ TEST(FileStream, ExclusiveOpensExcludeEveryOtherOpenOfTheSameFile) {
   };
   for (const Case& c : cases) {
     FileStream first = FileStream::Open(path, c.first);
-    const std::string message = MessageOf([&] { FileStream::Open(path, c.second); });
+    const std::string message = test::MessageOf([&] { FileStream::Open(path, c.second); });
     EXPECT_EQ(message, c.second_opens ? "(no error)" : "Cannot open file " + path);
   }
   // Closing releases the file.
@@ -52,9 +43,9 @@ TEST(FileStream, OpenMatchesLetterCaseAndRefusesFoldersAndMissingFiles) {
   FileStream stream = FileStream::Open(dir / "tim/DATA_LOGO.TIM", Access::kReadExclusive);
   EXPECT_EQ(stream.Size(), 3u);
   EXPECT_EQ(stream.Path(), dir / "tim/DATA_LOGO.TIM");
-  EXPECT_EQ(MessageOf([&] { FileStream::Open(dir / "TIM", Access::kReadExclusive); }),
+  EXPECT_EQ(test::MessageOf([&] { FileStream::Open(dir / "TIM", Access::kReadExclusive); }),
             "Cannot open file " + (dir / "TIM"));
-  EXPECT_EQ(MessageOf([&] { FileStream::Open(dir / "none", Access::kReadShared); }),
+  EXPECT_EQ(test::MessageOf([&] { FileStream::Open(dir / "none", Access::kReadShared); }),
             "Cannot open file " + (dir / "none"));
 }
 
@@ -62,9 +53,9 @@ TEST(FileStream, ReadsPastTheEndAreStreamReadErrors) {
   test::TempDir dir;
   FileStream stream = FileStream::Open(dir.Write("f", "12345"), Access::kReadExclusive);
   char buffer[8];
-  EXPECT_EQ(MessageOf([&] { stream.ReadAt(2, buffer, 4); }), "Stream read error");
+  EXPECT_EQ(test::MessageOf([&] { stream.ReadAt(2, buffer, 4); }), "Stream read error");
   stream.Seek(3);
-  EXPECT_EQ(MessageOf([&] { stream.Read(buffer, 3); }), "Stream read error");
+  EXPECT_EQ(test::MessageOf([&] { stream.Read(buffer, 3); }), "Stream read error");
   stream.ReadAt(1, buffer, 4);
   EXPECT_EQ(std::string(buffer, 4), "2345");
 }
@@ -76,7 +67,7 @@ TEST(FileStream, CopyBytesCopiesFromTheCurrentPositionsAndFailsShort) {
   from.Seek(2);
   CopyBytes(from, out.Stream(), 4);
   EXPECT_EQ(from.Position(), 6u);
-  EXPECT_EQ(MessageOf([&] { CopyBytes(from, out.Stream(), 3); }), "Stream read error");
+  EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }), "Stream read error");
   out.Commit();
   EXPECT_EQ(test::ReadFile(dir / "to").substr(0, 4), "cdef");
 }
@@ -127,12 +118,12 @@ TEST(OutputFile, RefusesAHeldFileAFolderAndAMissingFolder) {
   test::TempDir dir;
   const std::string held = dir.Write("DATA.MTD", "source");
   FileStream source = FileStream::Open(held, Access::kReadWriteExclusive);
-  EXPECT_EQ(MessageOf([&] { OutputFile::Create(held); }), "Cannot create file " + held);
-  EXPECT_EQ(MessageOf([&] { OutputFile::Create(dir / "data.mtd"); }),
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(held); }), "Cannot create file " + held);
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "data.mtd"); }),
             "Cannot create file " + (dir / "data.mtd"));
   std::filesystem::create_directory(dir / "TIM");
-  EXPECT_EQ(MessageOf([&] { OutputFile::Create(dir / "TIM"); }), "Cannot create file " + (dir / "TIM"));
-  EXPECT_EQ(MessageOf([&] { OutputFile::Create(dir / "none/x"); }),
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "TIM"); }), "Cannot create file " + (dir / "TIM"));
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "none/x"); }),
             "Cannot create file " + (dir / "none/x"));
   EXPECT_EQ(test::ReadFile(held), "source");
 }
@@ -141,7 +132,7 @@ TEST(OutputFile, WhileWrittenTheEarlierFileCannotBeOpened) {
   test::TempDir dir;
   const std::string path = dir.Write("out.bin", "earlier");
   OutputFile out = OutputFile::Create(path);
-  EXPECT_EQ(MessageOf([&] { FileStream::Open(path, Access::kReadShared); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, Access::kReadShared); }), "Cannot open file " + path);
 }
 
 TEST(OutputFile, APairIsPutInPlaceTogether) {
@@ -166,7 +157,7 @@ TEST(OutputFile, APairThatCannotBeCompletedLeavesTheEarlierPair) {
   a.Stream().Write("new table", 9);
   // The second target turns into a folder before the pair is committed.
   std::filesystem::create_directories(dir / "TABLE.bin/inside");
-  EXPECT_EQ(MessageOf([&] { OutputFile::CommitAll({&a, &b}); }),
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::CommitAll({&a, &b}); }),
             "Cannot create file " + (dir / "TABLE.bin"));
   EXPECT_EQ(test::ReadFile(first), "old table");
 }

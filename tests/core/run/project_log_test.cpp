@@ -69,15 +69,6 @@ TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
   for (const Case& c : cases) EXPECT_EQ(FormatModeOfName(c.name), c.mode) << c.name;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 class ProcessLogTest : public ::testing::Test {
  protected:
   ProcessLogTest() : state(observer, &stop) { state.WorkDir = dir / "out"; }
@@ -185,11 +176,11 @@ TEST_F(ProcessLogTest, ASourceOnTheLastLineWritesNothing) {
 
 TEST_F(ProcessLogTest, SourcesThatCannotBeOpenedEndTheRun) {
   std::filesystem::create_directory(dir / "folder.mtd");
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(test::MessageOf([&] {
               ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "folder.mtd"), "x"}));
             }),
             "Cannot open file " + (dir / "folder.mtd"));
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(test::MessageOf([&] {
               ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "none.mtd"), "x"}));
             }),
             "Cannot open file " + (dir / "none.mtd"));
@@ -199,7 +190,7 @@ TEST_F(ProcessLogTest, AReadOnlySourceCannotServe) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
   const std::string package = WritePackage("DATA.MTD");
   ::chmod(package.c_str(), 0444);
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(test::MessageOf([&] {
               ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, "x"}));
             }),
             "Cannot open file " + package);
