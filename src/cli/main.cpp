@@ -50,7 +50,8 @@ struct Options {
 void Fail(const std::string& message) { std::fprintf(stderr, "eitool: %s\n", message.c_str()); }
 
 int Run(const eitool::RunRequest& request) {
-  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0);
+  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0,
+                                         isatty(STDOUT_FILENO) != 0);
   eitool::RunState state(observer, &g_stop_request);
   std::signal(SIGINT, OnInterrupt);
   try {

@@ -2,10 +2,14 @@
 
 namespace eitool::cli {
 
-TerminalObserver::TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress)
-    : journal_(journal), progress_(progress), show_progress_(show_progress) {}
+TerminalObserver::TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress,
+                                   bool flush_lines)
+    : journal_(journal), progress_(progress), show_progress_(show_progress), flush_lines_(flush_lines) {}
 
-TerminalObserver::~TerminalObserver() { ClearProgressLine(); }
+TerminalObserver::~TerminalObserver() {
+  ClearProgressLine();
+  std::fflush(journal_);
+}
 
 void TerminalObserver::StatusChanged(std::string_view text) {
   status_ = text;
@@ -26,7 +30,7 @@ void TerminalObserver::ResultAdded(std::string_view line) {
   ClearProgressLine();
   std::fwrite(line.data(), 1, line.size(), journal_);
   std::fputc('\n', journal_);
-  std::fflush(journal_);
+  if (flush_lines_) std::fflush(journal_);
   Redraw();
 }
 

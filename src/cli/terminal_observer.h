@@ -12,7 +12,9 @@ namespace eitool::cli {
 /// line is drawn on stderr only when stderr is a terminal.
 class TerminalObserver : public RunObserver {
  public:
-  TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress);
+  /// `flush_lines`: flush the journal after every line (for a person
+  /// watching); into a pipe or file the lines are buffered.
+  TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress, bool flush_lines);
   ~TerminalObserver() override;
 
   void StatusChanged(std::string_view text) override;
@@ -27,6 +29,7 @@ class TerminalObserver : public RunObserver {
   std::FILE* journal_;
   std::FILE* progress_;
   bool show_progress_;
+  bool flush_lines_;
   bool drawn_ = false;
   std::string status_;
   int file_position_ = 0;

@@ -1,7 +1,6 @@
 #include "core/formats/text_table.h"
 
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "core/platform/bytes.h"
@@ -45,9 +44,10 @@ std::uint8_t DecodeStoredByte(std::uint8_t stored) {
 std::uint8_t EncodeTextByte(std::uint8_t text) { return kEncodeTable[text]; }
 
 std::string EntryHeaderLine(std::size_t k) {
-  char line[32];
-  std::snprintf(line, sizeof line, "[%08zX]", k);
-  return line;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; k != 0 || digits.size() < 8; k >>= 4) digits += kDigits[k & 0xF];
+  return "[" + std::string(digits.rbegin(), digits.rend()) + "]";
 }
 
 // ---- Export -----------------------------------------------------------------

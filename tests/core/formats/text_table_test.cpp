@@ -69,6 +69,7 @@ TEST(TextEncoding, HeaderLines) {
   EXPECT_EQ(EntryHeaderLine(26), "[0000001A]");
   EXPECT_EQ(EntryHeaderLine(255), "[000000FF]");
   EXPECT_EQ(EntryHeaderLine(1048576), "[00100000]");
+  EXPECT_EQ(EntryHeaderLine(0x123456789), "[123456789]");
 }
 
 // ---- Export -------------------------------------------------------------------
