@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   libcli11-dev libpng-dev
+  qt6-base-dev unrtf
 )
 
 missing=()

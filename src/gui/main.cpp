@@ -1,0 +1,29 @@
+// eitool-gui: the window. It lists the game files or project logs to handle,
+// runs the same engine as the command line, and shows its journal.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "gui/main_form.h"
+#include "gui/qt_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("eitool-gui");
+  QApplication::setApplicationVersion(EITOOL_VERSION);
+  // The window is a tool window, which Qt does not count as a last window;
+  // it says itself when it has closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+  try {
+    eitool::gui::QtDialogs dialogs;
+    eitool::gui::TMainForm MainForm(dialogs);
+    QObject::connect(&MainForm, &eitool::gui::TMainForm::Closed, &application,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    MainForm.show();
+    QApplication::exec();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, "Extract\\Insert Tool", QString::fromLocal8Bit(error.what()));
+  }
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "gui/qt_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include "gui/file_filters.h"
+
+namespace eitool::gui {
+
+namespace {
+
+constexpr const char* kFolderChooserTitle = "Select working folder";
+constexpr const char* kFallbackCaption = "Extract\\Insert Tool";
+
+QString CaptionFor(QWidget* parent) {
+  if (parent != nullptr && !parent->window()->windowTitle().isEmpty()) {
+    return parent->window()->windowTitle();
+  }
+  return kFallbackCaption;
+}
+
+// Qt's own directory mode refuses a folder that does not exist; this one
+// offers to create it, as the working folder is often a new one.
+class FolderChooser : public QFileDialog {
+ public:
+  FolderChooser(QWidget* parent, const QString& start)
+      : QFileDialog(parent, kFolderChooserTitle, start) {
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly);
+    // Only the widget-based dialog lets accept() decide about missing folders.
+    setOption(QFileDialog::DontUseNativeDialog);
+  }
+
+  QString Chosen() const { return chosen_; }
+
+  void accept() override {
+    const QStringList picked = selectedFiles();
+    if (picked.isEmpty()) return;
+    const QString path = QDir::cleanPath(picked.first());
+    const FolderAnswer answer = AcceptChosenFolder(path, [this](const QString& folder) {
+      return QMessageBox::question(this, windowTitle(),
+                                   QString("The folder \"%1\" does not exist.\nCreate it?")
+                                       .arg(QDir::toNativeSeparators(folder)),
+                                   QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::Yes) == QMessageBox::Yes;
+    });
+    if (answer == FolderAnswer::kStay) return;
+    chosen_ = path;
+    // QFileDialog::accept() would refuse a folder that could not be created.
+    QDialog::accept();
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    KeepChooseUsable();
+  }
+
+ private:
+  // Qt disables its Choose button while the typed folder does not exist; here
+  // such a folder is a request to create it, so the button stays usable.
+  void KeepChooseUsable() {
+    if (choose_kept_usable_) return;
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (name == nullptr || buttons == nullptr) return;
+    choose_kept_usable_ = true;
+    connect(name, &QLineEdit::textChanged, this, [name, buttons] {
+      QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+      if (choose != nullptr && !name->text().trimmed().isEmpty()) choose->setEnabled(true);
+    });
+  }
+
+  QString chosen_;
+  bool choose_kept_usable_ = false;
+};
+
+}  // namespace
+
+FolderAnswer AcceptChosenFolder(const QString& path,
+                                const std::function<bool(const QString&)>& agree_to_create) {
+  const QFileInfo info(path);
+  if (info.exists()) return info.isDir() ? FolderAnswer::kTake : FolderAnswer::kStay;
+  if (!agree_to_create(path)) return FolderAnswer::kStay;
+  QDir().mkpath(path);
+  return FolderAnswer::kTake;
+}
+
+std::optional<PickedFiles> QtDialogs::OpenFiles(QWidget* parent, const OpenFilesRequest& request) {
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  // The entries read as their texts alone; the patterns stay out of sight.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const QStringList filters = QtNameFilters(request.filter);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.value(request.filter_entry - 1));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PickedFiles picked;
+  for (const QString& file : dialog.selectedFiles()) picked.files << QDir::toNativeSeparators(file);
+  if (picked.files.isEmpty()) return std::nullopt;
+  const int entry = FilterEntryNumber(request.filter, dialog.selectedNameFilter());
+  picked.filter_entry = entry > 0 ? entry : request.filter_entry;
+  return picked;
+}
+
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const SaveFileRequest& request) {
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(QtNameFilters(request.filter));
+  dialog.setDefaultSuffix(request.default_suffix);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(files.first());
+}
+
+std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent, const QString& start) {
+  FolderChooser chooser(parent, start);
+  if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+  return QDir::toNativeSeparators(chooser.Chosen());
+}
+
+void QtDialogs::Information(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void QtDialogs::Error(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, CaptionFor(parent), message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void QtDialogs::Warning(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Warning, CaptionFor(parent), message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace eitool::gui

@@ -1,0 +1,327 @@
+// Runs from the window: the folder chooser, the engine on its worker thread,
+// the buttons during and after a run, Stop, closing during a run, errors, and
+// whole extraction and insertion cycles over the bundled samples.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/file_list_box.h"
+#include "gui/main_form.h"
+#include "gui/rtf_journal.h"
+#include "gui_test_support.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::vector<std::string>;
+
+constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+const std::string kOperationComplete = "info:Process status:|Operation complete!";
+
+std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
+
+// A window over the real engine.
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : form(std::make_unique<gui::TMainForm>(dialogs)) {}
+
+  std::string CopySample(const std::string& name) {
+    fs::create_directories(dir / "game");
+    fs::copy_file(Sample(name), dir / ("game/" + name), fs::copy_options::overwrite_existing);
+    return dir / ("game/" + name);
+  }
+
+  std::string Folder(const std::string& name) {
+    fs::create_directories(dir / name);
+    return dir / name;
+  }
+
+  void Add(FilterEntry entry, const Entries& files) {
+    dialogs.WillPick(entry, files);
+    form->BAddLog->click();
+  }
+
+  // Runs the listed files into `folder` and waits for the run's end.
+  void Process(const std::string& folder) {
+    dialogs.WillChoose(folder);
+    form->BProcess->click();
+    test::WaitForRunEnd(*form);
+  }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  std::unique_ptr<gui::TMainForm> form;
+};
+
+TEST_F(RunTest, AnEmptyListDoesNothingAtAll) {
+  form->Results->setPlainText("kept");
+  form->BProcessClick();
+  EXPECT_TRUE(dialogs.folder_starts.empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(test::JournalLines(*form), Entries{"kept"});
+}
+
+TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
+  Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
+  form->Results->setPlainText("an older journal");
+  const QString folder_before = form->CurrentFolder();
+  dialogs.WillCancelFolder();
+  form->BProcess->click();
+  EXPECT_EQ(dialogs.folder_starts, std::vector<QString>{folder_before});
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_EQ(test::JournalLines(*form), Entries{});
+  EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
+  EXPECT_EQ(form->CurrentMessage->text(), "");
+  EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
+  EXPECT_EQ(form->WorkDir(), folder_before);
+  EXPECT_FALSE(fs::exists(folder_before.toStdString() + "/result.log"));
+  EXPECT_FALSE(fs::exists(dir / "game/TIM"));
+}
+
+TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  Process(Folder("work"));
+  ASSERT_TRUE(form->SaveLog->isEnabled());
+  dialogs.WillCancelFolder();
+  form->BProcess->click();
+  EXPECT_TRUE(form->SaveLog->isEnabled());
+  dialogs.WillSaveAs(dir / "empty.txt");
+  form->SaveLog->click();
+  EXPECT_EQ(test::ReadFile(dir / "empty.txt"), gui::JournalRtf({}));
+}
+
+TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
+  const std::string data = CopySample("DATA.MTD");
+  const std::string menu = CopySample("MENU.MAD");
+  Add(FilterEntry::kPackages, {data, menu});
+  const std::string work = Folder("work");
+  Process(work);
+
+  EXPECT_EQ(dialogs.folder_starts, std::vector<QString>{QString::fromStdString(dir / "game")});
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_EQ(test::JournalLines(*form),
+            (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
+                     "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
+  EXPECT_EQ(test::ReadFile(work + "/result.log"),
+            "#Format: PAK\r\n#Source: " + data + "\r\n" + work + "/TIM/DATA_LOGO.TIM\r\n" + work +
+                "/TIM/DATA_FACE.TIM\r\n" + work + "/TIM/DATA_SKY.TIM\r\n" + work +
+                "/TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n" + work +
+                "/TIM/MENU_BACK.TIM\r\n" + work + "/TIM/MENU_CURSOR.bmp\r\n");
+  EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
+  // The end of the run: labels emptied, bars at 0, the commands given back.
+  EXPECT_EQ(form->CurrentMessage->text(), "");
+  EXPECT_EQ(form->Extracted->text(), "");
+  EXPECT_EQ(form->Progress->value(), 0);
+  EXPECT_EQ(form->Total->value(), 0);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(form->WorkDir().toStdString(), work);
+  EXPECT_EQ(form->CurrentFolder().toStdString(), work);
+  EXPECT_FALSE(form->Running());
+}
+
+TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
+  const Entries packages = {CopySample("DATA.MTD"), CopySample("MENU.MAD")};
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+
+  Add(FilterEntry::kPackages, packages);
+  const std::string images = Folder("images");
+  Process(images);
+  Add(FilterEntry::kText, {table});
+  const std::string texts = Folder("texts");
+  Process(texts);
+  EXPECT_TRUE(fs::exists(texts + "/MENU.txt"));
+
+  // The two logs one by one, then both through a saved list file.
+  Add(FilterEntry::kLogFiles, {images + "/result.log", texts + "/result.log"});
+  const std::string out = Folder("out");
+  Process(out);
+  EXPECT_EQ(test::JournalLines(*form).back(), "Text inserted to MENU.bin");
+  dialogs.WillSaveAs(dir / "project.lst");
+  form->BSaveList->click();
+  Add(FilterEntry::kListFiles, {dir / "project.lst"});
+  const std::string listed = Folder("listed");
+  Process(listed);
+
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>(4, kOperationComplete));
+  for (const std::string& folder : {out, listed}) {
+    for (const char* name : {"DATA.MTD", "MENU.MAD", "MENU.OFS", "MENU.bin"}) {
+      EXPECT_EQ(test::ReadFile(folder + "/" + name), test::ReadFile(Sample(name)))
+          << folder << "/" << name;
+    }
+    // Insertion runs write no project log.
+    EXPECT_FALSE(fs::exists(folder + "/result.log")) << folder;
+  }
+}
+
+TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
+  const std::string missing = dir / "game/GONE.MTD";
+  const std::string menu = CopySample("MENU.MAD");
+  Add(FilterEntry::kPackages, {missing, menu});
+  const std::string work = Folder("work");
+  Process(work);
+
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"error:Cannot open file " + missing});
+  EXPECT_FALSE(fs::exists(work + "/result.log"));
+  EXPECT_FALSE(fs::exists(work + "/TIM/MENU_BACK.tim"));
+  // Nothing is tidied up: Stop keeps its state from the failed file, the
+  // labels theirs; the list commands are usable again.
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " Stop");
+  EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
+  EXPECT_FALSE(form->Running());
+
+  // The next run works.
+  form->BClearAll->click();
+  Add(FilterEntry::kPackages, {menu});
+  Process(work);
+  EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+}
+
+TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
+  // A package holding no image: nothing is extracted, nothing is journalled.
+  const std::string bare = dir.Write(
+      "game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
+  Add(FilterEntry::kPackages, {bare});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
+}
+
+// A window over the stepped stand-in, to look at it in the middle of a run.
+class SteppedRunTest : public ::testing::Test {
+ protected:
+  SteppedRunTest() : form(std::make_unique<gui::TMainForm>(dialogs, runner.Runner())) {
+    form->show();
+  }
+  ~SteppedRunTest() override {
+    runner.Abandon();
+    form.reset();
+  }
+
+  void StartRun(const Entries& files) {
+    dialogs.WillPick(FilterEntry::kPackages, files);
+    form->BAddLog->click();
+    dialogs.WillChoose(dir.Path());
+    form->BProcess->click();
+    runner.WaitUntilPaused();
+  }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  test::SteppedRunner runner;
+  std::unique_ptr<gui::TMainForm> form;
+};
+
+TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) {
+  StartRun({"A.MTD", "B.MTD"});
+  // In the first file: Stop on, Save results off, the journal has the focus.
+  EXPECT_TRUE(form->Running());
+  EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
+  EXPECT_EQ(form->focusWidget(), form->Results);
+  EXPECT_EQ(test::JournalLines(*form), Entries{"Handled A.MTD"});
+
+  // Neither a second run nor a change of the list can start meanwhile.
+  form->BProcessClick();
+  form->AddDroppedFiles({QString::fromStdString(dir / "C.MTD")});
+  EXPECT_EQ(dialogs.folder_starts.size(), 1u);
+  EXPECT_EQ(test::ListEntries(*form), (Entries{"A.MTD", "B.MTD"}));
+
+  // Between the files: Stop off, Save results on (the journal has a line).
+  runner.Resume();
+  runner.WaitUntilPaused();
+  EXPECT_EQ(test::EnabledButtons(*form), "BExit SaveLog");
+  // In the second file.
+  runner.Resume();
+  runner.WaitUntilPaused();
+  EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
+  runner.Resume();
+  runner.WaitUntilPaused();
+  runner.Resume();
+  test::WaitForRunEnd(*form);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+}
+
+TEST_F(SteppedRunTest, ToolBarButtonsGetBackTheStateTheyHadWhenTheRunBegan) {
+  StartRun({"A.MTD"});
+  // Whatever happened before: here Clear and Save list were off at the start.
+  runner.Abandon();
+  test::WaitForRunEnd(*form);
+  form->BClearAll->setEnabled(false);
+  form->BSaveList->setEnabled(false);
+  dialogs.WillChoose(dir.Path());
+  form->BProcess->click();
+  test::WaitForRunEnd(*form);
+  EXPECT_EQ(test::EnabledButtons(*form), "BAddLog BRemLog BProcess BExit SaveLog");
+}
+
+TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
+  StartRun({"A.MTD", "B.MTD", "C.MTD"});
+  form->Stop->click();
+  EXPECT_FALSE(form->Stop->isEnabled());
+  EXPECT_TRUE(form->StopRequested());
+  runner.Resume();
+  runner.WaitUntilPaused();
+  runner.Resume();
+  test::WaitForRunEnd(*form);
+  EXPECT_EQ(runner.FilesStarted(), 1);
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+}
+
+TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded) {
+  const struct {
+    const char* how;
+    std::function<void(gui::TMainForm&)> close;
+  } cases[] = {
+      {"close box", [](gui::TMainForm& window) { window.close(); }},
+      {"Exit", [](gui::TMainForm& window) { window.BExit->click(); }},
+  };
+  for (const auto& c : cases) {
+    runner.Abandon();
+    form.reset();
+    test::SteppedRunner stepped;
+    dialogs.boxes.clear();
+    form = std::make_unique<gui::TMainForm>(dialogs, stepped.Runner());
+    form->show();
+    bool closed = false;
+    QObject::connect(form.get(), &gui::TMainForm::Closed, [&closed] { closed = true; });
+    dialogs.WillPick(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
+    form->BAddLog->click();
+    dialogs.WillChoose(dir.Path());
+    form->BProcess->click();
+    stepped.WaitUntilPaused();
+
+    c.close(*form);
+    EXPECT_FALSE(closed) << c.how;
+    EXPECT_TRUE(form->isVisible()) << c.how;
+    EXPECT_TRUE(form->StopRequested()) << c.how;
+    EXPECT_FALSE(form->Stop->isEnabled()) << c.how;
+    stepped.Resume();
+    stepped.WaitUntilPaused();
+    stepped.Resume();
+    test::WaitForRunEnd(*form);
+    EXPECT_TRUE(closed) << c.how;
+    EXPECT_FALSE(form->isVisible()) << c.how;
+    EXPECT_EQ(stepped.FilesStarted(), 1) << c.how;
+    // The user asked to leave: no closing box holds the window open.
+    EXPECT_TRUE(dialogs.boxes.empty()) << c.how;
+    form.reset();
+  }
+}
+
+}  // namespace
+}  // namespace eitool
