@@ -43,10 +43,10 @@ long Number(const char* text) {
 }
 
 // `length` letters that differ from string to string.
-std::string Letters(long seed, long length) {
+std::string Letters(long variant, long length) {
   std::string text;
   for (long i = 0; i < length; ++i) {
-    text += kLetters[static_cast<std::size_t>((seed + i * 7 + seed / kLetterCount) % kLetterCount)];
+    text += kLetters[static_cast<std::size_t>((variant + i * 7 + variant / kLetterCount) % kLetterCount)];
   }
   return text;
 }

@@ -38,29 +38,10 @@ linear_limit=${LINEAR_LIMIT:-1.5}
 out=${BENCH_OUT:-$repo/bench/out}
 
 # --- tools -------------------------------------------------------------------
-if [ ! -x /usr/bin/time ]; then
-  echo "Installing Debian's 'time' package for /usr/bin/time" >&2
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null 2>&1 || { echo "/usr/bin/time is missing and installing it needs root" >&2; exit 1; }
-    sudo_cmd=(sudo)
-  fi
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends time
-fi
-if [ -z "${EPOCHREALTIME:-}" ]; then
-  echo "run_font_bench.sh needs bash 5 or later (EPOCHREALTIME)" >&2
-  exit 1
-fi
-
-if [ "${SKIP_BUILD:-0}" != 1 ]; then
-  if ! { cmake --preset release >/dev/null &&
-         cmake --build --preset release --target eitool make-font >&2; }; then
-    echo "The release build failed (see above). To measure binaries built elsewhere:" >&2
-    echo "  BUILD_DIR=DIR SKIP_BUILD=1 $0 ${cases[*]}" >&2
-    exit 1
-  fi
-fi
-build_dir=${BUILD_DIR:-$repo/build/release}
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
+require_timing_tools
+build_release eitool make-font
 eitool=$build_dir/src/cli/eitool
 make_font=$build_dir/bench/make-font
 for binary in "$eitool" "$make_font"; do

@@ -37,15 +37,15 @@ void PutBlock(std::string& out, int x, int y, int words_wide, int high, const st
   out += data;
 }
 
-std::string ColourTable(int colours, int seed) {
+std::string ColourTable(int colours, int variant) {
   std::string table;
-  for (int i = 0; i < colours; ++i) PutU16(table, PsColour(i + seed, 31 - i, i * 3));
+  for (int i = 0; i < colours; ++i) PutU16(table, PsColour(i + variant, 31 - i, i * 3));
   return table;
 }
 
 }  // namespace
 
-std::string MakeTim(int bits, int width, int height, int seed) {
+std::string MakeTim(int bits, int width, int height, int variant) {
   if (bits != 4 && bits != 8 && bits != 16) throw std::invalid_argument("TIM depth");
   std::string out;
   PutU32(out, 0x10);
@@ -54,12 +54,12 @@ std::string MakeTim(int bits, int width, int height, int seed) {
   PutU32(out, mode | (has_table ? 8u : 0u));
   if (has_table) {
     const int colours = bits == 4 ? 16 : 256;
-    PutBlock(out, 320, 480 + seed % 16, colours, 1, ColourTable(colours, seed));
+    PutBlock(out, 320, 480 + variant % 16, colours, 1, ColourTable(colours, variant));
   }
   std::string pixels;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const int value = x + y + seed;
+      const int value = x + y + variant;
       if (bits == 16) {
         PutU16(pixels, PsColour(value, x, y));
       } else if (bits == 8) {
@@ -74,7 +74,7 @@ std::string MakeTim(int bits, int width, int height, int seed) {
   return out;
 }
 
-std::string MakeBmp24(int width, int height, int seed) {
+std::string MakeBmp24(int width, int height, int variant) {
   const int row = (width * 3 + 3) / 4 * 4;
   const auto image_size = static_cast<std::uint32_t>(row * height);
   std::string out = "BM";
@@ -95,9 +95,9 @@ std::string MakeBmp24(int width, int height, int seed) {
   for (int y = 0; y < height; ++y) {
     std::string line;
     for (int x = 0; x < width; ++x) {
-      line += static_cast<char>((x * 4 + seed) & 0xFF);
+      line += static_cast<char>((x * 4 + variant) & 0xFF);
       line += static_cast<char>((y * 4) & 0xFF);
-      line += static_cast<char>((x + y + seed) & 0xFF);
+      line += static_cast<char>((x + y + variant) & 0xFF);
     }
     line.resize(static_cast<std::size_t>(row), '\0');
     out += line;

@@ -8,12 +8,12 @@
 namespace samplekit {
 
 /// A PlayStation TIM image of 4, 8 or 16 bits per pixel (with a colour
-/// table for 4 and 8 bits) showing a diagonal gradient varied by `seed`.
+/// table for 4 and 8 bits) showing a diagonal gradient varied by `variant`.
 /// `width` must be a multiple of 4 for 4 bits and of 2 for 8 bits.
-std::string MakeTim(int bits, int width, int height, int seed = 0);
+std::string MakeTim(int bits, int width, int height, int variant = 0);
 
-/// A bottom-up 24-bit BMP image with a gradient varied by `seed`.
-std::string MakeBmp24(int width, int height, int seed = 0);
+/// A bottom-up 24-bit BMP image with a gradient varied by `variant`.
+std::string MakeBmp24(int width, int height, int variant = 0);
 
 /// One entry of a package: its stored name (up to 16 bytes) and its data.
 struct Item {

@@ -121,11 +121,11 @@ Bitmap SampleBitmap(const FormatCase& c, int width, int height) {
     }
     bitmap.SetPalette(palette);
   }
-  std::uint32_t seed = 0x9E3779B9u * static_cast<std::uint32_t>(width);
+  std::uint32_t variant = 0x9E3779B9u * static_cast<std::uint32_t>(width);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const std::uint32_t value = seed ^ seed >> 16;
+      variant = variant * 1664525u + 1013904223u;
+      const std::uint32_t value = variant ^ variant >> 16;
       bitmap.SetStoredValue(x, y, IsPaletted(c.format) ? value % c.palette_size : value);
     }
   }
