@@ -108,9 +108,10 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   if (EntryExists(path)) return path;
   const std::string_view name = FileNamePart(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  const std::optional<std::string> folder = ActualFolder(std::string(FolderPart(path)));
+  const std::string given_folder(FolderPart(path));
+  const std::optional<std::string> folder = ActualFolder(given_folder);
   if (!folder) return std::nullopt;
-  if (!folder->empty()) {
+  if (*folder != given_folder) {  // the folder's own letter case differs: try the exact name there
     std::string exact = JoinPath(*folder, name);
     if (EntryExists(exact)) return exact;
   }
