@@ -216,6 +216,8 @@ class FontRebuild {
 
   const Bitmap& Atlas() const { return atlas_; }
   const std::string& Records() const { return records_; }
+  /// Journal warnings, for once the new font is written.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
   void KeepGlyph(std::size_t i) {
@@ -230,8 +232,8 @@ class FontRebuild {
   PackedImage NewImageFor(std::size_t i) {
     const std::size_t band = i - kFirstNewGlyph;
     if (band < bands_.size()) return FromBand(sheet_, bands_[band]);
-    state_.AddWarning(font_name_ + ": the glyph sheet has no painted band for code " +
-                      std::to_string(i + 33) + "; its old image is kept");
+    warnings_.push_back(font_name_ + ": the glyph sheet has no painted band for code " +
+                        std::to_string(i + 33) + "; its old image is kept");
     return FromOldGlyph(old_atlas_, metrics_.Record(i), origin_);
   }
 
@@ -258,11 +260,15 @@ class FontRebuild {
     packing_.MovePast(top, right, bottom);
   }
 
+  // Packing only moves down, so a glyph above the atlas follows a kept glyph
+  // that lies above it: only its own metrics can be mended.
   [[noreturn]] void RefuseOutsideAtlas(std::size_t i, std::int64_t top, std::int64_t bottom) const {
+    const std::string remedy = top < 0 ? "the glyph before it lies above the atlas's first row"
+                                       : "make the new glyphs smaller";
     throw Error(font_name_ + ": the glyph for code " + std::to_string(i + 33) +
                 " would be packed at rows " + std::to_string(top) + " to " + std::to_string(bottom) +
-                ", outside the atlas's " + std::to_string(atlas_.Height()) +
-                " rows; make the new glyphs smaller. Nothing was written");
+                ", outside the atlas's " + std::to_string(atlas_.Height()) + " rows; " + remedy +
+                ". Nothing was written");
   }
 
   RunState& state_;
@@ -274,6 +280,7 @@ class FontRebuild {
   const GlyphRect origin_;
   Bitmap atlas_;
   std::string records_;
+  std::vector<std::string> warnings_;
   Packing packing_;
 };
 
@@ -307,6 +314,7 @@ std::size_t InsertFont(RunState& state, const std::string& output_path, std::siz
   atlas.Stream().Write(atlas_bytes.data(), atlas_bytes.size());
   records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
   OutputFile::CommitAll({&atlas, &records});
+  for (const std::string& warning : rebuild.Warnings()) state.AddWarning(warning);
   state.AddResult("Font inserted to " + ChangeExtension(FileNamePart(output_path), ".bmp"));
   return index + 1;
 }

@@ -96,14 +96,11 @@ void ExtractText(RunState& state, const std::string& path) {
   const std::string block_name = ChangeExtension(FileNamePart(path), ".bin");
   const std::size_t count = offsets.size() / 2;
   std::string text;
+  std::vector<std::size_t> unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = ReadU16LE(reinterpret_cast<const unsigned char*>(offsets.data()) + 2 * k);
     const std::string_view stored = StoredString(block, start);
-    if (BreaksTheLineRules(stored)) {
-      state.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
-                       ": holds bytes that become a line break or a 0 byte in the text; it cannot "
-                       "come back unchanged");
-    }
+    if (BreaksTheLineRules(stored)) unsafe_entries.push_back(k);
     AppendEntry(text, k, stored);
     state.StepProgressTo(static_cast<int>(k * 100 / count));
   }
@@ -113,6 +110,11 @@ void ExtractText(RunState& state, const std::string& path) {
   OutputFile output = OutputFile::Create(text_path);
   output.Stream().Write(text.data(), text.size());
   output.Commit();
+  for (const std::size_t k : unsafe_entries) {
+    state.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+                     ": holds bytes that become a line break or a 0 byte in the text; it cannot "
+                     "come back unchanged");
+  }
   state.ResultLog.push_back(text_path);
   state.AddResult("Text from " + block_name + " extacted.");
 }

@@ -24,16 +24,6 @@ int OpenFlags(Access access) {
   return rw | O_CLOEXEC | O_NONBLOCK;
 }
 
-// flock() locks belong to the open file description, so a second open of the
-// same file inside this process conflicts exactly like one from another process.
-bool LockDescriptor(int descriptor, Access access) {
-  const int kind = access == Access::kReadShared ? LOCK_SH : LOCK_EX;
-  while (flock(descriptor, kind | LOCK_NB) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 bool IsRegularFile(int descriptor) {
   struct stat info {};
   return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
@@ -59,11 +49,20 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) throw CannotOpenFile(path);
   if (!IsRegularFile(descriptor) || !ClearNonBlocking(descriptor) ||
-      !LockDescriptor(descriptor, access)) {
+      !TryLock(descriptor, access != Access::kReadShared)) {
     ::close(descriptor);
     throw CannotOpenFile(path);
   }
   return FileStream(descriptor, path);
+}
+
+// flock() locks belong to the open file description, so a second open of the
+// same file inside this process conflicts exactly like one from another process.
+bool TryLock(int descriptor, bool exclusive) {
+  while (flock(descriptor, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno != EWOULDBLOCK;
+  }
+  return true;
 }
 
 FileStream FileStream::Adopt(int descriptor, std::string path) {

@@ -64,6 +64,12 @@ class FileStream {
   std::string path_;
 };
 
+/// Locks an open file without waiting; false only when someone holds it
+/// already (this process included). Where the file system cannot lock it
+/// (NFS refuses an exclusive lock on a file opened for reading), the file
+/// goes unprotected rather than unusable.
+bool TryLock(int descriptor, bool exclusive);
+
 /// Copies `count` bytes from the current position of `from` to the current
 /// position of `to` through a bounded buffer (or inside the kernel); both
 /// positions advance. Fails with "Stream read error" when `from` ends first.

@@ -28,10 +28,10 @@ std::string RandomSuffix() {
 }
 
 // A hidden name in the target's folder, so the final rename never crosses
-// file systems.
+// file systems. It does not repeat the target's name, which may already be
+// as long as a name can be.
 std::string SiblingName(const std::string& target, std::string_view tag) {
-  std::string name = "." + std::string(FileNamePart(target)) + "." + std::string(tag) + "-" +
-                     RandomSuffix();
+  std::string name = ".eitool-" + RandomSuffix() + "." + std::string(tag);
   const std::string_view folder = FolderPart(target);
   return folder.empty() ? name : JoinPath(folder, name);
 }
@@ -45,7 +45,7 @@ int LockExistingTarget(const std::string& target, bool& busy, mode_t& mode) {
   if (descriptor < 0) return -1;
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      !TryLock(descriptor, true)) {
     busy = true;
     ::close(descriptor);
     return -1;
@@ -142,13 +142,14 @@ void OutputFile::CommitAll(std::initializer_list<OutputFile*> outputs) {
   std::vector<Step> steps;
   for (OutputFile* output : outputs) steps.push_back({output, {}, false});
 
+  // Puts every earlier file back under its name (moved aside or replaced
+  // alike; a rename between two names of one file changes nothing) and
+  // removes new files that had no earlier one.
   const auto roll_back = [&steps] {
     for (Step& step : steps) {
-      if (!step.replaced) continue;
       if (!step.backup.empty()) {
         ::rename(step.backup.c_str(), step.output->target_.c_str());
-        step.backup.clear();
-      } else {
+      } else if (step.replaced) {
         ::unlink(step.output->target_.c_str());
       }
     }
@@ -163,8 +164,12 @@ void OutputFile::CommitAll(std::initializer_list<OutputFile*> outputs) {
     for (Step& step : steps) {
       if (step.output->target_lock_ < 0) continue;
       step.backup = SiblingName(step.output->target_, "old");
-      if (::link(step.output->target_.c_str(), step.backup.c_str()) != 0) {
+      // A second name keeps the earlier file in place until the pair is done;
+      // where the file system has no hard links, it is moved aside instead.
+      if (::link(step.output->target_.c_str(), step.backup.c_str()) != 0 &&
+          ::rename(step.output->target_.c_str(), step.backup.c_str()) != 0) {
         step.backup.clear();
+        roll_back();
         drop_backups();
         throw CannotCreateFile(step.output->path_);
       }

@@ -375,6 +375,30 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
 
   state.LogLines = {"#Format: FNT"};
   EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 1); }), "List index out of bounds (1)");
+
+  // Codes without a band would be warned about, but nothing is written, so nothing is said.
+  fs::remove(dir / "out/font.tab");
+  fs::create_directories(dir / "out/font.tab/inside");
+  SaveBmp(PaintedSheet(GetParam(), {}), dir / "sheet.bmp");
+  state.LogLines = {dir / "sheet.bmp"};
+  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
+            "Cannot create file " + (dir / "out/font.tab"));
+  EXPECT_TRUE(observer.Channel("result:").empty());
+}
+
+TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
+  // Glyph 65 lies above the origin; the first new glyph would start on its row.
+  std::vector<GlyphRect> glyphs = Grid(67);
+  glyphs[0] = {10, 10, 3, 4};
+  glyphs[65] = {10, 5, 3, 4};
+  WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
+  state.WorkDir = dir / "work";
+  state.LogLines = {dir / "sheet.bmp"};
+  state.SourceFile = dir / "game/font.tab";
+  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, state.WorkDir + "/font.tab", 0); }),
+            "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
+            "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }
 
 }  // namespace

@@ -163,6 +163,14 @@ TEST_F(TextTableTest, ExportProgressAndNames) {
   EXPECT_EQ(test::ReadFile(Work("PLAIN.txt")), "[00000000]\r\nA\r\n[########]\r\n");
 }
 
+TEST_F(TextTableTest, AnExportThatCannotBeWrittenAddsNoLine) {
+  std::filesystem::create_directories(dir / "work/MENU.txt/inside");
+  EXPECT_EQ(test::MessageOf([&] { Export(Bytes({0, 0}), Bytes({0xEB, 0})); }),
+            "Cannot create file " + Work("MENU.txt"));
+  EXPECT_TRUE(observer.Channel("result:").empty());
+  EXPECT_TRUE(state.ResultLog.empty());
+}
+
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
   EXPECT_EQ(test::MessageOf([&] { ExtractText(state, table); }), "Cannot open file " + (dir / "game/LONE.bin"));

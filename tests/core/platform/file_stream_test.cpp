@@ -135,6 +135,15 @@ TEST(OutputFile, WhileWrittenTheEarlierFileCannotBeOpened) {
   EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, Access::kReadShared); }), "Cannot open file " + path);
 }
 
+TEST(OutputFile, TakesNamesAsLongAsTheFileSystemAllows) {
+  test::TempDir dir;
+  const std::string path = dir / (std::string(251, 'A') + ".txt");
+  OutputFile out = OutputFile::Create(path);
+  out.Stream().Write("x", 1);
+  out.Commit();
+  EXPECT_EQ(test::ReadFile(path), "x");
+}
+
 TEST(OutputFile, APairIsPutInPlaceTogether) {
   test::TempDir dir;
   const std::string first = dir.Write("TABLE.ofs", "old table");
