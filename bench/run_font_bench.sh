@@ -44,45 +44,12 @@ require_timing_tools
 build_release eitool make-font
 eitool=$build_dir/src/cli/eitool
 make_font=$build_dir/bench/make-font
-for binary in "$eitool" "$make_font"; do
-  [ -x "$binary" ] || { echo "missing $binary: build the release preset first" >&2; exit 1; }
-done
+require_binaries "$eitool" "$make_font"
 
 # --- scratch folder ----------------------------------------------------------
-cleanup() {
-  if [ "${KEEP_OUT:-0}" != 1 ]; then rm -rf "$out"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-rm -rf "$out"
-mkdir -p "$out"
+make_scratch
 
 # --- measuring ---------------------------------------------------------------
-# measure NAME CMD...: syncs, runs CMD under /usr/bin/time (its output in
-# $out/cmd.out and $out/cmd.err), appends "seconds rss_kib user_s sys_s" to
-# $out/times.NAME and leaves CMD's exit code in $status. Seconds come from the
-# shell's microsecond clock (%e has only 10 ms resolution); the peak resident
-# set comes from %M.
-measure() {
-  local name=$1
-  shift
-  sync
-  local start=$EPOCHREALTIME
-  status=0
-  /usr/bin/time -f '%e %M %U %S' -o "$out/time.tmp" "$@" >"$out/cmd.out" 2>"$out/cmd.err" || status=$?
-  local end=$EPOCHREALTIME
-  local rest
-  rest=$(awk 'END { print $2, $3, $4 }' "$out/time.tmp")
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') $rest" >>"$out/times.$name"
-}
-
-# best NAME: "seconds rss_mib user sys" of the fastest kept run (the first
-# run is the warm-up and is dropped); the RSS is the highest of the kept runs.
-best() {
-  awk 'NR > 1 { if (t == "" || $1 < t) { t = $1; u = $3; s = $4 } if ($2 > m) m = $2 }
-       END { printf "%.4f %.1f %.2f %.2f\n", t, m / 1024, u, s }' "$out/times.$1"
-}
-
 fail() {
   echo "run_font_bench.sh: $*" >&2
   exit 1

@@ -39,51 +39,23 @@ require_timing_tools
 build_release eitool make-big-package
 eitool=$build_dir/src/cli/eitool
 make_package=$build_dir/bench/make-big-package
-for binary in "$eitool" "$make_package"; do
-  [ -x "$binary" ] || { echo "missing $binary: build the release preset first" >&2; exit 1; }
-done
+require_binaries "$eitool" "$make_package"
 
 # --- scratch folder ----------------------------------------------------------
-cleanup() {
-  if [ "${KEEP_OUT:-0}" != 1 ]; then rm -rf "$out"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-rm -rf "$out"
-mkdir -p "$out"
+make_scratch
 
 # Free MiB on the scratch folder's file system.
 free_mib() { df -Pm "$out" | awk 'NR == 2 { print $4 }'; }
 
 # --- measuring ---------------------------------------------------------------
-# measure NAME CMD...: syncs, runs CMD under /usr/bin/time, appends
-# "seconds rss_kib" to $out/times.NAME. Seconds come from the shell's
-# microsecond clock (/usr/bin/time's %e has only 10 ms resolution); the peak
-# resident set comes from %M.
-measure() {
-  local name=$1
-  shift
-  sync
-  local start=$EPOCHREALTIME
-  /usr/bin/time -f '%e %M' -o "$out/time.tmp" "$@" >/dev/null
-  local end=$EPOCHREALTIME
-  local rss
-  rss=$(awk 'END { print $2 }' "$out/time.tmp")
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') $rss" >>"$out/times.$name"
-}
-
-# best NAME: "seconds rss_mib" of the fastest kept run (the first run is the
-# warm-up and is dropped); the RSS is the highest seen over the kept runs.
-best() {
-  awk 'NR > 1 { if (t == "" || $1 < t) t = $1; if ($2 > m) m = $2 }
-       END { printf "%.4f %.1f\n", t, m / 1024 }' "$out/times.$1"
-}
+# The package table keeps the seconds and the peak RSS of each command.
+best_time_rss() { best "$1" | cut -d' ' -f1,2; }
 
 # The cost of starting any process here, measured the same way: the floor
 # under every figure, which dominates the smallest sizes.
 rm -f "$out"/times.*
 for ((round = 0; round <= runs; round++)); do measure null true; done
-spawn=$(best null)
+spawn=$(best_time_rss null)
 
 results=()
 for size in "${sizes[@]}"; do
@@ -131,6 +103,7 @@ for size in "${sizes[@]}"; do
     # (d2) a second baseline for the rebuild: cat reading the same image files
     # into one file.
     rm -f "$case_dir/joined.bin"
+    # shellcheck disable=SC2016  # the inner script expands its own arguments
     measure cat_files sh -c 'out=$1; shift; cat "$@" >"$out"' sh "$case_dir/joined.bin" "$case_dir"/work/TIM/*
     rm -f "$case_dir/joined.bin"
     if ! cmp -s "$package" "$case_dir/rebuilt/BIG.MTD"; then
@@ -142,7 +115,7 @@ for size in "${sizes[@]}"; do
   for name in cp_extract extract cp_files cp_rebuild rebuild cat_files; do
     printf '   %-10s %s\n' "$name" "$(awk '{ printf "%.4f ", $1 }' "$out/times.$name")" >&2
   done
-  results+=("$size $(best cp_extract) $(best extract) $(best cp_rebuild) $(best rebuild) $(best cp_files) $(best cat_files)")
+  results+=("$size $(best_time_rss cp_extract) $(best_time_rss extract) $(best_time_rss cp_rebuild) $(best_time_rss rebuild) $(best_time_rss cp_files) $(best_time_rss cat_files)")
   rm -rf "$case_dir"
 done
 

@@ -46,45 +46,12 @@ require_timing_tools
 build_release eitool make-text-table
 eitool=$build_dir/src/cli/eitool
 make_table=$build_dir/bench/make-text-table
-for binary in "$eitool" "$make_table"; do
-  [ -x "$binary" ] || { echo "missing $binary: build the release preset first" >&2; exit 1; }
-done
+require_binaries "$eitool" "$make_table"
 
 # --- scratch folder ----------------------------------------------------------
-cleanup() {
-  if [ "${KEEP_OUT:-0}" != 1 ]; then rm -rf "$out"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-rm -rf "$out"
-mkdir -p "$out"
+make_scratch
 
 # --- measuring ---------------------------------------------------------------
-# measure NAME STDOUT CMD...: syncs, runs CMD under /usr/bin/time with its
-# standard output in the file STDOUT and its errors in STDOUT.err, appends
-# "seconds rss_kib user_s sys_s" to $out/times.NAME and leaves CMD's exit
-# code in $status. Seconds come from the shell's microsecond clock (%e has
-# only 10 ms resolution); the peak resident set comes from %M.
-measure() {
-  local name=$1 stdout=$2
-  shift 2
-  sync
-  local start=$EPOCHREALTIME
-  status=0
-  /usr/bin/time -f '%e %M %U %S' -o "$out/time.tmp" "$@" >"$stdout" 2>"$stdout.err" || status=$?
-  local end=$EPOCHREALTIME
-  local rest
-  rest=$(awk 'END { print $2, $3, $4 }' "$out/time.tmp")
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }') $rest" >>"$out/times.$name"
-}
-
-# best NAME: "seconds rss_mib user sys" of the fastest kept run (the first
-# run is the warm-up and is dropped); the RSS is the highest of the kept runs.
-best() {
-  awk 'NR > 1 { if (t == "" || $1 < t) { t = $1; u = $3; s = $4 } if ($2 > m) m = $2 }
-       END { printf "%.4f %.1f %.2f %.2f\n", t, m / 1024, u, s }' "$out/times.$1"
-}
-
 fail() {
   echo "run_text_bench.sh: $*" >&2
   exit 1
@@ -100,7 +67,7 @@ expected_refusals() {
 }
 
 rm -f "$out"/times.*
-for ((round = 0; round <= runs; round++)); do measure null /dev/null true; done
+for ((round = 0; round <= runs; round++)); do measure null true; done
 spawn=$(best null)
 
 rows=()   # "case entries seconds rss user sys note"
@@ -113,10 +80,10 @@ mkdir -p "$case_dir"
 for ((round = 0; round <= runs; round++)); do
   echo "   round $round of $runs$([ "$round" -eq 0 ] && echo ' (warm-up)')" >&2
   rm -rf "$case_dir/work" "$case_dir/rebuilt"
-  measure limit_export "$case_dir/export.out" "$eitool" extract --format ofs -C "$case_dir/work" "$case_dir/LIMIT.OFS"
-  [ "$status" -eq 0 ] || fail "the export at the limit failed: $(cat "$case_dir/export.out.err")"
-  measure limit_insert "$case_dir/insert.out" "$eitool" insert -C "$case_dir/rebuilt" "$case_dir/work/result.log"
-  [ "$status" -eq 0 ] || fail "the insertion at the limit failed: $(cat "$case_dir/insert.out.err")"
+  measure_stdout="$case_dir/export.out" measure limit_export "$eitool" extract --format ofs -C "$case_dir/work" "$case_dir/LIMIT.OFS"
+  [ "$status" -eq 0 ] || fail "the export at the limit failed: $(cat "$out/cmd.err")"
+  measure_stdout="$case_dir/insert.out" measure limit_insert "$eitool" insert -C "$case_dir/rebuilt" "$case_dir/work/result.log"
+  [ "$status" -eq 0 ] || fail "the insertion at the limit failed: $(cat "$out/cmd.err")"
   cmp -s "$case_dir/LIMIT.OFS" "$case_dir/rebuilt/LIMIT.OFS" || fail "the rebuilt offset table differs from the source"
   cmp -s "$case_dir/LIMIT.bin" "$case_dir/rebuilt/LIMIT.bin" || fail "the rebuilt string block differs from the source"
 done
@@ -134,15 +101,15 @@ for size in "${sizes[@]}"; do
   for ((round = 0; round <= runs; round++)); do
     echo "   round $round of $runs$([ "$round" -eq 0 ] && echo ' (warm-up)')" >&2
     rm -rf "$case_dir/work"
-    measure "export_$size" "$case_dir/export.out" "$eitool" extract --format ofs -C "$case_dir/work" "$case_dir/TABLE.OFS"
-    [ "$status" -eq 0 ] || fail "the export of $size entries failed: $(cat "$case_dir/export.out.err")"
+    measure_stdout="$case_dir/export.out" measure "export_$size" "$eitool" extract --format ofs -C "$case_dir/work" "$case_dir/TABLE.OFS"
+    [ "$status" -eq 0 ] || fail "the export of $size entries failed: $(cat "$out/cmd.err")"
     # The translator's edit: the first entry gets another text.
     sed -i '2s/^[A-Za-z]*/EditedText/' "$case_dir/work/TABLE.txt"
     [ "$round" -eq 0 ] && expected=$(expected_refusals "$case_dir/work/TABLE.txt")
     rm -rf "$case_dir/rebuilt"
-    measure "refusal_$size" "$case_dir/refusal.out" "$eitool" insert -C "$case_dir/rebuilt" "$case_dir/work/result.log"
+    measure_stdout="$case_dir/refusal.out" measure "refusal_$size" "$eitool" insert -C "$case_dir/rebuilt" "$case_dir/work/result.log"
     [ "$status" -eq 1 ] || fail "the insertion of $size edited entries ended with $status, not 1"
-    grep -q 'Nothing was written' "$case_dir/refusal.out.err" || fail "the refusal of $size entries gave no clear error"
+    grep -q 'Nothing was written' "$out/cmd.err" || fail "the refusal of $size entries gave no clear error"
     [ -z "$(ls -A "$case_dir/rebuilt" 2>/dev/null)" ] || fail "the refusal of $size entries wrote files"
     reported=$(grep -c ': would start at byte ' "$case_dir/refusal.out" || true)
     [ "$reported" -eq "$expected" ] ||
