@@ -3,7 +3,6 @@
 #include "core/formats/font.h"
 #include "core/formats/package.h"
 #include "core/formats/text_table.h"
-#include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
 

@@ -6,7 +6,6 @@
 #include "core/formats/font.h"
 #include "core/formats/package.h"
 #include "core/formats/text_table.h"
-#include "core/platform/error.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 

@@ -27,10 +27,7 @@ void RunState::AdvanceProgress() {
   if (progress_ < 100) SetProgress(progress_ + 1);
 }
 
-void RunState::SetTotal(int position) {
-  total_ = position;
-  observer_.TotalChanged(position);
-}
+void RunState::SetTotal(int position) { observer_.TotalChanged(position); }
 
 void RunState::AddResult(std::string_view line) { observer_.ResultAdded(line); }
 

@@ -40,10 +40,8 @@ class RunState {
   void StepProgressTo(int position);
   /// Advances the per-file bar by one; it stays at 100 once there.
   void AdvanceProgress();
-  int ProgressPosition() const { return progress_; }
   /// Moves the whole-run bar.
   void SetTotal(int position);
-  int TotalPosition() const { return total_; }
   /// Appends a journal line.
   void AddResult(std::string_view line);
   /// Appends a journal line that starts with "Warning: ".
@@ -66,7 +64,6 @@ class RunState {
   RunObserver& observer_;
   std::atomic<bool>* stop_;
   int progress_ = 0;
-  int total_ = 0;
   bool stopped_ = false;
 };
 
