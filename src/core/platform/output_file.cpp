@@ -133,7 +133,7 @@ void OutputFile::ReleaseTargetLock() noexcept {
 
 void OutputFile::Commit() { CommitAll({this}); }
 
-void OutputFile::CommitAll(std::initializer_list<OutputFile*> outputs) {
+void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   struct Step {
     OutputFile* output;
     std::string backup;  // a second name for the earlier target, if there was one
@@ -192,6 +192,22 @@ void OutputFile::CommitAll(std::initializer_list<OutputFile*> outputs) {
     step.output->temporary_.clear();
     step.output->ReleaseTargetLock();
   }
+}
+
+void WriteWholeFiles(std::initializer_list<WholeFile> files) {
+  std::vector<OutputFile> outputs;
+  outputs.reserve(files.size());
+  for (const WholeFile& file : files) {
+    outputs.push_back(OutputFile::Create(file.path));
+    outputs.back().Stream().Write(file.bytes.data(), file.bytes.size());
+  }
+  std::vector<OutputFile*> pointers;
+  for (OutputFile& output : outputs) pointers.push_back(&output);
+  OutputFile::CommitAll(pointers);
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  WriteWholeFiles({{path, bytes}});
 }
 
 }  // namespace eitool

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/platform/file_stream.h"
 
@@ -39,7 +41,10 @@ class OutputFile {
   void Commit();
   /// Puts several finished files in place at once: if any of them cannot be
   /// put in place, those already replaced get their earlier files back.
-  static void CommitAll(std::initializer_list<OutputFile*> outputs);
+  static void CommitAll(std::span<OutputFile* const> outputs);
+  static void CommitAll(std::initializer_list<OutputFile*> outputs) {
+    CommitAll(std::span<OutputFile* const>(outputs.begin(), outputs.size()));
+  }
 
  private:
   OutputFile() = default;
@@ -53,5 +58,18 @@ class OutputFile {
   int target_lock_ = -1;    // holds the earlier target so nobody opens it meanwhile
   bool committed_ = false;
 };
+
+/// One whole file to write: where, and its bytes.
+struct WholeFile {
+  std::string path;
+  std::string_view bytes;
+};
+
+/// Writes whole files atomically and together: either every one of them
+/// replaces its target, or none does and earlier files stay as they were.
+void WriteWholeFiles(std::initializer_list<WholeFile> files);
+
+/// Writes one whole file atomically.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace eitool
