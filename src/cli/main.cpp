@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/terminal_observer.h"
+#include "core/formats/format_table.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/run/processing_run.h"
@@ -86,12 +87,9 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 }
 
 int Extract(Options& options) {
-  using eitool::FilterEntry;
-  const FilterEntry entry = options.format == "ofs"   ? FilterEntry::kText
-                           : options.format == "fnt" ? FilterEntry::kFont
-                                                     : FilterEntry::kPackages;
+  const eitool::FormatRow* format = eitool::FormatByCliName(options.format);
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  return Run({AbsolutePaths(options.files), entry, options.workdir});
+  return Run({AbsolutePaths(options.files), format->Mode, format, {}, options.workdir});
 }
 
 int Insert(Options& options) {
@@ -108,9 +106,25 @@ int Insert(Options& options) {
       Fail(error.what());
       return kExitError;
     }
-    return Run({logs, eitool::FilterEntry::kListFiles, options.workdir});
+    return Run({logs, eitool::RunMode::pmListRun, nullptr, {}, options.workdir});
   }
-  return Run({AbsolutePaths(options.files), eitool::FilterEntry::kLogFiles, options.workdir});
+  return Run({AbsolutePaths(options.files), eitool::RunMode::pmLogRun, nullptr, {}, options.workdir});
+}
+
+// The --format values, from the table of formats: "pak, ofs or fnt".
+std::vector<std::string> FormatCliNames() {
+  std::vector<std::string> names;
+  for (const eitool::FormatRow& row : eitool::Formats()) names.emplace_back(row.CliName);
+  return names;
+}
+
+std::string FormatHelp(const std::vector<std::string>& names) {
+  std::string help = "Kind of game file: ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) help += i + 1 == names.size() ? " or " : ", ";
+    help += names[i];
+  }
+  return help;
 }
 
 }  // namespace
@@ -129,9 +143,10 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App* extract = app.add_subcommand(
       "extract", "Extract game files into the working folder and write result.log there");
-  extract->add_option("--format", options.format, "Kind of game file: pak, ofs or fnt")
+  const std::vector<std::string> format_names = FormatCliNames();
+  extract->add_option("--format", options.format, FormatHelp(format_names))
       ->required()
-      ->check(CLI::IsMember({"pak", "ofs", "fnt"}));
+      ->check(CLI::IsMember(format_names));
   extract->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
       ->capture_default_str();
   extract->add_option("FILE", options.files, "Game files to extract")->required();

@@ -1,43 +1,41 @@
 #include "gui/file_filters.h"
 
 #include <QFileInfo>
-#include <array>
+#include <vector>
+
+#include "core/run/run_modes.h"
 
 namespace eitool::gui {
 
 namespace {
 
-struct KindOfFile {
-  FilterEntry entry;
-  std::array<const char*, 2> extensions;  // lower case, with the dot; unused slots null
-  const char* words;                      // how a message names the kind
-};
-
-constexpr std::array<KindOfFile, 5> kKinds = {{
-    {FilterEntry::kPackages, {".mtd", ".mad"}, "image packages (*.mtd, *.mad)"},
-    {FilterEntry::kText, {".ofs", nullptr}, "text tables (*.ofs)"},
-    {FilterEntry::kFont, {".tab", nullptr}, "fonts (*.tab)"},
-    {FilterEntry::kListFiles, {".lst", nullptr}, "project list files (*.lst)"},
-    {FilterEntry::kLogFiles, {".log", nullptr}, "project logs (*.log)"},
-}};
+// How a message names the files of one dialog entry: "image packages (*.mtd, *.mad)".
+QString KindInWords(const DialogEntry& entry) {
+  QString patterns = QString::fromStdString(entry.Patterns);
+  patterns.replace(QLatin1Char(';'), QLatin1String(", "));
+  return QString("%1 (%2)").arg(QString::fromStdString(entry.Kind), patterns);
+}
 
 QString AllKindsInWords(const char* conjunction) {
+  const std::vector<DialogEntry>& entries = OpenDialogEntries();
   QString words;
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (i > 0) words += i + 1 == kKinds.size() ? QString(" %1 ").arg(conjunction) : QString(", ");
-    words += kKinds[i].words;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) words += i + 1 == entries.size() ? QString(" %1 ").arg(conjunction) : QString(", ");
+    words += KindInWords(entries[i]);
   }
   return words;
 }
 
-const KindOfFile& KindOf(FilterEntry entry) {
-  for (const KindOfFile& kind : kKinds) {
-    if (kind.entry == entry) return kind;
-  }
-  return kKinds.front();
+QString KindOf(int entry) {
+  return KindInWords(OpenDialogEntries()[static_cast<std::size_t>(entry) - 1]);
 }
 
 }  // namespace
+
+const std::string& SelectLogFilter() {
+  static const std::string filter = OpenDialogFilter();
+  return filter;
+}
 
 QStringList QtNameFilters(std::string_view filter) {
   const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
@@ -60,29 +58,22 @@ int FilterEntryNumber(std::string_view filter, const QString& selected) {
   return 0;
 }
 
-std::optional<FilterEntry> FilterEntryOfFile(const QString& path) {
-  const QString name = QFileInfo(path).fileName().toLower();
-  for (const KindOfFile& kind : kKinds) {
-    for (const char* extension : kind.extensions) {
-      // As the dialog's patterns match: "*.mtd" takes ".mtd" too.
-      if (extension != nullptr && name.endsWith(QLatin1String(extension))) {
-        return kind.entry;
-      }
-    }
-  }
-  return std::nullopt;
+std::optional<int> FilterEntryOfFile(const QString& path) {
+  const int entry = DialogEntryOfFile(QFileInfo(path).fileName().toStdString());
+  if (entry == 0) return std::nullopt;
+  return entry;
 }
 
-std::variant<FilterEntry, RefusedDrop> FilterEntryOfDrop(const QStringList& paths) {
+std::variant<int, RefusedDrop> FilterEntryOfDrop(const QStringList& paths) {
   if (paths.isEmpty()) return RefusedDrop{"Nothing to add: only files can be dropped on the list."};
-  std::optional<FilterEntry> common;
+  std::optional<int> common;
   for (const QString& path : paths) {
     const QFileInfo info(path);
     if (info.isDir()) {
       return RefusedDrop{QString("Cannot add the folder \"%1\": drop the files themselves.")
                              .arg(info.fileName())};
     }
-    const std::optional<FilterEntry> entry = FilterEntryOfFile(path);
+    const std::optional<int> entry = FilterEntryOfFile(path);
     if (!entry) {
       return RefusedDrop{QString("Cannot add \"%1\": only %2 can be added.")
                              .arg(info.fileName(), AllKindsInWords("and"))};
@@ -90,7 +81,7 @@ std::variant<FilterEntry, RefusedDrop> FilterEntryOfDrop(const QStringList& path
     if (common && *common != *entry) {
       return RefusedDrop{QString("Cannot add these files together: %1 and %2 are different kinds. "
                                  "Drop files of one kind at a time: %3.")
-                             .arg(KindOf(*common).words, KindOf(*entry).words,
+                             .arg(KindOf(*common), KindOf(*entry),
                                   AllKindsInWords("or"))};
     }
     common = entry;

@@ -6,17 +6,16 @@
 #include <string_view>
 #include <variant>
 
-#include "core/run/run_modes.h"
+#include <string>
 
 // The filters of the window's file dialogs, and the kinds of file a drop
 // onto the file list may bring.
 namespace eitool::gui {
 
 /// The filters in the form the user sees them: pairs of entry text and
-/// patterns (";"-separated), all separated by "|".
-inline constexpr std::string_view kSelectLogFilter =
-    "Vantor Packages|*.mtd;*.mad|Vantor Text|*.ofs|Vantor Font|*.tab|"
-    "Project list files (*.lst)|*.lst|Log files (*.log)|*.log";
+/// patterns (";"-separated), all separated by "|". The open dialog's comes
+/// from the table of formats.
+const std::string& SelectLogFilter();
 inline constexpr std::string_view kSaveListFilter = "Project list files (*.lst)|*.lst";
 inline constexpr std::string_view kSaveResultsFilter = "Text files (*.txt)|*.txt";
 
@@ -30,17 +29,17 @@ QStringList QtNameFilters(std::string_view filter);
 /// a dialog that hides filter details may report); 0 when none.
 int FilterEntryNumber(std::string_view filter, const QString& selected);
 
-/// The open dialog's filter entry whose patterns take this file, by its
-/// extension in any letter case; nothing for any other file.
-std::optional<FilterEntry> FilterEntryOfFile(const QString& path);
+/// The open dialog's filter entry (from 1) whose patterns take this file, by
+/// its extension in any letter case; nothing for any other file.
+std::optional<int> FilterEntryOfFile(const QString& path);
 
 /// Why a drop cannot be added, in words for the user.
 struct RefusedDrop {
   QString message;
 };
 
-/// The filter entry under which dropped files are added as if picked in the
-/// open dialog: every file must match the same entry.
-std::variant<FilterEntry, RefusedDrop> FilterEntryOfDrop(const QStringList& paths);
+/// The filter entry (from 1) under which dropped files are added as if
+/// picked in the open dialog: every file must match the same entry.
+std::variant<int, RefusedDrop> FilterEntryOfDrop(const QStringList& paths);
 
 }  // namespace eitool::gui

@@ -98,7 +98,7 @@ TMainForm::TMainForm(Dialogs& dialogs, RunThread::Runner runner, QWidget* parent
       run_thread_(std::move(runner), stop_request_) {
   // The open dialog's default extension "*" stands for any extension, which
   // is what Qt's dialog does when it is given none.
-  SelectLog = {"Select file...", kSelectLogFilter, 1, {}};
+  SelectLog = {"Select file...", SelectLogFilter(), 1, {}};
   SaveLST = {"Select file...", kSaveListFilter, "lst", {}};
   SaveRes = {"Select target...", kSaveResultsFilter, "txt", {}};
 
@@ -287,12 +287,12 @@ QString TMainForm::SelectLogFolder() const {
 
 void TMainForm::ShowError(const QString& message) { dialogs_.Error(this, message); }
 
-bool TMainForm::AddPicked(FilterEntry entry, const QStringList& files) {
-  const std::uint8_t mode = ModeOf(entry);
+bool TMainForm::AddPicked(int filter_entry, const QStringList& files) {
+  const RunMode mode = OpenDialogEntries()[static_cast<std::size_t>(filter_entry) - 1].Mode;
   if (mode != ProcessMode) LogList->clear();
   ProcessMode = mode;
-  SelectLog.filter_entry = static_cast<int>(entry);
-  if (mode != pmListRun) {
+  SelectLog.filter_entry = filter_entry;
+  if (mode != RunMode::pmListRun) {
     LogList->addItems(files);
     return true;
   }
@@ -317,16 +317,16 @@ void TMainForm::BAddLogClick() {
   request.folder = SelectLogFolder();
   const std::optional<PickedFiles> picked = dialogs_.OpenFiles(this, request);
   if (picked && !picked->files.isEmpty() && picked->filter_entry >= 1 &&
-      picked->filter_entry <= static_cast<int>(FormatModes.size())) {
+      picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
     MoveCurrentFolderTo(picked->files.first());
-    if (!AddPicked(static_cast<FilterEntry>(picked->filter_entry), picked->files)) return;
+    if (!AddPicked(picked->filter_entry, picked->files)) return;
   }
   EnableListCommandsWhenFilled();
 }
 
 void TMainForm::AddDroppedFiles(const QStringList& paths) {
   if (Running()) return;
-  const std::variant<FilterEntry, RefusedDrop> kind = FilterEntryOfDrop(paths);
+  const std::variant<int, RefusedDrop> kind = FilterEntryOfDrop(paths);
   if (const auto* refused = std::get_if<RefusedDrop>(&kind)) {
     dialogs_.Warning(this, refused->message);
     return;
@@ -334,7 +334,7 @@ void TMainForm::AddDroppedFiles(const QStringList& paths) {
   BRemLog->setEnabled(false);
   BProcess->setEnabled(false);
   BSaveList->setEnabled(false);
-  if (!AddPicked(std::get<FilterEntry>(kind), paths)) return;
+  if (!AddPicked(std::get<int>(kind), paths)) return;
   EnableListCommandsWhenFilled();
 }
 
@@ -427,9 +427,13 @@ void TMainForm::BProcessClick() {
   work_dir_ = QDir::toNativeSeparators(QDir::cleanPath(*folder));
   current_folder_ = work_dir_;
 
+  const DialogEntry& entry =
+      OpenDialogEntries()[static_cast<std::size_t>(SelectLog.filter_entry) - 1];
   RunRequest request;
-  for (const QString& entry : LogList->Entries()) request.Files.push_back(ToCorePath(entry));
-  request.Entry = static_cast<FilterEntry>(SelectLog.filter_entry);
+  for (const QString& file : LogList->Entries()) request.Files.push_back(ToCorePath(file));
+  request.Mode = entry.Mode;
+  request.Format = entry.Format;
+  request.Options = entry.Options;
   request.WorkDir = ToCorePath(work_dir_);
   HoldCommandsForRun();
   run_thread_.Start(std::move(request));

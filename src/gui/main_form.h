@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/run/processing_run.h"
+#include "core/run/run_modes.h"
 #include "gui/dialogs.h"
 #include "gui/run_thread.h"
 
@@ -65,8 +66,8 @@ class TMainForm : public QWidget {
   SaveFileRequest SaveLST;
   SaveFileRequest SaveRes;
 
-  /// The run mode of the listed entries; 0 until the first confirmed Add.
-  std::uint8_t ProcessMode = 0;
+  /// The run mode of the listed entries; no mode (0) until the first confirmed Add.
+  RunMode ProcessMode{};
 
   /// Where the folder chooser opens and the file dialogs start: moved by every
   /// confirmed file dialog and by every chosen working folder.
@@ -117,7 +118,7 @@ class TMainForm : public QWidget {
   int ResultsLineCount() const;
   /// Add's steps after the dialog: mode, emptying, list file or paths. False
   /// when an error ended it (already shown).
-  bool AddPicked(FilterEntry entry, const QStringList& files);
+  bool AddPicked(int filter_entry, const QStringList& files);
   /// Enables Clear, Remove, Process and Save list when the list holds entries.
   void EnableListCommandsWhenFilled();
   void MoveCurrentFolderTo(const QString& file);

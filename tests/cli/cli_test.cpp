@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/format_table.h"
 #include "core/platform/lines.h"
 #include "support/test_support.h"
 
@@ -84,6 +85,28 @@ TEST_F(CliTest, HelpAndVersion) {
   const Outcome version = Eitool("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("eitool ", 0), 0u) << version.out;
+}
+
+// Every row of the table of formats is a --format value: a missing file of
+// that kind is a run that fails (exit 1), not a usage error (exit 2), and its
+// section in a log is replayed by its own inserter.
+TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
+  for (const FormatRow& row : Formats()) {
+    const std::string name(row.CliName);
+    SCOPED_TRACE(name);
+    const Outcome missing = Eitool("extract --format " + name + " -C W nothing.here");
+    EXPECT_EQ(missing.exit_code, 1) << missing.err;
+    EXPECT_NE(missing.err.find("Cannot open file"), std::string::npos) << missing.err;
+    const Outcome help = Eitool("extract --help");
+    EXPECT_NE(help.out.find(name), std::string::npos) << help.out;
+
+    const std::string log = dir.Write(name + ".log", "#Format: " + std::string(row.LogName) +
+                                                         "\r\n#Source: " + (dir / "none") +
+                                                         "\r\n" + (dir / "edited") + "\r\n");
+    const Outcome replay = Eitool("insert -C out " + Quote(log));
+    EXPECT_EQ(replay.exit_code, 1) << name;
+    EXPECT_NE(replay.err.find("Cannot open file"), std::string::npos) << replay.err;
+  }
 }
 
 TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/format_table.h"
 #include "gui/qt_dialogs.h"
+#include "gui_test_support.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -27,11 +29,28 @@ QStringList ToQt(const std::vector<std::string>& texts) {
 }
 
 TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
-  EXPECT_EQ(gui::QtNameFilters(gui::kSelectLogFilter),
+  EXPECT_EQ(gui::QtNameFilters(gui::SelectLogFilter()),
             ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
                   "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)"}));
   EXPECT_EQ(gui::QtNameFilters(gui::kSaveListFilter), ToQt({"Project list files (*.lst) (*.lst)"}));
   EXPECT_EQ(gui::QtNameFilters(gui::kSaveResultsFilter), ToQt({"Text files (*.txt) (*.txt)"}));
+}
+
+// The window offers every row of the table of formats: an entry of its own
+// in the open dialog, chosen again by its text, and drops of its files.
+TEST(FileFilters, EveryFormatOfTheTableHasItsEntryAndItsDrops) {
+  const QStringList qt_filters = gui::QtNameFilters(gui::SelectLogFilter());
+  for (const FormatRow& row : Formats()) {
+    const QString text = QString::fromUtf8(row.FilterText.data(), static_cast<qsizetype>(row.FilterText.size()));
+    const int entry = gui::FilterEntryNumber(gui::SelectLogFilter(), text);
+    ASSERT_GT(entry, 0) << row.FilterText;
+    EXPECT_TRUE(qt_filters[entry - 1].startsWith(text + " (")) << row.FilterText;
+    const std::string patterns(row.Patterns);
+    const std::string extension = patterns.substr(1, patterns.find(';') - 1);
+    const auto dropped = FilterEntryOfDrop(ToQt({"/game/FILE" + extension}));
+    ASSERT_TRUE(std::holds_alternative<int>(dropped)) << extension;
+    EXPECT_EQ(std::get<int>(dropped), entry);
+  }
 }
 
 TEST(FileFilters, TheSelectedFilterIsKnownByItsQtFilterOrByItsTextAlone) {
@@ -46,14 +65,14 @@ TEST(FileFilters, TheSelectedFilterIsKnownByItsQtFilterOrByItsTextAlone) {
       {"Log files", 0},                     {"", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gui::FilterEntryNumber(gui::kSelectLogFilter, c.selected), c.entry) << c.selected;
+    EXPECT_EQ(gui::FilterEntryNumber(gui::SelectLogFilter(), c.selected), c.entry) << c.selected;
   }
 }
 
 TEST(FileFilters, AFileMatchesTheEntryOfItsExtensionInAnyLetterCase) {
   const struct {
     const char* path;
-    std::optional<FilterEntry> entry;
+    std::optional<int> entry;
   } cases[] = {
       {"/game/DATA.MTD", FilterEntry::kPackages},  {"/game/menu.mad", FilterEntry::kPackages},
       {"/game/Menu.Ofs", FilterEntry::kText},      {"/game/FONT.TAB", FilterEntry::kFont},
@@ -80,8 +99,8 @@ TEST(FileFilters, ADropOfOneKindTakesThatKindsEntry) {
   };
   for (const auto& c : cases) {
     const auto kind = FilterEntryOfDrop(ToQt(c.paths));
-    ASSERT_TRUE(std::holds_alternative<FilterEntry>(kind)) << c.paths.front();
-    EXPECT_EQ(std::get<FilterEntry>(kind), c.entry) << c.paths.front();
+    ASSERT_TRUE(std::holds_alternative<int>(kind)) << c.paths.front();
+    EXPECT_EQ(std::get<int>(kind), c.entry) << c.paths.front();
   }
 }
 

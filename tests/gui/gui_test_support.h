@@ -15,6 +15,14 @@
 #include "gui/main_form.h"
 #include "gui/run_thread.h"
 
+namespace eitool {
+
+/// The open dialog's entries as the window numbers them (from 1): the
+/// formats in table order, then list files and logs.
+enum FilterEntry : int { kPackages = 1, kText = 2, kFont = 3, kListFiles = 4, kLogFiles = 5 };
+
+}  // namespace eitool
+
 namespace eitool::test {
 
 /// Dialogs answered from a script. Every box shown is recorded as one line:

@@ -229,14 +229,14 @@ TEST_F(MainFormTest, StopRecordsAStopRequest) {
 
 TEST_F(MainFormTest, AddingUnderAnotherEntryEmptiesTheListAndTheSameEntryAppendsDuplicates) {
   const std::string a = dir / "A.MTD", b = dir / "B.MAD", c = dir / "C.MTD", t = dir / "T.OFS";
-  EXPECT_EQ(form->ProcessMode, 0);
+  EXPECT_EQ(form->ProcessMode, RunMode{});
   Add(FilterEntry::kPackages, {a, b});
   Add(FilterEntry::kPackages, {b, c});
   EXPECT_EQ(test::ListEntries(*form), (Entries{a, b, b, c}));
-  EXPECT_EQ(form->ProcessMode, pmPackage);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
   Add(FilterEntry::kText, {t});
   EXPECT_EQ(test::ListEntries(*form), (Entries{t}));
-  EXPECT_EQ(form->ProcessMode, pmText);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmText);
   EXPECT_EQ(form->SelectLog.filter_entry, 2);
 }
 
@@ -245,11 +245,11 @@ TEST_F(MainFormTest, EveryFilterEntrySetsItsRunMode) {
   const struct {
     FilterEntry entry;
     std::string file;
-    std::uint8_t mode;
+    RunMode mode;
   } cases[] = {
-      {FilterEntry::kPackages, dir / "A.MTD", pmPackage}, {FilterEntry::kText, dir / "M.OFS", pmText},
-      {FilterEntry::kFont, dir / "F.TAB", pmFont},        {FilterEntry::kListFiles, lst, pmListRun},
-      {FilterEntry::kLogFiles, dir / "r.log", pmLogRun},
+      {FilterEntry::kPackages, dir / "A.MTD", RunMode::pmPackage}, {FilterEntry::kText, dir / "M.OFS", RunMode::pmText},
+      {FilterEntry::kFont, dir / "F.TAB", RunMode::pmFont},        {FilterEntry::kListFiles, lst, RunMode::pmListRun},
+      {FilterEntry::kLogFiles, dir / "r.log", RunMode::pmLogRun},
   };
   for (const auto& c : cases) {
     Add(c.entry, {c.file});
@@ -266,7 +266,7 @@ TEST_F(MainFormTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRead
   EXPECT_EQ(test::ListEntries(*form), (Entries{"a.log", "b.log", "c.log", "d.log"}));
   Add(FilterEntry::kListFiles, {second, first});
   EXPECT_EQ(test::ListEntries(*form), (Entries{"z.log"}));
-  EXPECT_EQ(form->ProcessMode, pmListRun);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmListRun);
 }
 
 TEST_F(MainFormTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
@@ -299,7 +299,7 @@ TEST_F(MainFormTest, CancellingAddLeavesTheListAsItWas) {
   dialogs->WillCancelOpen();
   form->BAddLog->click();
   EXPECT_EQ(test::ListEntries(*form), (Entries{a, a}));
-  EXPECT_EQ(form->ProcessMode, pmPackage);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
 }
 
 TEST_F(MainFormTest, AListFileThatCannotBeReadEndsAddWithItsError) {
@@ -322,7 +322,7 @@ TEST_F(MainFormTest, AListFileThatCannotBeReadEndsAddWithItsError) {
     Add(FilterEntry::kListFiles, {missing});
     EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot open file " + missing})
         << c.before;
-    EXPECT_EQ(form->ProcessMode, pmListRun) << c.before;
+    EXPECT_EQ(form->ProcessMode, RunMode::pmListRun) << c.before;
     EXPECT_EQ(test::ListEntries(*form), c.left) << c.before;
     // Remove, Process and Save list stay disabled until an Add succeeds.
     EXPECT_EQ(test::EnabledButtons(*form), "BAddLog BClearAll BExit") << c.before;
@@ -336,7 +336,7 @@ TEST_F(MainFormTest, TheOpenDialogKeepsItsSettingsAndTheLastConfirmedEntry) {
   ASSERT_EQ(dialogs->open_requests.size(), 2u);
   const gui::OpenFilesRequest& first = dialogs->open_requests[0];
   EXPECT_EQ(first.title, "Select file...");
-  EXPECT_EQ(first.filter, gui::kSelectLogFilter);
+  EXPECT_EQ(first.filter, gui::SelectLogFilter());
   EXPECT_EQ(first.filter_entry, 1);
   EXPECT_EQ(first.folder, QDir::toNativeSeparators(QDir::currentPath()));
   const gui::OpenFilesRequest& second = dialogs->open_requests[1];
@@ -373,7 +373,7 @@ TEST_F(MainFormTest, ClearKeepsTheRunMode) {
   Add(FilterEntry::kText, {dir / "M.OFS"});
   form->BClearAll->click();
   EXPECT_EQ(test::ListEntries(*form), Entries{});
-  EXPECT_EQ(form->ProcessMode, pmText);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmText);
 }
 
 // --- Save list and Save results -------------------------------------------------
@@ -476,7 +476,7 @@ TEST_F(MainFormTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
   EXPECT_TRUE(drop.isAccepted());
   test::DeliverPostedEvents();
   EXPECT_EQ(test::ListEntries(*form), (Entries{a, b}));
-  EXPECT_EQ(form->ProcessMode, pmPackage);
+  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
   EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
 }
 
@@ -487,15 +487,15 @@ TEST_F(MainFormTest, DropsFollowTheRulesOfAdd) {
     const char* what;
     std::vector<Entries> drops;
     Entries list;
-    std::uint8_t mode;
+    RunMode mode;
     int boxes;
   } cases[] = {
-      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, pmPackage, 0},
-      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, pmText, 0},
-      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, pmListRun, 0},
-      {"logs", {{log, log}}, {log, log}, pmLogRun, 0},
-      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, pmPackage, 1},
-      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, pmPackage, 1},
+      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, RunMode::pmPackage, 0},
+      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, RunMode::pmText, 0},
+      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::pmListRun, 0},
+      {"logs", {{log, log}}, {log, log}, RunMode::pmLogRun, 0},
+      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, RunMode::pmPackage, 1},
+      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, RunMode::pmPackage, 1},
   };
   for (const auto& c : cases) {
     Restart();

@@ -108,7 +108,7 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
     TypeName(dialog, "\"b.log\" \"a.log\"");
     Accept(dialog);
   }});
-  const auto picked = dialogs.OpenFiles(nullptr, {"Select file...", gui::kSelectLogFilter, 3,
+  const auto picked = dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 3,
                                                   Q(dir / "logs")});
   EXPECT_EQ(title, "Select file...");
   EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
@@ -128,7 +128,7 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
       Accept(dialog);
     }});
     const auto picked =
-        dialogs.OpenFiles(nullptr, {"Select file...", gui::kSelectLogFilter, 1, Q(dir.Path())});
+        dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 1, Q(dir.Path())});
     ASSERT_TRUE(picked.has_value()) << entry;
     EXPECT_EQ(picked->filter_entry, entry);
   }
@@ -136,7 +136,7 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
 
 TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.OpenFiles(nullptr, {"Select file...", gui::kSelectLogFilter, 1,
+  EXPECT_FALSE(dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 1,
                                            Q(dir.Path())}));
   AnswerModals({Reject});
   EXPECT_FALSE(dialogs.SaveFile(nullptr, {"Select file...", gui::kSaveListFilter, "lst",

@@ -40,6 +40,18 @@ std::vector<std::string> RecordingObserver::Channel(std::string_view prefix) con
   return values;
 }
 
+void Extract(RunState& state, ExtractFunction extract, const std::string& path,
+             ExtractOptions options) {
+  ExtractContext context{state, state.WorkDir, options, state.ResultLog};
+  extract(context, path);
+}
+
+const FormatRow& Format(std::string_view log_name) {
+  const FormatRow* row = FormatByLogName(log_name);
+  if (row == nullptr) throw std::invalid_argument("no such format: " + std::string(log_name));
+  return *row;
+}
+
 std::string MessageOf(const std::function<void()>& action) {
   try {
     action();

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/formats/format_table.h"
 #include "core/run/observer.h"
+#include "core/run/run_state.h"
 #include "samplegen/sample_kit.h"
 
 namespace eitool::test {
@@ -54,6 +56,14 @@ class RecordingObserver : public RunObserver {
 
   std::vector<std::string> events;
 };
+
+/// Calls an extractor as a run does: reporting to `state`, writing into
+/// `state.WorkDir` and listing what it wrote in `state.ResultLog`.
+void Extract(RunState& state, ExtractFunction extract, const std::string& path,
+             ExtractOptions options = {});
+
+/// The table's row of a log format name ("PAK", "OFS", "FNT").
+const FormatRow& Format(std::string_view log_name);
 
 /// The message of the Error that `action` raises, or "(no error)".
 std::string MessageOf(const std::function<void()>& action);

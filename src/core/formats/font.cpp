@@ -7,6 +7,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/glyph_sheet.h"
+#include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
@@ -16,8 +17,9 @@
 
 namespace eitool {
 
-GlyphRect GlyphRect::Parse(const unsigned char* bytes) {
-  return {ReadU16LE(bytes), ReadU16LE(bytes + 2), ReadU16LE(bytes + 4), ReadU16LE(bytes + 6)};
+GlyphRect GlyphRect::Parse(std::string_view bytes) {
+  const ByteReader reader(bytes);
+  return {reader.U16At(0), reader.U16At(2), reader.U16At(4), reader.U16At(6)};
 }
 
 void GlyphRect::Store(unsigned char* bytes) const {
@@ -44,13 +46,11 @@ class Metrics {
   }
 
   std::size_t Count() const { return (bytes_.size() - kFontHeaderSize) / GlyphRect::kSize; }
-  const char* Header() const { return bytes_.data(); }
-  const char* RawRecord(std::size_t k) const {
-    return bytes_.data() + kFontHeaderSize + k * GlyphRect::kSize;
+  std::string_view Header() const { return ByteReader(bytes_).BytesAt(0, kFontHeaderSize); }
+  std::string_view RawRecord(std::size_t k) const {
+    return ByteReader(bytes_).BytesAt(kFontHeaderSize + k * GlyphRect::kSize, GlyphRect::kSize);
   }
-  GlyphRect Record(std::size_t k) const {
-    return GlyphRect::Parse(reinterpret_cast<const unsigned char*>(RawRecord(k)));
-  }
+  GlyphRect Record(std::size_t k) const { return GlyphRect::Parse(RawRecord(k)); }
 
  private:
   std::string bytes_;
@@ -104,15 +104,16 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
 
 }  // namespace
 
-void ExtractFont(RunState& state, const std::string& path) {
-  const std::string metrics_path = ResolveAgainst(state.WorkDir, path);
+void ExtractFont(ExtractContext& context, const std::string& path) {
+  Reporter& report = context.Report;
+  const std::string metrics_path = ResolveAgainst(context.WorkDir, path);
   const std::string metrics_name(FileNamePart(path));
   const Metrics metrics(ReadWholeFile(metrics_path), metrics_name);
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
   const Bitmap atlas = LoadBmp(atlas_path);
 
   const std::string sheet_name = ChangeExtension(metrics_name, ".bmp");
-  const std::string sheet_path = JoinPath(state.WorkDir, sheet_name);
+  const std::string sheet_path = JoinPath(context.WorkDir, sheet_name);
   if (NameTheSameFile(sheet_path, atlas_path)) {
     throw Error("The glyph sheet " + sheet_path + " would overwrite the atlas of " + metrics_name +
                 "; choose a working folder other than the font's own. Nothing was written");
@@ -132,17 +133,17 @@ void ExtractFont(RunState& state, const std::string& path) {
   sheet.FillRect({0, 0, sheet.Width(), sheet.Height()}, BottomRightColour(atlas));
 
   const GlyphRect origin = metrics.Record(0);
-  state.ShowProcessing(path);
-  state.SetProgress(0);
+  report.ShowProcessing(path);
+  report.SetProgress(0);
   for (std::size_t k = 0; k < count; ++k) {
     DrawBand(sheet, atlas, metrics.Record(k), origin, static_cast<int>(k) * band_height,
              geometry.max_height);
-    state.StepProgressTo(Percent(k, count));
+    report.StepProgressTo(Percent(k, count));
   }
 
   SaveBmp(sheet, sheet_path);
-  state.ResultLog.push_back(sheet_path);
-  state.AddResult("Font from " + sheet_name + " extacted.");
+  context.Written.push_back(sheet_path);
+  report.AddResult("Font from " + sheet_name + " extacted.");
 }
 
 // ---- Rebuild -------------------------------------------------------------------
@@ -185,9 +186,9 @@ PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const Glyp
 
 class FontRebuild {
  public:
-  FontRebuild(RunState& state, const Metrics& metrics, const Bitmap& old_atlas, const Bitmap& sheet,
+  FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas, const Bitmap& sheet,
               std::vector<GlyphBand> bands, std::string font_name)
-      : state_(state),
+      : report_(report),
         metrics_(metrics),
         old_atlas_(old_atlas),
         sheet_(sheet),
@@ -197,7 +198,7 @@ class FontRebuild {
     atlas_.CopyFormatFrom(old_atlas);
     atlas_.SetSize(old_atlas.Width(), old_atlas.Height());
     atlas_.FillRect({0, 0, atlas_.Width(), atlas_.Height()}, BottomRightColour(old_atlas));
-    records_.assign(metrics.Header(), kFontHeaderSize);
+    records_.assign(metrics.Header());
   }
 
   void Run() {
@@ -210,7 +211,7 @@ class FontRebuild {
       } else {
         records_.append(GlyphRect::kSize, '\0');
       }
-      state_.StepProgressTo(Percent(i, count));
+      report_.StepProgressTo(Percent(i, count));
     }
   }
 
@@ -223,7 +224,7 @@ class FontRebuild {
   void KeepGlyph(std::size_t i) {
     const Rect area = AtlasRect(metrics_.Record(i), origin_);
     atlas_.CopyRect(area.left, area.top, old_atlas_, area);
-    records_.append(metrics_.RawRecord(i), GlyphRect::kSize);
+    records_.append(metrics_.RawRecord(i));
     packing_.MovePast(area.top, area.right, area.bottom);
   }
 
@@ -271,7 +272,7 @@ class FontRebuild {
                 ". Nothing was written");
   }
 
-  RunState& state_;
+  Reporter& report_;
   const Metrics& metrics_;
   const Bitmap& old_atlas_;
   const Bitmap& sheet_;
@@ -286,37 +287,32 @@ class FontRebuild {
 
 }  // namespace
 
-std::size_t InsertFont(RunState& state, const std::string& output_path, std::size_t index) {
-  if (index >= state.LogLines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
-  const std::string sheet_path = ResolveAgainst(state.WorkDir, state.LogLines[index]);
+void InsertFont(InsertContext& context) {
+  Reporter& report = context.Report;
+  const std::string sheet_path = ResolveAgainst(context.WorkDir, context.Lines.front());
   const Bitmap sheet = LoadBmp(sheet_path);
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
-  state.SourceStream.Close();
+  context.SourceStream.Close();
 
-  const std::string font_name(FileNamePart(state.SourceFile));
-  const Metrics metrics(ReadWholeFile(state.SourceFile), font_name);
-  const Bitmap old_atlas = LoadBmp(ChangeExtension(state.SourceFile, ".bmp"));
-  const std::string atlas_path = JoinPath(state.WorkDir, ChangeExtension(font_name, ".bmp"));
+  const std::string font_name(FileNamePart(context.SourceFile));
+  const Metrics metrics(ReadWholeFile(context.SourceFile), font_name);
+  const Bitmap old_atlas = LoadBmp(ChangeExtension(context.SourceFile, ".bmp"));
+  const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
                 " it is built from; choose another working folder. Nothing was written");
   }
 
-  FontRebuild rebuild(state, metrics, old_atlas, sheet, std::move(bands), font_name);
-  state.ShowProcessing(output_path);
-  state.SetProgress(0);
+  FontRebuild rebuild(report, metrics, old_atlas, sheet, std::move(bands), font_name);
+  report.ShowProcessing(context.OutputPath);
+  report.SetProgress(0);
   rebuild.Run();
 
   const std::string atlas_bytes = EncodeBmp(rebuild.Atlas());
-  OutputFile atlas = OutputFile::Create(atlas_path);
-  OutputFile records = OutputFile::Create(JoinPath(state.WorkDir, font_name));
-  atlas.Stream().Write(atlas_bytes.data(), atlas_bytes.size());
-  records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
-  OutputFile::CommitAll({&atlas, &records});
-  for (const std::string& warning : rebuild.Warnings()) state.AddWarning(warning);
-  state.AddResult("Font inserted to " + ChangeExtension(FileNamePart(output_path), ".bmp"));
-  return index + 1;
+  WriteWholeFiles({{atlas_path, atlas_bytes}, {context.OutputPath, rebuild.Records()}});
+  for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
+  report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
 }
 
 }  // namespace eitool

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "core/run/run_state.h"
+#include "core/formats/handler.h"
 
 // Bitmap fonts: a metrics file (*.tab) of glyph rectangles and an atlas
 // bitmap (same name, ".bmp"). They are exported as a glyph sheet with one
@@ -21,7 +22,7 @@ struct GlyphRect {
   std::uint16_t Width = 0;
   std::uint16_t Height = 0;
 
-  static GlyphRect Parse(const unsigned char* bytes);
+  static GlyphRect Parse(std::string_view bytes);
   void Store(unsigned char* bytes) const;
 };
 
@@ -34,11 +35,11 @@ inline constexpr std::size_t kFirstClearedGlyph = 98;
 
 /// Exports the font whose metrics file is at `path` as a glyph sheet,
 /// `WorkDir`/NAME.bmp. Refuses when that would overwrite the font's own atlas.
-void ExtractFont(RunState& state, const std::string& path);
+void ExtractFont(ExtractContext& context, const std::string& path);
 
-/// Rebuilds the font of `SourceFile` from the glyph sheet named by
-/// `LogLines[index]`: a new atlas and metrics file in `WorkDir`, written
-/// together or not at all. Returns index + 1.
-std::size_t InsertFont(RunState& state, const std::string& output_path, std::size_t index);
+/// Rebuilds the font of `SourceFile` from the glyph sheet named by the
+/// section's one line: a new metrics file at the output path and its atlas
+/// beside it (".bmp"), written together or not at all.
+void InsertFont(InsertContext& context);
 
 }  // namespace eitool

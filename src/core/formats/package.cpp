@@ -1,9 +1,10 @@
 #include "core/formats/package.h"
 
 #include <filesystem>
-#include <optional>
+#include <span>
 #include <string_view>
 
+#include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
@@ -11,17 +12,15 @@
 #include "core/platform/output_file.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
-#include "core/run/project_log.h"
 
 namespace eitool {
 
-PackageEntry PackageEntry::Parse(const unsigned char* bytes) {
+PackageEntry PackageEntry::Parse(std::string_view bytes) {
+  const ByteReader reader(bytes);
   PackageEntry entry;
-  std::size_t length = 0;
-  while (length < kNameSize && bytes[length] != 0) ++length;
-  entry.Name.assign(reinterpret_cast<const char*>(bytes), length);
-  entry.Offset = ReadU32LE(bytes + 16);
-  entry.Size = ReadU32LE(bytes + 20);
+  entry.Name = reader.NameAt(0, kNameSize);
+  entry.Offset = reader.U32At(kNameSize);
+  entry.Size = reader.U32At(kNameSize + 4);
   return entry;
 }
 
@@ -38,9 +37,9 @@ class PackageDirectory {
  public:
   // Reads entry 0; a package too short to hold it is a "Stream read error".
   explicit PackageDirectory(FileStream& package) : package_(package), size_(package.Size()) {
-    unsigned char first[PackageEntry::kSize];
+    char first[PackageEntry::kSize];
     package_.ReadAt(0, first, sizeof first);
-    data_start_ = PackageEntry::Parse(first).Offset;
+    data_start_ = PackageEntry::Parse({first, sizeof first}).Offset;
     count_ = data_start_ / PackageEntry::kSize;
   }
 
@@ -48,14 +47,14 @@ class PackageDirectory {
   std::uint32_t Count() const { return count_; }
   std::uint64_t PackageSize() const { return size_; }
 
-  void ReadRaw(std::uint32_t k, unsigned char* bytes) const {
+  void ReadRaw(std::uint32_t k, char* bytes) const {
     package_.ReadAt(std::uint64_t{k} * PackageEntry::kSize, bytes, PackageEntry::kSize);
   }
 
   PackageEntry At(std::uint32_t k) const {
-    unsigned char bytes[PackageEntry::kSize];
+    char bytes[PackageEntry::kSize];
     ReadRaw(k, bytes);
-    return PackageEntry::Parse(bytes);
+    return PackageEntry::Parse({bytes, sizeof bytes});
   }
 
   bool DataInside(const PackageEntry& entry) const {
@@ -122,7 +121,7 @@ std::string BaseName(std::string_view package_path) {
 }
 
 // `names` serves every image of the package: the image folder is listed once.
-void ExtractImage(RunState& state, FileStream& package, const PackageEntry& entry,
+void ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
                   const std::string& prefix, CaseLookup& names) {
   const std::string name = AnsiToSystem(entry.Name);
   const std::string logged = prefix + name;
@@ -131,21 +130,23 @@ void ExtractImage(RunState& state, FileStream& package, const PackageEntry& entr
   package.Seek(entry.Offset);
   CopyBytes(package, image.Stream(), entry.Size);
   image.Commit();
-  state.AddResult(name + " extracted.");
-  state.ResultLog.push_back(logged);
+  context.Report.AddResult(name + " extracted.");
+  context.Written.push_back(logged);
 }
 
 }  // namespace
 
-void ExtractPackage(RunState& state, const std::string& path) {
-  FileStream package = FileStream::Open(ResolveAgainst(state.WorkDir, path), Access::kReadExclusive);
-  state.ShowProcessing(path);
-  state.SetProgress(0);
+void ExtractPackage(ExtractContext& context, const std::string& path) {
+  Reporter& report = context.Report;
+  FileStream package =
+      FileStream::Open(ResolveAgainst(context.WorkDir, path), Access::kReadExclusive);
+  report.ShowProcessing(path);
+  report.SetProgress(0);
 
   const PackageDirectory directory(package);
   CheckForExtraction(directory, FileNamePart(path));
 
-  const std::string folder = JoinPath(state.WorkDir, "TIM");
+  const std::string folder = JoinPath(context.WorkDir, "TIM");
   MakeImageFolder(folder);
   const std::string prefix = JoinPath(folder, BaseName(path) + "_");
 
@@ -153,8 +154,8 @@ void ExtractPackage(RunState& state, const std::string& path) {
   CaseLookup names;
   for (std::uint32_t i = 0; i < count; ++i) {
     const PackageEntry entry = directory.At(i);
-    if (IsImageEntry(entry)) ExtractImage(state, package, entry, prefix, names);
-    state.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
+    if (IsImageEntry(entry)) ExtractImage(context, package, entry, prefix, names);
+    report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }
 }
 
@@ -162,35 +163,21 @@ namespace {
 
 constexpr std::uint64_t kLargestPackage = 0xFFFFFFFFull;  // offsets are 32-bit fields
 
-// The listed image files of one section: the lines from `first` up to the
-// next line that carries a tag.
-struct Section {
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::size_t Count() const { return end - first; }
-};
-
-Section FindSection(const Lines& lines, std::size_t first) {
-  std::size_t end = first;
-  while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
-  return {first, end};
-}
-
 // Checks what can be checked before writing: the listed files fit the image
 // entries, and every entry whose data is kept lies inside the source.
-void CheckForRebuild(const PackageDirectory& directory, const Section& section,
+void CheckForRebuild(const PackageDirectory& directory, std::size_t listed,
                      std::string_view package_name) {
   if (directory.DataStart() > directory.PackageSize()) throw StreamReadError();
   std::size_t images = 0;
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     const PackageEntry entry = directory.At(k);
-    const bool replaced = IsImageEntry(entry) && images < section.Count();
+    const bool replaced = IsImageEntry(entry) && images < listed;
     if (IsImageEntry(entry)) ++images;
     if (!replaced && !directory.DataInside(entry)) throw StreamReadError();
   }
-  if (section.Count() > images) {
+  if (listed > images) {
     throw Error("Package " + std::string(package_name) + ": the log lists " +
-                std::to_string(section.Count()) + " images, but the package has only " +
+                std::to_string(listed) + " images, but the package has only " +
                 std::to_string(images) + " image entries; nothing was written");
   }
 }
@@ -201,20 +188,20 @@ bool NameEndsWith(std::string_view path, std::string_view name) {
 }
 
 // Appends one entry's new data to the output and returns its length.
-std::uint64_t AppendEntryData(RunState& state, FileStream& output, const PackageEntry& entry,
-                              const std::optional<std::string>& listed_file,
-                              std::string_view package_name, CaseLookup& names) {
-  if (!listed_file) {
-    state.SourceStream.Seek(entry.Offset);
-    CopyBytes(state.SourceStream, output, entry.Size);
+std::uint64_t AppendEntryData(InsertContext& context, FileStream& output, const PackageEntry& entry,
+                              const std::string* listed_file, std::string_view package_name,
+                              CaseLookup& names) {
+  if (listed_file == nullptr) {
+    context.SourceStream.Seek(entry.Offset);
+    CopyBytes(context.SourceStream, output, entry.Size);
     return entry.Size;
   }
   const std::string name = AnsiToSystem(entry.Name);
   if (!NameEndsWith(*listed_file, name)) {
-    state.AddWarning(std::string(package_name) + ": entry " + name + " takes " + *listed_file +
+    context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + *listed_file +
                      ", whose name does not end with " + name);
   }
-  FileStream image = FileStream::Open(ResolveAgainst(state.WorkDir, *listed_file),
+  FileStream image = FileStream::Open(ResolveAgainst(context.WorkDir, *listed_file),
                                       Access::kReadExclusive, names);
   const std::uint64_t length = image.Size();
   CopyBytes(image, output, length);
@@ -223,44 +210,45 @@ std::uint64_t AppendEntryData(RunState& state, FileStream& output, const Package
 
 }  // namespace
 
-std::size_t InsertPackage(RunState& state, const std::string& output_path, std::size_t index) {
-  if (index >= state.LogLines.size()) return index;
-  const Section section = FindSection(state.LogLines, index);
-  const std::string package_name(FileNamePart(state.SourceFile));
-  if (!state.SourceStream.IsOpen()) throw CannotOpenFile(state.SourceFile);
+void InsertPackage(InsertContext& context) {
+  const std::span<const std::string> listed = context.Lines;
+  const std::string package_name(FileNamePart(context.SourceFile));
+  if (!context.SourceStream.IsOpen()) throw CannotOpenFile(context.SourceFile);
 
-  OutputFile output = OutputFile::Create(output_path);
-  const PackageDirectory directory(state.SourceStream);
-  CheckForRebuild(directory, section, package_name);
-  state.ShowProcessing(output_path);
-  state.SetProgress(0);
+  OutputFile output = OutputFile::Create(context.OutputPath);
+  const PackageDirectory directory(context.SourceStream);
+  CheckForRebuild(directory, listed.size(), package_name);
+  context.Report.ShowProcessing(context.OutputPath);
+  context.Report.SetProgress(0);
 
   FileStream& out = output.Stream();
-  state.SourceStream.Seek(0);
-  CopyBytes(state.SourceStream, out, directory.DataStart());
+  context.SourceStream.Seek(0);
+  CopyBytes(context.SourceStream, out, directory.DataStart());
 
   std::uint64_t position = directory.DataStart();
-  std::size_t next_file = section.first;
+  std::size_t next_file = 0;
   CaseLookup names;  // the listed images mostly share one folder: list it once
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
-    unsigned char raw[PackageEntry::kSize];
+    char raw[PackageEntry::kSize];
     directory.ReadRaw(k, raw);
-    const PackageEntry entry = PackageEntry::Parse(raw);
-    std::optional<std::string> listed_file;
-    if (IsImageEntry(entry) && next_file < section.end) listed_file = state.LogLines[next_file++];
+    const PackageEntry entry = PackageEntry::Parse({raw, sizeof raw});
+    const std::string* listed_file = nullptr;
+    if (IsImageEntry(entry) && next_file < listed.size()) listed_file = &listed[next_file++];
 
-    const std::uint64_t length = AppendEntryData(state, out, entry, listed_file, package_name, names);
+    const std::uint64_t length =
+        AppendEntryData(context, out, entry, listed_file, package_name, names);
     if (position + length > kLargestPackage) {
       throw Error("Package " + package_name + " would grow past 4 GiB, which its offsets cannot "
                   "address; nothing was written");
     }
-    WriteU32LE(raw + 16, static_cast<std::uint32_t>(position));
-    WriteU32LE(raw + 20, static_cast<std::uint32_t>(length));
-    out.WriteAt(std::uint64_t{k} * PackageEntry::kSize, raw, sizeof raw);
+    unsigned char numbers[8];
+    WriteU32LE(numbers, static_cast<std::uint32_t>(position));
+    WriteU32LE(numbers + 4, static_cast<std::uint32_t>(length));
+    out.WriteAt(std::uint64_t{k} * PackageEntry::kSize + PackageEntry::kNameSize, numbers,
+                sizeof numbers);
     position += length;
   }
   output.Commit();
-  return section.end;
 }
 
 }  // namespace eitool

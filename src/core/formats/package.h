@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "core/run/run_state.h"
+#include "core/formats/handler.h"
 
 // Image packages (*.mtd, *.mad): a directory of 24-byte entries, then the
 // entries' data. The directory has no count: it ends where entry 0's data begins.
@@ -20,22 +21,21 @@ struct PackageEntry {
   std::uint32_t Size = 0;    ///< length of the data
 
   /// Reads an entry from its 24 stored bytes.
-  static PackageEntry Parse(const unsigned char* bytes);
+  static PackageEntry Parse(std::string_view bytes);
 };
 
 /// True when the entry's extension is ".tim" or ".bmp" in any letter case.
 bool IsImageEntry(const PackageEntry& entry);
 
 /// Copies every TIM and BMP image of the package at `path` into `WorkDir`/TIM,
-/// with one journal line and one `ResultLog` line per image. A package whose
+/// with one journal line and one written path per image. A package whose
 /// directory or data run past its end, or whose image names are not plain
 /// file names, is refused before any image is written.
-void ExtractPackage(RunState& state, const std::string& path);
+void ExtractPackage(ExtractContext& context, const std::string& path);
 
-/// Rebuilds the package open as `SourceStream` into `output_path` from the
-/// image files listed in `LogLines` from `index` on, up to the next tag line.
-/// Image entries take the listed files in directory order; every other entry
-/// keeps its data. Returns the index of the first line it did not consume.
-std::size_t InsertPackage(RunState& state, const std::string& output_path, std::size_t index);
+/// Rebuilds the package open as `SourceStream` into the output path from the
+/// image files its section lists. Image entries take the listed files in
+/// directory order; every other entry keeps its data.
+void InsertPackage(InsertContext& context);
 
 }  // namespace eitool

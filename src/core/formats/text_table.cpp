@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
@@ -86,37 +87,36 @@ void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
 
 }  // namespace
 
-void ExtractText(RunState& state, const std::string& path) {
-  const std::string table_path = ResolveAgainst(state.WorkDir, path);
+void ExtractText(ExtractContext& context, const std::string& path) {
+  Reporter& report = context.Report;
+  const std::string table_path = ResolveAgainst(context.WorkDir, path);
   const std::string offsets = ReadWholeFile(table_path);
   const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"));
-  state.ShowProcessing(path);
-  state.SetProgress(0);
+  report.ShowProcessing(path);
+  report.SetProgress(0);
 
   const std::string block_name = ChangeExtension(FileNamePart(path), ".bin");
+  const ByteReader offset_table(offsets);
   const std::size_t count = offsets.size() / 2;
   std::string text;
   std::vector<std::size_t> unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = ReadU16LE(reinterpret_cast<const unsigned char*>(offsets.data()) + 2 * k);
-    const std::string_view stored = StoredString(block, start);
+    const std::string_view stored = StoredString(block, offset_table.U16At(2 * k));
     if (BreaksTheLineRules(stored)) unsafe_entries.push_back(k);
     AppendEntry(text, k, stored);
-    state.StepProgressTo(static_cast<int>(k * 100 / count));
+    report.StepProgressTo(static_cast<int>(k * 100 / count));
   }
 
   const std::string text_path =
-      JoinPath(state.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
-  OutputFile output = OutputFile::Create(text_path);
-  output.Stream().Write(text.data(), text.size());
-  output.Commit();
+      JoinPath(context.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
+  WriteWholeFile(text_path, text);
   for (const std::size_t k : unsafe_entries) {
-    state.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+    report.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
                      ": holds bytes that become a line break or a 0 byte in the text; it cannot "
                      "come back unchanged");
   }
-  state.ResultLog.push_back(text_path);
-  state.AddResult("Text from " + block_name + " extacted.");
+  context.Written.push_back(text_path);
+  report.AddResult("Text from " + block_name + " extacted.");
 }
 
 // ---- Insertion --------------------------------------------------------------
@@ -144,7 +144,7 @@ void AppendEncodedEntry(EncodedTable& table, std::string_view text) {
 
 // Splits the edited lines into entries by the header and end lines. The
 // header's number is never read: entries count in file order.
-EncodedTable EncodeLines(RunState& state, const Lines& lines) {
+EncodedTable EncodeLines(Reporter& report, const Lines& lines) {
   EncodedTable table;
   std::string text;
   bool open = false;
@@ -157,7 +157,7 @@ EncodedTable EncodeLines(RunState& state, const Lines& lines) {
     }
     if (open) text += line;
     if (line.find("[000") != std::string::npos) open = true;
-    state.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
+    report.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
   }
   return table;
 }
@@ -171,12 +171,12 @@ std::string WithThousands(std::size_t value) {
 // Every entry that would start past what an offset can hold is reported in
 // the journal before the table is refused, so the translator sees all of
 // them at once. Starts only grow, so they form the tail of the table.
-void RefuseOversizedTable(RunState& state, const EncodedTable& table, std::string_view name) {
+void RefuseOversizedTable(Reporter& report, const EncodedTable& table, std::string_view name) {
   std::size_t first = 0;
   while (first < table.starts.size() && table.starts[first] <= kLargestStringStart) ++first;
   if (first == table.starts.size()) return;
   for (std::size_t k = first; k < table.starts.size(); ++k) {
-    state.AddResult(std::string(name) + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+    report.AddResult(std::string(name) + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
                     ": would start at byte " + WithThousands(table.starts[k]) +
                     " of the string block, past " + WithThousands(kLargestStringStart));
   }
@@ -191,26 +191,20 @@ void RefuseOversizedTable(RunState& state, const EncodedTable& table, std::strin
 
 }  // namespace
 
-std::size_t InsertText(RunState& state, const std::string& output_path, std::size_t index) {
-  if (index >= state.LogLines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
-  const Lines lines = LoadLines(ResolveAgainst(state.WorkDir, state.LogLines[index]));
-  state.SourceStream.Close();
-  state.ShowProcessing(output_path);
-  state.SetProgress(0);
+void InsertText(InsertContext& context) {
+  Reporter& report = context.Report;
+  const Lines lines = LoadLines(ResolveAgainst(context.WorkDir, context.Lines.front()));
+  context.SourceStream.Close();
+  report.ShowProcessing(context.OutputPath);
+  report.SetProgress(0);
 
-  const std::string table_name(FileNamePart(state.SourceFile));
-  const EncodedTable table = EncodeLines(state, lines);
-  RefuseOversizedTable(state, table, table_name);
+  const std::string table_name(FileNamePart(context.SourceFile));
+  const EncodedTable table = EncodeLines(report, lines);
+  RefuseOversizedTable(report, table, table_name);
 
-  const std::string offsets_path = JoinPath(state.WorkDir, table_name);
-  const std::string block_name = ChangeExtension(table_name, ".bin");
-  OutputFile offsets = OutputFile::Create(offsets_path);
-  OutputFile strings = OutputFile::Create(JoinPath(state.WorkDir, block_name));
-  offsets.Stream().Write(table.offsets.data(), table.offsets.size());
-  strings.Stream().Write(table.strings.data(), table.strings.size());
-  OutputFile::CommitAll({&offsets, &strings});
-  state.AddResult("Text inserted to " + block_name);
-  return index + 1;
+  const std::string block_path = ChangeExtension(context.OutputPath, ".bin");
+  WriteWholeFiles({{context.OutputPath, table.offsets}, {block_path, table.strings}});
+  report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
 }
 
 }  // namespace eitool

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/run/run_state.h"
+#include "core/formats/handler.h"
 
 // Text tables: an offset table (*.ofs) of 16-bit positions into a string
 // block (same name, ".bin") of shifted strings, each ended by a 0 byte.
@@ -37,11 +37,11 @@ std::string EntryHeaderLine(std::size_t k);
 inline constexpr std::string_view kEntryEndLine = "[########]";
 
 /// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt.
-void ExtractText(RunState& state, const std::string& path);
+void ExtractText(ExtractContext& context, const std::string& path);
 
-/// Encodes the edited text file named by `LogLines[index]` into a new offset
-/// table and string block in `WorkDir`, named after `SourceFile`, written
-/// together or not at all. Returns index + 1.
-std::size_t InsertText(RunState& state, const std::string& output_path, std::size_t index);
+/// Encodes the edited text file named by the section's one line into a new
+/// offset table at the output path and its string block beside it (".bin"),
+/// written together or not at all.
+void InsertText(InsertContext& context);
 
 }  // namespace eitool

@@ -1,8 +1,5 @@
 #include "core/run/processing_run.h"
 
-#include "core/formats/font.h"
-#include "core/formats/package.h"
-#include "core/formats/text_table.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
 
@@ -10,38 +7,31 @@ namespace eitool {
 
 namespace {
 
-bool WritesResultLog(std::uint8_t mode) { return mode != pmLogRun && mode != pmListRun; }
+bool IsReplay(RunMode mode) { return mode == RunMode::pmLogRun || mode == RunMode::pmListRun; }
 
 int TotalAfterFile(std::size_t index, std::size_t count) {
   return static_cast<int>(index * 100 / count);
 }
 
+std::string_view FormatNameOf(const RunRequest& request) {
+  return IsReplay(request.Mode) || request.Format == nullptr ? std::string_view()
+                                                              : request.Format->LogName;
+}
+
 }  // namespace
 
-void ProcessFile(RunState& state, std::uint8_t mode, const std::string& path) {
+void ProcessFile(RunState& state, const RunRequest& request, const std::string& path) {
   state.Observer().FileStarted();
-  switch (mode) {
-    case pmPackage:
-      ExtractPackage(state, path);
-      break;
-    case pmText:
-      ExtractText(state, path);
-      break;
-    case pmFont:
-      ExtractFont(state, path);
-      break;
-    case pmLogRun:
-    case pmListRun:
-      ProcessLog(state, path);
-      break;
-    default:
-      break;
+  if (IsReplay(request.Mode)) {
+    ProcessLog(state, path);
+  } else if (request.Format != nullptr) {
+    ExtractContext context{state, state.WorkDir, request.Options, state.ResultLog};
+    request.Format->Extract(context, path);
   }
   state.Observer().FileFinished();
 }
 
 RunEnd RunProcess(RunState& state, const RunRequest& request) {
-  const std::uint8_t mode = ModeOf(request.Entry);
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
   state.ResultLog.clear();
@@ -51,9 +41,9 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   const std::size_t count = request.Files.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = request.Files[i];
-    state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request.Entry)));
+    state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
     state.ResultLog.push_back("#Source: " + path);
-    ProcessFile(state, mode, path);
+    ProcessFile(state, request, path);
     state.SetTotal(TotalAfterFile(i, count));
     state.ProcessMessages();
     if (state.Stopped()) break;
@@ -67,7 +57,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.Observer().ExtractedCleared();
   state.SetProgress(0);
   state.SetTotal(0);
-  if (!state.ResultLog.empty() && WritesResultLog(mode)) {
+  if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
     SaveLines(JoinPath(state.WorkDir, "result.log"), state.ResultLog);
   }
   if (state.Stopped()) state.AddResult(kStoppedLine);

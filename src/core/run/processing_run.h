@@ -1,19 +1,21 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/run/run_modes.h"
+#include "core/formats/format_table.h"
 #include "core/run/run_state.h"
 
 namespace eitool {
 
 /// What the front end hands to a run once the working folder is chosen.
 struct RunRequest {
-  std::vector<std::string> Files;  ///< `LogList`: the paths in list order
-  FilterEntry Entry = FilterEntry::kPackages;  ///< the confirmed filter entry: mode and format name
-  std::string WorkDir;             ///< the chosen working folder
+  std::vector<std::string> Files;       ///< `LogList`: the paths in list order
+  RunMode Mode = RunMode::pmPackage;    ///< extraction of `Format`, or a replay mode
+  const FormatRow* Format = nullptr;    ///< the format extracted; null in the replay modes
+  ExtractOptions Options;               ///< how an extraction writes its files
+  std::string WorkDir;                  ///< the chosen working folder
 };
 
 /// How a run that raised no error ended.
@@ -28,7 +30,8 @@ inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.
 /// Errors propagate as `Error` and end the run where they arise.
 RunEnd RunProcess(RunState& state, const RunRequest& request);
 
-/// The per-file dispatcher: calls the handler of run mode `mode` for `path`.
-void ProcessFile(RunState& state, std::uint8_t mode, const std::string& path);
+/// The per-file dispatcher: extracts `path` with the request's format, or
+/// replays it as a project log in the replay modes.
+void ProcessFile(RunState& state, const RunRequest& request, const std::string& path);
 
 }  // namespace eitool

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <span>
 
-#include "core/formats/font.h"
-#include "core/formats/package.h"
-#include "core/formats/text_table.h"
 #include "core/platform/case_lookup.h"
+#include "core/platform/error.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -56,32 +55,34 @@ std::string CutTag(std::string_view line, LogTag tag) {
   return cut < line.size() ? std::string(line.substr(cut)) : std::string();
 }
 
-std::uint8_t FormatModeOfName(std::string_view name) {
-  // The table's last two names are empty; a name read from a line never is.
-  if (name.empty()) return pmNone;
-  for (std::size_t entry = 0; entry < FormatNames.size(); ++entry) {
-    if (FormatNames[entry] == name) return FormatModes[entry];
+std::size_t SectionEnd(const Lines& lines, std::size_t first) {
+  std::size_t end = first;
+  while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
+  return end;
+}
+
+std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index) {
+  const Lines& lines = state.LogLines;
+  std::size_t end = index;
+  if (format.Takes == InserterTakes::kSection) {
+    // A source on the log's last line has nothing to rebuild from.
+    if (index >= lines.size()) return index;
+    end = SectionEnd(lines, index);
+  } else {
+    if (index >= lines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
+    end = index + 1;
   }
-  return pmNone;
+  InsertContext context{state,
+                        state.WorkDir,
+                        state.SourceFile,
+                        state.SourceStream,
+                        std::span<const std::string>(lines).subspan(index, end - index),
+                        JoinPath(state.WorkDir, FileNamePart(state.SourceFile))};
+  format.Insert(context);
+  return end;
 }
 
 namespace {
-
-// Calls the inserter of the format in force and returns the index of the
-// first line it did not consume; that line is examined next.
-std::size_t DispatchInserter(RunState& state, std::size_t next) {
-  const std::string output = JoinPath(state.WorkDir, FileNamePart(state.SourceFile));
-  switch (state.LogFormat) {
-    case pmPackage:
-      return InsertPackage(state, output, next);
-    case pmText:
-      return InsertText(state, output, next);
-    case pmFont:
-      return InsertFont(state, output, next);
-    default:
-      return next;
-  }
-}
 
 void OpenSource(RunState& state, const std::string& path) {
   state.SourceStream.Close();
@@ -95,19 +96,18 @@ void OpenSource(RunState& state, const std::string& path) {
 std::size_t ExamineLine(RunState& state, std::size_t i) {
   const std::string& line = state.LogLines[i];
   const LogTag tag = TagOf(line);
-  state.TagMissing = tag == LogTag::kNone ? 1 : 0;
   if (tag == LogTag::kNone) return i + 1;
 
   std::string rest = CutTag(line, tag);
   state.LogLines[i] = rest;
   switch (tag) {
     case LogTag::kFormat:
-      state.LogFormat = FormatModeOfName(FirstWord(rest));
+      state.LogFormat = FormatByLogName(FirstWord(rest));
       return i + 1;
     case LogTag::kSource:
       OpenSource(state, rest);
       state.ShowProcessing(rest);
-      return state.LogFormat == pmNone ? i + 1 : DispatchInserter(state, i + 1);
+      return state.LogFormat == nullptr ? i + 1 : RunInserter(state, *state.LogFormat, i + 1);
     default:
       return i + 1;
   }
@@ -127,7 +127,7 @@ void ProcessLog(RunState& state, const std::string& path) {
   state.LogLines = LoadLines(resolved);
   state.ShowProcessing(path);
   state.SetTotal(0);
-  state.LogFormat = pmNone;
+  state.LogFormat = nullptr;
 
   std::size_t i = 0;
   while (i < state.LogLines.size()) {

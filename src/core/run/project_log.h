@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/formats/format_table.h"
 #include "core/run/run_state.h"
 
 // The project log: its tags and the insertion run that replays it.
@@ -23,9 +23,15 @@ LogTag TagOf(std::string_view line);
 /// removed, counted from the line's first character whatever it is.
 std::string CutTag(std::string_view line, LogTag tag);
 
-/// The run mode a "#Format:" name selects: pmPackage, pmText or pmFont for
-/// "PAK", "OFS" and "FNT" (exact letter case), else pmNone.
-std::uint8_t FormatModeOfName(std::string_view name);
+/// The end of the section that starts at `first`: the index of the first
+/// line from there on that carries a tag, or the number of lines.
+std::size_t SectionEnd(const Lines& lines, std::size_t first);
+
+/// Hands the lines of `state.LogLines` from `index` on to the inserter of
+/// `format`, for the source named by `state.SourceFile`: a whole section (up
+/// to the next tag line) or exactly one line, as the format's row says.
+/// Returns the index of the next line to examine.
+std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index);
 
 /// Replays one project log (the path is resolved against `WorkDir`): each
 /// "#Source:" line hands the lines after it to the inserter of the format in

@@ -1,36 +1,33 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/formats/format_table.h"
+
+// The open dialog's entries: one per format of the table, then the two kinds
+// of project file that an insertion run replays. The window shows them as
+// its filter; both front ends turn a choice into a run mode and a format.
 namespace eitool {
 
-/// Run modes (`ProcessMode`) and the format in force during a replay (`LogFormat`).
-enum : std::uint8_t {
-  pmLogRun = 1,
-  pmPackage = 2,
-  pmText = 3,
-  pmFont = 4,
-  pmListRun = 5,
-  pmNone = 6,
+/// One entry of the open dialog.
+struct DialogEntry {
+  std::string Text;      ///< the entry's text ("Vantor Packages")
+  std::string Patterns;  ///< ";"-separated ("*.mtd;*.mad")
+  std::string Kind;      ///< how a message names such files ("image packages")
+  RunMode Mode;
+  const FormatRow* Format = nullptr;  ///< the format extracted; null for the replay modes
+  ExtractOptions Options;
 };
 
-/// Format names by open-dialog filter entry 1 to 5 (stored from index 0).
-inline constexpr std::array<std::string_view, 5> FormatNames = {"PAK", "OFS", "FNT", "", ""};
-/// Run modes by the same filter entries.
-inline constexpr std::array<std::uint8_t, 5> FormatModes = {pmPackage, pmText, pmFont, pmListRun,
-                                                           pmLogRun};
+/// The entries in dialog order, numbered from 1 by the dialog.
+const std::vector<DialogEntry>& OpenDialogEntries();
 
-/// Filter entries of the open dialog, numbered as the dialog numbers them.
-enum class FilterEntry : int { kPackages = 1, kText = 2, kFont = 3, kListFiles = 4, kLogFiles = 5 };
+/// The entries as one "|"-separated filter: text, patterns, text, ...
+std::string OpenDialogFilter();
 
-inline std::string_view FormatNameOf(FilterEntry entry) {
-  return FormatNames[static_cast<std::size_t>(entry) - 1];
-}
-
-inline std::uint8_t ModeOf(FilterEntry entry) {
-  return FormatModes[static_cast<std::size_t>(entry) - 1];
-}
+/// The first entry (from 1) whose patterns take `file_name`, or 0.
+int DialogEntryOfFile(std::string_view file_name);
 
 }  // namespace eitool

@@ -1,16 +1,8 @@
 #include "core/run/run_state.h"
 
-#include <string>
-
-#include "core/platform/paths.h"
-
 namespace eitool {
 
 void RunState::SetStatus(std::string_view text) { observer_.StatusChanged(text); }
-
-void RunState::ShowProcessing(std::string_view path) {
-  SetStatus("Processing " + std::string(FileNamePart(path)) + "...");
-}
 
 void RunState::SetProgress(int position) {
   progress_ = position;
@@ -30,7 +22,5 @@ void RunState::AdvanceProgress() {
 void RunState::SetTotal(int position) { observer_.TotalChanged(position); }
 
 void RunState::AddResult(std::string_view line) { observer_.ResultAdded(line); }
-
-void RunState::AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
 
 }  // namespace eitool

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/formats/format_table.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
+#include "core/platform/reporter.h"
 #include "core/run/observer.h"
-#include "core/run/run_modes.h"
 
 namespace eitool {
 
-/// Everything one run shares between the run, the replay and the handlers.
-/// A run owns one and passes it by reference; nothing of it is global.
-class RunState {
+/// Everything one run shares between the run and the replay. A run owns one
+/// and passes it by reference; nothing of it is global. Handlers see it only
+/// as their Reporter.
+class RunState : public Reporter {
  public:
-  /// `stop` is the front end's stop request, read between files and sections
+  /// `stop` is the front end's stop request, read at the stopping points
   /// (it may be set from another thread or a signal handler); may be null.
   explicit RunState(RunObserver& observer, std::atomic<bool>* stop = nullptr)
       : observer_(observer), stop_(stop) {}
@@ -26,26 +27,18 @@ class RunState {
   Lines LogLines;           ///< the project log being replayed
   std::string SourceFile;   ///< the path of the last "#Source:" line (made absolute)
   FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt
-  std::uint8_t LogFormat = pmNone;
-  std::uint8_t TagMissing = 0;
+  const FormatRow* LogFormat = nullptr;  ///< the format in force; none before a known "#Format:"
 
-  /// Sets the status line.
-  void SetStatus(std::string_view text);
-  /// Sets the status line to "Processing " + file name part of `path` + "...".
-  void ShowProcessing(std::string_view path);
-  /// Moves the per-file bar.
-  void SetProgress(int position);
-  /// Moves the per-file bar only when it shows another value, then lets
-  /// pending messages run (the extractors' per-item step).
-  void StepProgressTo(int position);
+  void SetStatus(std::string_view text) override;
+  void SetProgress(int position) override;
+  void StepProgressTo(int position) override;
+  void AddResult(std::string_view line) override;
   /// Advances the per-file bar by one; it stays at 100 once there.
   void AdvanceProgress();
   /// Moves the whole-run bar.
   void SetTotal(int position);
-  /// Appends a journal line.
-  void AddResult(std::string_view line);
-  /// Appends a journal line that starts with "Warning: ".
-  void AddWarning(std::string_view text);
+  /// A stopping point: where a single-threaded front end lets pending
+  /// events run and where a stop request is looked at.
   void ProcessMessages() { observer_.ProcessMessages(); }
 
   RunObserver& Observer() { return observer_; }

@@ -9,6 +9,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/run/project_log.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -33,7 +34,7 @@ std::string Metrics(const std::vector<GlyphRect>& glyphs, const std::string& tai
 std::vector<GlyphRect> ParseMetrics(const std::string& bytes) {
   std::vector<GlyphRect> glyphs;
   for (std::size_t at = 16; at + 8 <= bytes.size(); at += 8) {
-    glyphs.push_back(GlyphRect::Parse(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+    glyphs.push_back(GlyphRect::Parse(std::string_view(bytes).substr(at, GlyphRect::kSize)));
   }
   return glyphs;
 }
@@ -72,7 +73,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
   }
 
   Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64, int atlas_height = 64) {
-    ExtractFont(state, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
+    test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
     return LoadBmp(state.WorkDir + "/font.bmp");
   }
 
@@ -83,7 +84,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
     state.LogLines = {sheet_path};
     state.SourceFile = dir / "game/font.tab";
     state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    EXPECT_EQ(InsertFont(state, JoinPath(state.WorkDir, "font.tab"), 0), 1u);
+    EXPECT_EQ(RunInserter(state, test::Format("FNT"), 0), 1u);
     EXPECT_FALSE(state.SourceStream.IsOpen());
   }
 
@@ -145,7 +146,7 @@ TEST_P(FontTest, ExportReportsItsWork) {
 
 TEST_P(FontTest, TrailingBytesOfTheMetricsFileAreIgnored) {
   const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {2, 0, 2, 2}};
-  ExtractFont(state, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
+  test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
   EXPECT_EQ(LoadBmp(state.WorkDir + "/font.bmp").Height(), 2 * 12);
 }
 
@@ -155,7 +156,7 @@ TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
   Bitmap atlas = Atlas(GetParam(), 8, 8, {glyphs[0]});
   atlas.SetPixel(0, 2, kOther);
   atlas.SetPixel(0, 7, kOther);
-  ExtractFont(state, WriteFont(glyphs, atlas));
+  test::Extract(state, ExtractFont, WriteFont(glyphs, atlas));
   const Bitmap sheet = LoadBmp(state.WorkDir + "/font.bmp");
   const int t = 18;  // band 1
   EXPECT_EQ(sheet.Pixel(3, t), kOther);      // atlas (0, 2)
@@ -170,7 +171,7 @@ TEST_P(FontTest, ExportRefusals) {
   const std::string atlas_before = test::ReadFile(dir / "game/font.bmp");
 
   state.WorkDir = dir / "game";
-  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }),
             "The glyph sheet " + (dir / "game/font.bmp") +
                 " would overwrite the atlas of font.tab; choose a working folder other than the "
                 "font's own. Nothing was written");
@@ -178,12 +179,12 @@ TEST_P(FontTest, ExportRefusals) {
 
   state.WorkDir = dir / "work";
   dir.Write("game/font.tab", "HEADER-16-BYTES!1234567");
-  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }),
             "font.tab holds no glyph record: a metrics file needs a 16-byte header and 8 bytes per "
             "glyph, and it has 23 bytes");
   fs::remove(dir / "game/font.bmp");
   dir.Write("game/font.tab", Metrics(glyphs));
-  EXPECT_EQ(test::MessageOf([&] { ExtractFont(state, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
   EXPECT_FALSE(fs::exists(state.WorkDir + "/font.bmp"));
   EXPECT_TRUE(state.ResultLog.empty());
 }
@@ -355,7 +356,7 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
     state.WorkDir = dir / "out";
     state.LogLines = {sheet_path};
     state.SourceFile = dir / "game/font.tab";
-    EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }), c.message);
+    EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }), c.message);
     EXPECT_EQ(test::ReadFile(sheet_path), sheet_before);
     EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
   }
@@ -368,20 +369,20 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
   tall.DrawVerticalLine(0, 0, 20, kWhite);
   tall.FillRect({2, 0, 50, 20}, kInk);
   SaveBmp(tall, dir / "sheet.bmp");
-  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
             "rows; make the new glyphs smaller. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
 
   state.LogLines = {"#Format: FNT"};
-  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 1); }), "List index out of bounds (1)");
 
   // Codes without a band would be warned about, but nothing is written, so nothing is said.
   fs::remove(dir / "out/font.tab");
   fs::create_directories(dir / "out/font.tab/inside");
   SaveBmp(PaintedSheet(GetParam(), {}), dir / "sheet.bmp");
   state.LogLines = {dir / "sheet.bmp"};
-  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, dir / "out/font.tab", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
             "Cannot create file " + (dir / "out/font.tab"));
   EXPECT_TRUE(observer.Channel("result:").empty());
 }
@@ -396,7 +397,7 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
   state.WorkDir = dir / "work";
   state.LogLines = {dir / "sheet.bmp"};
   state.SourceFile = dir / "game/font.tab";
-  EXPECT_EQ(test::MessageOf([&] { InsertFont(state, state.WorkDir + "/font.tab", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
             "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }

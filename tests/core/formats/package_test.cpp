@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -56,7 +57,7 @@ TEST_F(PackageTest, ExtractsImagesInDirectoryOrderWithTheirLines) {
   const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", logo},
                                                                {"FACE.TIM", face},
                                                                {"TITLE.BMP", title}}));
-  ExtractPackage(state, path);
+  test::Extract(state, ExtractPackage, path);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), logo);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_FACE.tim")), face);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_TITLE.bmp")), title);
@@ -99,7 +100,7 @@ TEST_F(PackageTest, FileNamesComeFromThePackageBaseAndTheStoredName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     state.ResultLog.clear();
-    ExtractPackage(state, dir.Write(c.package, MakePackage({{c.entry, "img"}})));
+    test::Extract(state, ExtractPackage, dir.Write(c.package, MakePackage({{c.entry, "img"}})));
     EXPECT_EQ(test::ReadFile(Work(c.file)), "img");
     EXPECT_EQ(state.ResultLog, Lines{Work(c.logged)});
   }
@@ -107,12 +108,12 @@ TEST_F(PackageTest, FileNamesComeFromThePackageBaseAndTheStoredName) {
 
 TEST_F(PackageTest, ANameFillingAll16BytesIsTakenWhole) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"ABCDEFGHIJKL.TIM", "x"}}) );
-  ExtractPackage(state, path);
+  test::Extract(state, ExtractPackage, path);
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"ABCDEFGHIJKL.TIM extracted."}));
 }
 
 TEST_F(PackageTest, NonImagesLeaveNoTrace) {
-  ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
+  test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
   EXPECT_EQ(FilesIn(Work("TIM")), 1u);
   EXPECT_EQ(state.ResultLog.size(), 1u);
   EXPECT_EQ(observer.Channel("result:").size(), 1u);
@@ -122,7 +123,7 @@ TEST_F(PackageTest, DirectorySizeComesFromTheFirstOffset) {
   // Entry 0 at offset 100: four entries; bytes 96 to 99 belong to none.
   std::string bytes = RawEntry("A.TIM", 100, 1) + RawEntry("B.TIM", 101, 1) +
                       RawEntry("C.TIM", 102, 1) + RawEntry("D.TIM", 103, 1) + "gap!" + "abcd";
-  ExtractPackage(state, dir.Write("D.MTD", bytes));
+  test::Extract(state, ExtractPackage, dir.Write("D.MTD", bytes));
   EXPECT_EQ(state.ResultLog.size(), 4u);
   EXPECT_EQ(test::ReadFile(Work("TIM/D_D.tim")), "d");
 
@@ -130,7 +131,7 @@ TEST_F(PackageTest, DirectorySizeComesFromTheFirstOffset) {
   fs::remove_all(Work("TIM"));
   state.ResultLog.clear();
   observer.events.clear();
-  ExtractPackage(state, dir.Write("E.MTD", RawEntry("A.TIM", 23, 1)));
+  test::Extract(state, ExtractPackage, dir.Write("E.MTD", RawEntry("A.TIM", 23, 1)));
   EXPECT_TRUE(state.ResultLog.empty());
   EXPECT_TRUE(fs::is_directory(Work("TIM")));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0"}));
@@ -138,7 +139,7 @@ TEST_F(PackageTest, DirectorySizeComesFromTheFirstOffset) {
 
 TEST_F(PackageTest, AnEmptyImageGivesAnEmptyFileAndExistingFilesAreReplaced) {
   dir.Write("work/TIM/D_A.tim", "older");
-  ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", ""}})));
+  test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", ""}})));
   EXPECT_EQ(test::ReadFile(Work("TIM/D_A.tim")), "");
   EXPECT_EQ(state.ResultLog, Lines{Work("TIM/D_A.TIM")});
 }
@@ -159,7 +160,7 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Work("TIM"));
-    EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, dir.Write("BAD.MTD", c.bytes)); }),
+    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, dir.Write("BAD.MTD", c.bytes)); }),
               "Stream read error");
     EXPECT_EQ(FilesIn(Work("TIM")), 0u);
   }
@@ -170,7 +171,7 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string message = test::MessageOf([&] {
-      ExtractPackage(state, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
+      test::Extract(state, ExtractPackage, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
     });
     EXPECT_NE(message.find("EVIL.MTD, entry 1"), std::string::npos) << message;
     EXPECT_NE(message.find("not a plain file name"), std::string::npos) << message;
@@ -182,18 +183,18 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
 TEST_F(PackageTest, APackageHeldOpenCannotBeExtracted) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}));
   FileStream holder = FileStream::Open(path, Access::kReadShared);
-  EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, path); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, path); }), "Cannot open file " + path);
 }
 
 TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
   dir.Write("work/TIM", "not a folder");
-  EXPECT_EQ(test::MessageOf([&] { ExtractPackage(state, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
             "Cannot create file " + Work("TIM/D_A.tim"));
 }
 
 TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
-  ExtractPackage(state, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
-  ExtractPackage(state, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));
+  test::Extract(state, ExtractPackage, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
+  test::Extract(state, ExtractPackage, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_A.tim")), "second");
   EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_A.TIM"), Work("TIM/DATA_A.TIM")}));
 }
@@ -205,17 +206,19 @@ class RebuildTest : public PackageTest {
   // Extracts the package, then rebuilds it from the lines of its section.
   void Extract(const std::string& package) {
     state.ResultLog.clear();
-    ExtractPackage(state, package);
+    test::Extract(state, ExtractPackage, package);
     section = state.ResultLog;
   }
 
   std::size_t Rebuild(const std::string& package, const Lines& lines, const std::string& output) {
-    state.LogLines = lines;
     state.SourceFile = package;
     state.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
-    const std::size_t next = InsertPackage(state, output, 0);
+    const std::size_t end = SectionEnd(lines, 0);
+    InsertContext context{state, state.WorkDir, state.SourceFile, state.SourceStream,
+                          std::span<const std::string>(lines).first(end), output};
+    InsertPackage(context);
     state.SourceStream.Close();
-    return next;
+    return end;
   }
 
   // The section is followed by the next section's tag line, as in a log of two packages.
@@ -311,7 +314,7 @@ TEST_F(RebuildTest, TheSectionEndsAtTheFirstTagLine) {
 TEST_F(RebuildTest, NothingToReadMeansNothingWritten) {
   const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}}));
   state.LogLines = {"#Format: PAK"};
-  EXPECT_EQ(InsertPackage(state, dir / "out.mtd", 1), 1u);
+  EXPECT_EQ(RunInserter(state, test::Format("PAK"), 1), 1u);
   EXPECT_FALSE(fs::exists(dir / "out.mtd"));
 }
 
@@ -358,7 +361,7 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
 TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
   state.LogLines = {"x.tim"};
   state.SourceFile = dir / "NONE.MTD";
-  EXPECT_EQ(test::MessageOf([&] { InsertPackage(state, dir / "out.mtd", 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("PAK"), 0); }),
             "Cannot open file " + (dir / "NONE.MTD"));
 
   const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});

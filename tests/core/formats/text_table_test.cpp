@@ -8,6 +8,7 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
+#include "core/run/project_log.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -87,7 +88,7 @@ class TextTableTest : public ::testing::Test {
   std::string Export(const std::string& offsets, const std::string& block, const std::string& name = "MENU") {
     dir.Write("game/" + name + ".bin", block);
     const std::string path = dir.Write("game/" + name + ".OFS", offsets);
-    ExtractText(state, path);
+    test::Extract(state, ExtractText, path);
     return test::ReadFile(Work(name + ".txt"));
   }
 
@@ -97,7 +98,7 @@ class TextTableTest : public ::testing::Test {
     state.WorkDir = dir / folder;
     state.LogLines = {text_path};
     state.SourceFile = dir / "game/MENU.OFS";
-    EXPECT_EQ(InsertText(state, JoinPath(state.WorkDir, "MENU.OFS"), 0), 1u);
+    EXPECT_EQ(RunInserter(state, test::Format("OFS"), 0), 1u);
   }
 
   std::string Offsets() const { return test::ReadFile(dir / "work/MENU.OFS"); }
@@ -159,7 +160,7 @@ TEST_F(TextTableTest, ExportProgressAndNames) {
 
   // A table without extension reads NAME.bin and writes NAME.txt.
   dir.Write("game/PLAIN.bin", Bytes({0x22, 0}));
-  ExtractText(state, dir.Write("game/PLAIN", Bytes({0, 0})));
+  test::Extract(state, ExtractText, dir.Write("game/PLAIN", Bytes({0, 0})));
   EXPECT_EQ(test::ReadFile(Work("PLAIN.txt")), "[00000000]\r\nA\r\n[########]\r\n");
 }
 
@@ -173,7 +174,7 @@ TEST_F(TextTableTest, AnExportThatCannotBeWrittenAddsNoLine) {
 
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
-  EXPECT_EQ(test::MessageOf([&] { ExtractText(state, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
   EXPECT_FALSE(fs::exists(Work("LONE.txt")));
   EXPECT_TRUE(state.ResultLog.empty());
 }
@@ -302,11 +303,11 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
 
   state.LogLines = {"#Format: OFS"};
   state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 1); }), "List index out of bounds (1)");
   EXPECT_TRUE(state.SourceStream.IsOpen());
 
   state.LogLines = {dir / "edited/none.txt"};
-  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
             "Cannot open file " + (dir / "edited/none.txt"));
   EXPECT_TRUE(state.SourceStream.IsOpen());
   state.SourceStream.Close();
@@ -314,7 +315,7 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   // The block's name is held open by someone else: neither file changes.
   FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
   state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
-  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
             "Cannot create file " + Work("MENU.bin"));
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
@@ -329,7 +330,7 @@ TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   const std::string text_path = dir.Write("edited/MENU.txt", text);
   state.LogLines = {text_path};
   state.SourceFile = dir / "game/MENU.OFS";
-  EXPECT_EQ(test::MessageOf([&] { InsertText(state, Work("MENU.OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
             "MENU.OFS: 2 entries, from entry 3 [00000003] on, would start past byte 65,535 of the "
             "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
             "Nothing was written");

@@ -24,8 +24,10 @@ class ProcessingRunTest : public ::testing::Test {
     return dir.Write("game/" + name, MakePackage(items));
   }
 
-  RunEnd Run(const std::vector<std::string>& files, FilterEntry entry = FilterEntry::kPackages) {
-    return RunProcess(state, {files, entry, dir / "work"});
+  // An extraction of packages, or a replay in `mode`.
+  RunEnd Run(const std::vector<std::string>& files, RunMode mode = RunMode::pmPackage) {
+    const FormatRow* format = mode == RunMode::pmPackage ? &test::Format("PAK") : nullptr;
+    return RunProcess(state, {files, mode, format, {}, dir / "work"});
   }
 
   test::TempDir dir;
@@ -70,8 +72,8 @@ TEST_F(ProcessingRunTest, TotalShowsTheShareOfFilesDoneBeforeTheLast) {
 TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
   std::filesystem::create_directory(dir / "work");
   const std::string log = dir.Write("a.log", "");
-  for (FilterEntry entry : {FilterEntry::kLogFiles, FilterEntry::kListFiles}) {
-    Run({log}, entry);
+  for (RunMode mode : {RunMode::pmLogRun, RunMode::pmListRun}) {
+    Run({log}, mode);
     EXPECT_EQ(state.ResultLog, (Lines{"#Format: ", "#Source: " + log}));
     EXPECT_FALSE(std::filesystem::exists(dir / "work/result.log"));
   }
@@ -106,7 +108,7 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
   stop = true;  // an old request is forgotten when the run starts; this one comes during file 1
-  EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, FilterEntry::kPackages, dir / "work"}),
+  EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::pmPackage, &test::Format("PAK"), {}, dir / "work"}),
             RunEnd::kStopped);
   EXPECT_EQ(stopping.Channel("file-started").size(), 1u);
   EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")).size(), 3u);

@@ -60,13 +60,21 @@ TEST(ProjectLogTags, CuttingRemovesTheTagAndOneCharacterFromTheLineStart) {
 TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
   struct Case {
     const char* name;
-    std::uint8_t mode;
+    const char* format;  // the log name of the row found, or null
   };
   const Case cases[] = {
-      {"PAK", pmPackage}, {"OFS", pmText}, {"FNT", pmFont},   {"pak", pmNone},
-      {"", pmNone},       {"PAK2", pmNone}, {"LOG", pmNone},
+      {"PAK", "PAK"}, {"OFS", "OFS"},   {"FNT", "FNT"},  {"pak", nullptr},
+      {"", nullptr},  {"PAK2", nullptr}, {"LOG", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatModeOfName(c.name), c.mode) << c.name;
+  for (const Case& c : cases) {
+    const FormatRow* row = FormatByLogName(c.name);
+    if (c.format == nullptr) {
+      EXPECT_EQ(row, nullptr) << c.name;
+    } else {
+      ASSERT_NE(row, nullptr) << c.name;
+      EXPECT_EQ(row->LogName, c.format);
+    }
+  }
 }
 
 class ProcessLogTest : public ::testing::Test {
@@ -104,13 +112,11 @@ TEST_F(ProcessLogTest, TotalAndProgressMoveOncePerExaminedLine) {
   ProcessLog(state, WriteLog({"a", "b", "c", "d", "e"}));
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "100"}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(state.TagMissing, 1);
 }
 
 TEST_F(ProcessLogTest, ALogOfOneLineShowsTotalAtItsEnd) {
   ProcessLog(state, WriteLog({"#Format: PAK"}));
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "100"}));
-  EXPECT_EQ(state.TagMissing, 0);
 }
 
 TEST_F(ProcessLogTest, ProgressStaysAtItsMaximum) {
@@ -121,7 +127,7 @@ TEST_F(ProcessLogTest, ProgressStaysAtItsMaximum) {
 
 TEST_F(ProcessLogTest, TagLinesAreCutAndTheFirstWordOfAFormatNameCounts) {
   ProcessLog(state, WriteLog({"#Format:   OFS   more", "plain line", "#Target here"}));
-  EXPECT_EQ(state.LogFormat, pmText);
+  EXPECT_EQ(state.LogFormat, FormatByLogName("OFS"));
   EXPECT_EQ(state.LogLines, (Lines{"  OFS   more", "plain line", "here"}));
 }
 

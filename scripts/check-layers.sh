@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks that every folder of the source tree includes only the folders below
+# it (src/README.md draws them): a lower layer that reaches up fails the tests.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+# folder: the folders its files may include from (itself included)
+declare -A allowed=(
+  [core/platform]="core/platform"
+  [core/bitmap]="core/platform core/bitmap"
+  [core/formats]="core/platform core/bitmap core/formats"
+  [core/run]="core/platform core/bitmap core/formats core/run"
+  [cli]="core/platform core/bitmap core/formats core/run cli"
+  [gui]="core/platform core/bitmap core/formats core/run gui"
+)
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    included=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${hit#*:}")
+    ok=0
+    for layer in ${allowed[$folder]}; do
+      [[ $included == "$layer"/* ]] && ok=1
+    done
+    if [ $ok -eq 0 ]; then
+      echo "$file includes \"$included\", which lies above or beside $folder" >&2
+      status=1
+    fi
+  done < <(grep -rHE '^\s*#include "[^"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
+done
+# The core has no toolkit.
+if grep -rlE '#include <Q' core >/dev/null; then
+  echo "the core includes Qt: $(grep -rlE '#include <Q' core | tr '\n' ' ')" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "layers: every include points down"
+exit $status

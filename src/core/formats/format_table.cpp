@@ -1,0 +1,58 @@
+#include "core/formats/format_table.h"
+
+#include <array>
+
+#include "core/formats/font.h"
+#include "core/formats/package.h"
+#include "core/formats/text_table.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+constexpr std::array<FormatRow, 3> kFormats = {{
+    {"PAK", "pak", RunMode::pmPackage, "Vantor Packages", "*.mtd;*.mad", "image packages",
+     ExtractPackage, InsertPackage, InserterTakes::kSection},
+    {"OFS", "ofs", RunMode::pmText, "Vantor Text", "*.ofs", "text tables", ExtractText, InsertText,
+     InserterTakes::kOneLine},
+    {"FNT", "fnt", RunMode::pmFont, "Vantor Font", "*.tab", "fonts", ExtractFont, InsertFont,
+     InserterTakes::kOneLine},
+}};
+
+}  // namespace
+
+bool MatchesPatterns(std::string_view patterns, std::string_view file_name) {
+  const std::string name = ToLowerAscii(file_name);
+  while (!patterns.empty()) {
+    const std::size_t end = patterns.find(';');
+    std::string_view pattern = patterns.substr(0, end);
+    patterns = end == std::string_view::npos ? std::string_view() : patterns.substr(end + 1);
+    if (pattern.starts_with('*')) pattern.remove_prefix(1);
+    // As a dialog's pattern matches: "*.mtd" takes any name ending in ".mtd".
+    if (!pattern.empty() && std::string_view(name).ends_with(ToLowerAscii(pattern))) return true;
+  }
+  return false;
+}
+
+bool FormatRow::TakesFile(std::string_view file_name) const {
+  return MatchesPatterns(Patterns, file_name);
+}
+
+std::span<const FormatRow> Formats() { return kFormats; }
+
+const FormatRow* FormatByLogName(std::string_view name) {
+  for (const FormatRow& row : kFormats) {
+    if (row.LogName == name) return &row;
+  }
+  return nullptr;
+}
+
+const FormatRow* FormatByCliName(std::string_view name) {
+  for (const FormatRow& row : kFormats) {
+    if (row.CliName == name) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace eitool

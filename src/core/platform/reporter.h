@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+/// How a handler reports on the file in hand: the status line, the per-file
+/// bar, journal lines and the points where a long job may be told to stop.
+/// The run implements it; handlers see nothing else of the run.
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+
+  /// Sets the status line.
+  virtual void SetStatus(std::string_view text) = 0;
+  /// Moves the per-file bar (0 to 100).
+  virtual void SetProgress(int position) = 0;
+  /// Moves the per-file bar only when it shows another value, and then
+  /// reaches a stopping point: the per-item step of every long loop.
+  virtual void StepProgressTo(int position) = 0;
+  /// Appends a journal line.
+  virtual void AddResult(std::string_view line) = 0;
+
+  /// Sets the status line to "Processing " + file name part of `path` + "...".
+  void ShowProcessing(std::string_view path) {
+    SetStatus("Processing " + std::string(FileNamePart(path)) + "...");
+  }
+  /// Appends a journal line that starts with "Warning: ".
+  void AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
+};
+
+}  // namespace eitool

@@ -1,0 +1,43 @@
+#include "core/run/run_modes.h"
+
+namespace eitool {
+
+namespace {
+
+std::vector<DialogEntry> MakeEntries() {
+  std::vector<DialogEntry> entries;
+  for (const FormatRow& row : Formats()) {
+    entries.push_back({std::string(row.FilterText), std::string(row.Patterns), std::string(row.Kind),
+                       row.Mode, &row, {}});
+  }
+  entries.push_back(
+      {"Project list files (*.lst)", "*.lst", "project list files", RunMode::pmListRun, nullptr, {}});
+  entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::pmLogRun, nullptr, {}});
+  return entries;
+}
+
+}  // namespace
+
+const std::vector<DialogEntry>& OpenDialogEntries() {
+  static const std::vector<DialogEntry> entries = MakeEntries();
+  return entries;
+}
+
+std::string OpenDialogFilter() {
+  std::string filter;
+  for (const DialogEntry& entry : OpenDialogEntries()) {
+    if (!filter.empty()) filter += '|';
+    filter += entry.Text + "|" + entry.Patterns;
+  }
+  return filter;
+}
+
+int DialogEntryOfFile(std::string_view file_name) {
+  const std::vector<DialogEntry>& entries = OpenDialogEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (MatchesPatterns(entries[i].Patterns, file_name)) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+}  // namespace eitool
