@@ -7,16 +7,18 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
   const Colour background = sheet.Pixel(1, 0);
   bands.clear();
   const int width = sheet.Width();
-  const int height = sheet.Height();
-  int y = 0;
+  // Wide enough that stepping past the last row of the tallest sheet cannot overflow.
+  const std::int64_t height = sheet.Height();
+  std::int64_t y = 0;
   while (y < height) {
-    GlyphBand band{width, y, 0, 0, 0, y};
+    const auto top = static_cast<std::int32_t>(y);
+    GlyphBand band{width, top, 0, 0, 0, top};
     bool painted = false;
     // The height bound matters only for a sheet without columns, whose
     // "marker" is the colour outside the bitmap.
-    while (y < height && sheet.Pixel(0, y) == marker) {
+    while (y < height && sheet.Pixel(0, static_cast<int>(y)) == marker) {
       for (int x = 1; x < width; ++x) {
-        if (sheet.Pixel(x, y) == background) continue;
+        if (sheet.Pixel(x, static_cast<int>(y)) == background) continue;
         if (x < band.Left) band.Left = x;
         if (x > band.Right) band.Right = x;
         painted = true;
@@ -24,7 +26,7 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
       ++y;
     }
     if (painted) {
-      band.Bottom = y;
+      band.Bottom = static_cast<std::int32_t>(y);
       bands.push_back(band);
     }
     ++y;  // the row that ended the band is never part of one

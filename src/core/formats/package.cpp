@@ -1,6 +1,7 @@
 #include "core/formats/package.h"
 
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -120,17 +121,57 @@ std::string BaseName(std::string_view package_path) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
 
+// A stored name with its letters folded (ASCII and the Windows-1251
+// Cyrillic), so that two names of one file name on disk compare equal.
+std::string FoldedName(std::string_view stored) {
+  std::string folded(stored);
+  for (char& c : folded) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF)) {
+      c = static_cast<char>(byte + 0x20);
+    } else if (byte == 0xA8) {  // Ё
+      c = static_cast<char>(0xB8);
+    }
+  }
+  return folded;
+}
+
+// Where each image of one package goes. File names match without regard to
+// letter case, so two entries whose names differ only in case would land in
+// one file and the second would silently replace the first: the later ones
+// get a numbered prefix ("DATA~2_logo.tim") that their log line records.
+class ImageNames {
+ public:
+  ImageNames(std::string folder, std::string base, std::string package_name)
+      : folder_(std::move(folder)), base_(std::move(base)), package_name_(std::move(package_name)) {}
+
+  // The logged path of an entry, and a warning when its name collides.
+  std::string LoggedPath(const PackageEntry& entry, Reporter& report) {
+    const std::string name = AnsiToSystem(entry.Name);
+    auto [first, added] = first_of_name_.try_emplace(FoldedName(entry.Name), name, 1);
+    if (added) return JoinPath(folder_, base_ + "_" + name);
+    const std::string file_name = base_ + "~" + std::to_string(++first->second.second) + "_" + name;
+    report.AddWarning(package_name_ + ": the entries " + first->second.first + " and " + name +
+                      " differ only in letter case; " + name + " is written as " + file_name);
+    return JoinPath(folder_, file_name);
+  }
+
+ private:
+  std::string folder_;
+  std::string base_;
+  std::string package_name_;
+  std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+};
+
 // `names` serves every image of the package: the image folder is listed once.
 void ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
-                  const std::string& prefix, CaseLookup& names) {
-  const std::string name = AnsiToSystem(entry.Name);
-  const std::string logged = prefix + name;
-  const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(name)));
+                  const std::string& logged, CaseLookup& names) {
+  const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(logged)));
   OutputFile image = OutputFile::Create(file, names);
   package.Seek(entry.Offset);
   CopyBytes(package, image.Stream(), entry.Size);
   image.Commit();
-  context.Report.AddResult(name + " extracted.");
+  context.Report.AddResult(AnsiToSystem(entry.Name) + " extracted.");
   context.Written.push_back(logged);
 }
 
@@ -148,13 +189,16 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
 
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   MakeImageFolder(folder);
-  const std::string prefix = JoinPath(folder, BaseName(path) + "_");
+  ImageNames image_names(folder, BaseName(path), std::string(FileNamePart(path)));
 
   const std::uint32_t count = directory.Count();
   CaseLookup names;
   for (std::uint32_t i = 0; i < count; ++i) {
     const PackageEntry entry = directory.At(i);
-    if (IsImageEntry(entry)) ExtractImage(context, package, entry, prefix, names);
+    if (IsImageEntry(entry)) {
+      report.StopPoint();
+      ExtractImage(context, package, entry, image_names.LoggedPath(entry, report), names);
+    }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }
 }
@@ -229,6 +273,7 @@ void InsertPackage(InsertContext& context) {
   std::size_t next_file = 0;
   CaseLookup names;  // the listed images mostly share one folder: list it once
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
+    context.Report.StopPoint();
     char raw[PackageEntry::kSize];
     directory.ReadRaw(k, raw);
     const PackageEntry entry = PackageEntry::Parse({raw, sizeof raw});

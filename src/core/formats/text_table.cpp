@@ -1,5 +1,6 @@
 #include "core/formats/text_table.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::uint8_t kShift = 31;
 constexpr std::uint8_t kLetterShift = 93;
+constexpr std::size_t kTextWriteChunk = std::size_t{1} << 20;
 
 constexpr bool IsLetter(std::uint8_t byte) { return byte >= 0xC0; }
 
@@ -85,6 +87,35 @@ void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
   text += "\r\n";
 }
 
+// The length of the string that starts at each position of the block, in
+// one pass from its end: entries may share a start or point into another
+// string, so measuring each entry from its start could cost the block's
+// size once per entry.
+std::vector<std::uint32_t> StringLengths(std::string_view block) {
+  std::vector<std::uint32_t> lengths(block.size() + 1, 0);
+  for (std::size_t p = block.size(); p > 0; --p) {
+    lengths[p - 1] = block[p - 1] == '\0' ? 0 : lengths[p] + 1;
+  }
+  return lengths;
+}
+
+// Bytes of the text file: three lines per entry, each ended by CR LF.
+std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count,
+                       const std::vector<std::uint32_t>& lengths) {
+  std::uint64_t size = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t start = std::min<std::size_t>(offset_table.U16At(2 * k), lengths.size() - 1);
+    size += EntryHeaderLine(k).size() + 2 + lengths[start] + 2 + kEntryEndLine.size() + 2;
+  }
+  return size;
+}
+
+std::string WithThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
 }  // namespace
 
 void ExtractText(ExtractContext& context, const std::string& path) {
@@ -98,18 +129,33 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   const std::string block_name = ChangeExtension(FileNamePart(path), ".bin");
   const ByteReader offset_table(offsets);
   const std::size_t count = offsets.size() / 2;
+  const std::uint64_t text_size = TextSize(offset_table, count, StringLengths(block));
+  if (text_size > kLargestTextExport) {
+    throw Error(std::string(FileNamePart(path)) + ": its text would take " +
+                WithThousands(text_size) + " bytes, more than the " +
+                WithThousands(kLargestTextExport) +
+                " a text file may have; its entries share or overlap their strings far more "
+                "than a game's table does. Nothing was written");
+  }
+
+  // The text goes to its file a piece at a time, so memory stays small.
+  const std::string text_path =
+      JoinPath(context.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
+  OutputFile output = OutputFile::Create(text_path);
   std::string text;
   std::vector<std::size_t> unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
     const std::string_view stored = StoredString(block, offset_table.U16At(2 * k));
     if (BreaksTheLineRules(stored)) unsafe_entries.push_back(k);
     AppendEntry(text, k, stored);
+    if (text.size() >= kTextWriteChunk) {
+      output.Stream().Write(text.data(), text.size());
+      text.clear();
+    }
     report.StepProgressTo(static_cast<int>(k * 100 / count));
   }
-
-  const std::string text_path =
-      JoinPath(context.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
-  WriteWholeFile(text_path, text);
+  output.Stream().Write(text.data(), text.size());
+  output.Commit();
   for (const std::size_t k : unsafe_entries) {
     report.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
                      ": holds bytes that become a line break or a 0 byte in the text; it cannot "
@@ -160,12 +206,6 @@ EncodedTable EncodeLines(Reporter& report, const Lines& lines) {
     report.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
   }
   return table;
-}
-
-std::string WithThousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
 }
 
 // Every entry that would start past what an offset can hold is reported in

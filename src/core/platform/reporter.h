@@ -7,6 +7,11 @@
 
 namespace eitool {
 
+/// Thrown at a stopping point when the user asked to stop: the file in hand
+/// is abandoned. Its unfinished outputs are discarded, so every output is
+/// left wholly old or wholly new. Not an Error: nothing went wrong.
+struct FileAbandoned {};
+
 /// How a handler reports on the file in hand: the status line, the per-file
 /// bar, journal lines and the points where a long job may be told to stop.
 /// The run implements it; handlers see nothing else of the run.
@@ -18,11 +23,16 @@ class Reporter {
   virtual void SetStatus(std::string_view text) = 0;
   /// Moves the per-file bar (0 to 100).
   virtual void SetProgress(int position) = 0;
-  /// Moves the per-file bar only when it shows another value, and then
-  /// reaches a stopping point: the per-item step of every long loop.
+  /// Moves the per-file bar only when it shows another value, and then lets
+  /// pending events run and reaches a stopping point: the per-item step of
+  /// every long loop.
   virtual void StepProgressTo(int position) = 0;
   /// Appends a journal line.
   virtual void AddResult(std::string_view line) = 0;
+  /// A point between two pieces of work (images, chunks of a copy) where a
+  /// long job gives way to a stop request by throwing FileAbandoned. Reports
+  /// nothing; a reporter that cannot be stopped does nothing.
+  virtual void StopPoint() {}
 
   /// Sets the status line to "Processing " + file name part of `path` + "...".
   void ShowProcessing(std::string_view path) {

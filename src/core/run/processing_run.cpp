@@ -1,5 +1,6 @@
 #include "core/run/processing_run.h"
 
+#include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
 
@@ -18,6 +19,36 @@ std::string_view FormatNameOf(const RunRequest& request) {
                                                               : request.Format->LogName;
 }
 
+std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir, "result.log"); }
+
+// After a failure, result.log must describe exactly the files this run has
+// put on disk, or an earlier run's log would pair its sources with our files.
+// A run that wrote nothing leaves an earlier log as it is: it still holds.
+void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
+  if (state.ResultLog.size() <= 2 * files_started) return;
+  // The failed file's own section goes only when it holds files it wrote.
+  const std::size_t size = state.ResultLog.size();
+  if (state.ResultLog[size - 2].starts_with("#Format: ") &&
+      state.ResultLog[size - 1].starts_with("#Source: ")) {
+    state.ResultLog.resize(size - 2);
+  }
+  try {
+    SaveLines(ResultLogPath(state), state.ResultLog);
+  } catch (const Error&) {
+    // The failure already being reported says why (a full disk, most likely).
+  }
+}
+
+// Stops inside one file: its unfinished output was discarded on the way out.
+void AbandonFile(RunState& state, const RunRequest& request, const std::string& path) {
+  state.SourceStream.Close();
+  state.Observer().FileFinished();
+  const std::string name(FileNamePart(IsReplay(request.Mode) ? state.SourceFile : path));
+  state.AddResult("Stopped during " + name + ": its output was not written, and an earlier file "
+                  "of that name is as it was.");
+  state.MarkStopped();
+}
+
 }  // namespace
 
 void ProcessFile(RunState& state, const RunRequest& request, const std::string& path) {
@@ -31,6 +62,37 @@ void ProcessFile(RunState& state, const RunRequest& request, const std::string& 
   state.Observer().FileFinished();
 }
 
+namespace {
+
+// Hands every listed file to the dispatcher until the list ends or a stop
+// request ends the run.
+void ProcessFiles(RunState& state, const RunRequest& request) {
+  const std::size_t count = request.Files.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& path = request.Files[i];
+    state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
+    state.ResultLog.push_back("#Source: " + path);
+    try {
+      ProcessFile(state, request, path);
+    } catch (const FileAbandoned&) {
+      AbandonFile(state, request, path);
+      return;
+    } catch (...) {
+      if (!IsReplay(request.Mode)) SaveLogOfFinishedFiles(state, i + 1);
+      throw;
+    }
+    state.SetTotal(TotalAfterFile(i, count));
+    state.ProcessMessages();
+    if (state.Stopped()) return;
+    if (state.StopRequested() && i + 1 < count) {
+      state.MarkStopped();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
@@ -38,27 +100,14 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.WorkDir = request.WorkDir;
   state.SetTotal(0);
 
-  const std::size_t count = request.Files.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& path = request.Files[i];
-    state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
-    state.ResultLog.push_back("#Source: " + path);
-    ProcessFile(state, request, path);
-    state.SetTotal(TotalAfterFile(i, count));
-    state.ProcessMessages();
-    if (state.Stopped()) break;
-    if (state.StopRequested() && i + 1 < count) {
-      state.MarkStopped();
-      break;
-    }
-  }
+  ProcessFiles(state, request);
 
   state.SetStatus("");
   state.Observer().ExtractedCleared();
   state.SetProgress(0);
   state.SetTotal(0);
   if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
-    SaveLines(JoinPath(state.WorkDir, "result.log"), state.ResultLog);
+    SaveLines(ResultLogPath(state), state.ResultLog);
   }
   if (state.Stopped()) state.AddResult(kStoppedLine);
   return state.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;

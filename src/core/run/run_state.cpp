@@ -13,6 +13,11 @@ void RunState::StepProgressTo(int position) {
   if (position == progress_) return;
   SetProgress(position);
   ProcessMessages();
+  StopPoint();
+}
+
+void RunState::StopPoint() {
+  if (StopRequested()) throw FileAbandoned{};
 }
 
 void RunState::AdvanceProgress() {

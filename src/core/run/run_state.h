@@ -33,6 +33,8 @@ class RunState : public Reporter {
   void SetProgress(int position) override;
   void StepProgressTo(int position) override;
   void AddResult(std::string_view line) override;
+  /// Throws FileAbandoned once a stop request has come.
+  void StopPoint() override;
   /// Advances the per-file bar by one; it stays at 100 once there.
   void AdvanceProgress();
   /// Moves the whole-run bar.

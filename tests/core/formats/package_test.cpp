@@ -192,6 +192,35 @@ TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
             "Cannot create file " + Work("TIM/D_A.tim"));
 }
 
+// File names match without regard to letter case: entries whose names
+// differ only in case would share one file, and the rebuild would give both
+// the second image. They are kept apart, and the log says where each went.
+TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
+  const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", "upper"},
+                                                               {"logo.tim", "lower"},
+                                                               {"Logo.Tim", "mixed"}}));
+  test::Extract(state, ExtractPackage, path);
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), "upper");
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA~2_logo.tim")), "lower");
+  EXPECT_EQ(test::ReadFile(Work("TIM/DATA~3_Logo.tim")), "mixed");
+  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA~2_logo.tim"),
+                                    Work("TIM/DATA~3_Logo.Tim")}));
+  EXPECT_EQ(observer.Channel("result:")[1],
+            "Warning: DATA.MTD: the entries LOGO.TIM and logo.tim differ only in letter case; "
+            "logo.tim is written as DATA~2_logo.tim");
+
+  state.LogLines = {"#Format: PAK", "#Source: " + path};
+  state.LogLines.insert(state.LogLines.end(), state.ResultLog.begin(), state.ResultLog.end());
+  state.WorkDir = dir / "out";
+  fs::create_directory(state.WorkDir);
+  state.SourceFile = path;
+  state.SourceStream = FileStream::Open(path, Access::kReadWriteExclusive);
+  RunInserter(state, test::Format("PAK"), 2);
+  state.SourceStream.Close();
+  EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(path));
+  EXPECT_EQ(observer.Channel("result:").size(), 5u);  // no warning about the names
+}
+
 TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
   test::Extract(state, ExtractPackage, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
   test::Extract(state, ExtractPackage, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));

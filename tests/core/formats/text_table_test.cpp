@@ -172,6 +172,22 @@ TEST_F(TextTableTest, AnExportThatCannotBeWrittenAddsNoLine) {
   EXPECT_TRUE(state.ResultLog.empty());
 }
 
+// 128 KiB of entries that all start at one 64 KiB string would ask for a
+// text of 4 GiB: the export refuses before writing anything.
+TEST_F(TextTableTest, AnExportFarLargerThanAnyRealTableIsRefused) {
+  const std::string offsets(128 * 1024, '\0');
+  const std::string block(65535, '\x22');
+  dir.Write("work/HUGE.txt", "an earlier text");
+  dir.Write("game/HUGE.bin", block);
+  const std::string path = dir.Write("game/HUGE.OFS", offsets);
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, path); }),
+            "HUGE.OFS: its text would take 4,296,605,696 bytes, more than the 268,435,456 a text "
+            "file may have; its entries share or overlap their strings far more than a game's "
+            "table does. Nothing was written");
+  EXPECT_EQ(test::ReadFile(Work("HUGE.txt")), "an earlier text");
+  EXPECT_TRUE(state.ResultLog.empty());
+}
+
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
   EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));

@@ -79,8 +79,11 @@ TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
   }
 }
 
-TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishing) {
+// The log describes exactly the files on disk: those of the finished files,
+// so that a replay never pairs an earlier run's log with this run's images.
+TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten) {
   std::filesystem::create_directory(dir / "work");
+  dir.Write("work/result.log", "#Format: PAK\r\n#Source: an earlier package\r\n");
   const std::string good = Package("DATA.MTD", {"LOGO.TIM"});
   const std::string missing = dir / "game/NONE.MTD";
   try {
@@ -89,7 +92,8 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishing) {
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "work/result.log"));
+  EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
+            "#Format: PAK\r\n#Source: " + good + "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n");
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"LOGO.TIM extracted."}));
   EXPECT_EQ(observer.Channel("extracted-cleared").size(), 0u);
   EXPECT_EQ(observer.events.back(), "file-started");
@@ -100,19 +104,57 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});
   struct StopOnFirstFile : test::RecordingObserver {
     std::atomic<bool>* stop = nullptr;
-    void FileStarted() override {
-      RecordingObserver::FileStarted();
-      stop->store(true);
+    void ResultAdded(std::string_view line) override {
+      RecordingObserver::ResultAdded(line);
+      stop->store(true);  // the first file's only image is done
     }
   } stopping;
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
-  stop = true;  // an old request is forgotten when the run starts; this one comes during file 1
+  stop = true;  // an old request is forgotten when the run starts; this one comes at file 1's end
   EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::pmPackage, &test::Format("PAK"), {}, dir / "work"}),
             RunEnd::kStopped);
   EXPECT_EQ(stopping.Channel("file-started").size(), 1u);
   EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")).size(), 3u);
   EXPECT_EQ(stopping.Channel("result:").back(), kStoppedLine);
+}
+
+TEST_F(ProcessingRunTest, AFailureBeforeAnyFileIsWrittenLeavesAnEarlierLogAsItIs) {
+  std::filesystem::create_directory(dir / "work");
+  const std::string earlier = "#Format: PAK\r\n#Source: an earlier package\r\n";
+  dir.Write("work/result.log", earlier);
+  EXPECT_THROW(Run({dir / "game/NONE.MTD"}), Error);
+  EXPECT_EQ(test::ReadFile(dir / "work/result.log"), earlier);
+}
+
+// A stop request inside one long file abandons it: its output is not
+// written, the earlier file of its name stays, and the journal names it.
+TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
+  std::filesystem::create_directory(dir / "work");
+  const std::string package = Package("DATA.MTD", {"A.TIM", "B.TIM", "C.TIM"});
+  dir.Write("work/TIM/DATA_B.tim", "an earlier B");
+  struct StopAfterFirstImage : test::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void ResultAdded(std::string_view line) override {
+      RecordingObserver::ResultAdded(line);
+      if (line == "A.TIM extracted.") stop->store(true);
+    }
+  } stopping;
+  stopping.stop = &stop;
+  RunState stoppable(stopping, &stop);
+  EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::pmPackage, &test::Format("PAK"), {},
+                                   dir / "work"}),
+            RunEnd::kStopped);
+  EXPECT_EQ(test::ReadFile(dir / "work/TIM/DATA_B.tim"), "an earlier B");
+  EXPECT_FALSE(std::filesystem::exists(dir / "work/TIM/DATA_C.tim"));
+  EXPECT_EQ(stopping.Channel("result:"),
+            (std::vector<std::string>{"A.TIM extracted.",
+                                      "Stopped during DATA.MTD: its output was not written, and an "
+                                      "earlier file of that name is as it was.",
+                                      std::string(kStoppedLine)}));
+  EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")),
+            (Lines{"#Format: PAK", "#Source: " + package, dir / "work/TIM/DATA_A.TIM"}));
+  EXPECT_EQ(stopping.Channel("file-started").size(), stopping.Channel("file-finished").size());
 }
 
 }  // namespace

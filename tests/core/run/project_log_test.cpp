@@ -216,9 +216,10 @@ TEST_F(ProcessLogTest, AStopRequestIsHonouredBetweenSections) {
   const std::string second = WritePackage("MENU.MAD");
   struct StopAfterFirstRebuild : test::RecordingObserver {
     std::atomic<bool>* stop = nullptr;
-    void ProgressChanged(int position) override {
-      RecordingObserver::ProgressChanged(position);
-      if (position == 0) stop->store(true);  // the first rebuild has begun
+    int pumps = 0;
+    void ProcessMessages() override {
+      RecordingObserver::ProcessMessages();
+      if (++pumps == 2) stop->store(true);  // the first "#Source:" line is done
     }
   } stopping;
   stopping.stop = &stop;
@@ -229,6 +230,26 @@ TEST_F(ProcessLogTest, AStopRequestIsHonouredBetweenSections) {
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_FALSE(Rebuilt("MENU.MAD"));
   EXPECT_TRUE(stoppable.Stopped());
+}
+
+TEST_F(ProcessLogTest, AStopInsideARebuildAbandonsItAndLeavesTheEarlierOutput) {
+  const std::string first = WritePackage("DATA.MTD");
+  dir.Write("out/DATA.MTD", "an earlier rebuild");
+  struct StopAtTheRebuildsStart : test::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void ProgressChanged(int position) override {
+      RecordingObserver::ProgressChanged(position);
+      if (position == 0) stop->store(true);
+    }
+  } stopping;
+  stopping.stop = &stop;
+  RunState stoppable(stopping, &stop);
+  stoppable.WorkDir = dir / "out";
+  EXPECT_THROW(ProcessLog(stoppable, WriteLog({"#Format: PAK", "#Source: " + first,
+                                               dir / "TIM/DATA.MTD_A.TIM"})),
+               FileAbandoned);
+  EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), "an earlier rebuild");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
 }
 
 }  // namespace
