@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/bitmap/bmp_codec.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "support/test_support.h"
@@ -18,6 +20,10 @@ namespace eitool {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr Colour kRed = Rgb(255, 0, 0);
+constexpr Colour kGreen = Rgb(0, 255, 0);
+constexpr Colour kBlue = Rgb(0, 0, 255);
 
 std::string U16(std::uint16_t value) {
   unsigned char bytes[2];
@@ -174,6 +180,25 @@ std::vector<Fixture> SharedTims() {
 
 std::string NameOf(const Fixture& fixture, std::size_t index) {
   return fixture.name != nullptr ? fixture.name : "shared file " + std::to_string(index);
+}
+
+// What a translator's editor hands back: the bitmap saved and loaded again.
+Bitmap ThroughBmp(const Bitmap& bitmap) { return DecodeBmp(EncodeBmp(bitmap)); }
+
+Bitmap Extracted(const std::string& tim) { return ThroughBmp(TimToBitmap(DecodeTim(tim))); }
+
+std::string Inserted(const std::string& tim, const Bitmap& edited,
+                     const std::string& name = "LOGO.TIM.bmp") {
+  return EncodeTim(TimFromEditedBitmap(DecodeTim(tim), ThroughBmp(edited), name));
+}
+
+// Offsets and new values of the bytes where two files of one size differ.
+std::map<std::size_t, unsigned> Differences(const std::string& before, const std::string& after) {
+  std::map<std::size_t, unsigned> changed;
+  for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    if (before[i] != after[i]) changed[i] = static_cast<unsigned char>(after[i]);
+  }
+  return changed;
 }
 
 // ---- Reading and writing --------------------------------------------------------------
@@ -375,6 +400,376 @@ TEST(TimEncodeTest, FieldsThatDisagreeAreRefused) {
     c.change(image);
     const std::string message = test::MessageOf([&] { EncodeTim(image); });
     EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
+    EXPECT_NE(test::MessageOf([&] { TimToBitmap(image); }), "(no error)") << c.name;
+  }
+}
+
+// ---- TIM to bitmap ------------------------------------------------------------------------
+
+TEST(TimToBitmapTest, FourBitPixelsKeepTheirIndexesLowNibbleLeft) {
+  const Bitmap bitmap = TimToBitmap(DecodeTim(BuildTim(FourBitFields())));
+  ASSERT_EQ(bitmap.Format(), PixelFormat::kIndexed4);
+  ASSERT_EQ(bitmap.Width(), 8);
+  ASSERT_EQ(bitmap.Height(), 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(bitmap.StoredValue(x, y), static_cast<std::uint32_t>(y * 8 + x)) << x << "," << y;
+    }
+  }
+  const std::vector<Colour>& palette = bitmap.Palette();
+  ASSERT_EQ(palette.size(), 16u);
+  EXPECT_EQ(palette[0], kBlack);  // 0x0000
+  EXPECT_EQ(palette[1], kBlack);  // 0x8000: the STP bit is not shown
+  EXPECT_EQ(palette[2], kRed);
+  EXPECT_EQ(palette[3], kRed);
+  EXPECT_EQ(palette[4], kGreen);
+  EXPECT_EQ(palette[5], kBlue);
+  EXPECT_EQ(palette[6], kWhite);
+  EXPECT_EQ(palette[7], Rgb(74, 74, 74));  // level 9
+}
+
+TEST(TimToBitmapTest, FiveBitChannelsWidenToTheFullRange) {
+  struct Case {
+    std::uint16_t tim;
+    Colour shown;
+  };
+  const std::vector<Case> cases = {
+      {0x0000, kBlack},           {0x8000, kBlack},           {0x001F, kRed},
+      {0x03E0, kGreen},           {0x7C00, kBlue},            {0x7FFF, kWhite},
+      {0xFFFF, kWhite},           {0x0421, Rgb(8, 8, 8)},     {0x0C63, Rgb(24, 24, 24)},
+      {0x1084, Rgb(33, 33, 33)},  {0x0001, Rgb(8, 0, 0)},     {0x0040, Rgb(0, 16, 0)},
+      {0x3C00, Rgb(0, 0, 123)},   {0x801E, Rgb(247, 0, 0)},
+  };
+  TimFields f = SixteenBitFields();
+  f.width_words = static_cast<std::uint16_t>(cases.size());
+  f.height = 1;
+  f.pixels.clear();
+  for (const Case& c : cases) f.pixels += U16(c.tim);
+  const Bitmap bitmap = TimToBitmap(DecodeTim(BuildTim(f)));
+  ASSERT_EQ(bitmap.Format(), PixelFormat::kRgb24);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(bitmap.Pixel(static_cast<int>(i), 0), cases[i].shown) << std::hex << cases[i].tim;
+  }
+}
+
+TEST(TimToBitmapTest, TwentyFourBitPixelsAreRedGreenBlue) {
+  const Bitmap bitmap = TimToBitmap(DecodeTim(BuildTim(TwentyFourBitFields())));
+  ASSERT_EQ(bitmap.Format(), PixelFormat::kRgb24);
+  ASSERT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.Pixel(0, 0), Rgb(1, 2, 3));
+  EXPECT_EQ(bitmap.Pixel(1, 0), kRed);
+  EXPECT_EQ(bitmap.Pixel(2, 0), Rgb(10, 20, 30));
+  EXPECT_EQ(bitmap.Pixel(0, 1), kBlack);
+  EXPECT_EQ(bitmap.Pixel(2, 1), Rgb(7, 8, 9));
+}
+
+TEST(TimToBitmapTest, ThePaletteIsTheFirstCLUTRowCutToWhatTheBitmapHolds) {
+  struct Case {
+    const char* name;
+    TimFields fields;
+    std::size_t palette_size;
+    PixelFormat format;
+  };
+  TimFields wide_four = FourBitFields();
+  wide_four.clut_width = 256;
+  wide_four.entries.resize(256, 0x7FFF);
+  TimFields narrow_eight = EightBitFields();
+  narrow_eight.clut_width = 20;
+  narrow_eight.clut_height = 2;
+  narrow_eight.entries.resize(40, 0x7FFF);
+  narrow_eight.pixels = std::string(18, '\x13');
+  TimFields wide_eight = EightBitFields();
+  wide_eight.clut_width = 384;
+  wide_eight.clut_height = 2;
+  const std::vector<Case> cases = {
+      {"4-bit, 16 entries", FourBitFields(), 16, PixelFormat::kIndexed4},
+      {"4-bit, 256 entries", wide_four, 16, PixelFormat::kIndexed4},
+      {"8-bit, 3 x 256 entries", EightBitFields(), 256, PixelFormat::kIndexed8},
+      {"8-bit, 2 x 20 entries", narrow_eight, 20, PixelFormat::kIndexed8},
+      {"8-bit, 2 x 384 entries", wide_eight, 256, PixelFormat::kIndexed8},
+  };
+  for (const Case& c : cases) {
+    const Bitmap bitmap = TimToBitmap(DecodeTim(BuildTim(c.fields)));
+    EXPECT_EQ(bitmap.Format(), c.format) << c.name;
+    ASSERT_EQ(bitmap.Palette().size(), c.palette_size) << c.name;
+    EXPECT_EQ(bitmap.Palette()[2], kRed) << c.name;
+    EXPECT_EQ(bitmap.Palette()[6], kWhite) << c.name;
+  }
+}
+
+TEST(TimToBitmapTest, AnIndexBeyondTheCLUTIsAnErrorNamingThePixel) {
+  TimFields f = FourBitFields();
+  f.clut_width = 12;
+  f.entries.resize(12);  // row 1 uses entries 8 to 15: (4, 1) is the first beyond
+  EXPECT_EQ(test::MessageOf([&] { TimToBitmap(DecodeTim(BuildTim(f)), "LOGO.TIM"); }),
+            "TIM image LOGO.TIM is not valid: pixel (4, 1) uses palette entry 12, but the CLUT "
+            "has only 12 entries");
+  f.clut_width = 1;
+  f.entries.resize(1);
+  EXPECT_EQ(test::MessageOf([&] { TimToBitmap(DecodeTim(BuildTim(f))); }),
+            "TIM image is not valid: pixel (1, 0) uses palette entry 1, but the CLUT has only 1 "
+            "entry");
+}
+
+// ---- Back from the bitmap ---------------------------------------------------------------
+
+TEST(TimFromBitmapTest, AnUneditedBitmapGivesTheOriginalBackByteForByte) {
+  std::vector<Fixture> files = Fixtures();
+  for (Fixture& shared : SharedTims()) files.push_back(std::move(shared));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& tim = files[i].bytes;
+    EXPECT_EQ(Inserted(tim, Extracted(tim)), tim) << NameOf(files[i], i);
+  }
+}
+
+// An editor may save the picture in another format. With no new colour, the
+// TIM must come out as from the bitmap's own format: duplicates of a colour
+// in the palette keep their indexes, STP bits stay.
+TEST(TimFromBitmapTest, ResavingInAnotherFormatWithoutNewColoursChangesNothing) {
+  const std::vector<PixelFormat> paletted_formats = {PixelFormat::kRgb24, PixelFormat::kRgb32,
+                                                     PixelFormat::kRgb555, PixelFormat::kRgb565};
+  std::vector<Fixture> files = Fixtures();
+  for (Fixture& shared : SharedTims()) files.push_back(std::move(shared));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& tim = files[i].bytes;
+    const TimImage image = DecodeTim(tim);
+    std::vector<PixelFormat> formats = paletted_formats;
+    if (image.bits == 4) formats.push_back(PixelFormat::kIndexed8);
+    if (image.bits == 24) formats = {PixelFormat::kRgb32};  // 16 bits would lose colour
+    for (const PixelFormat format : formats) {
+      Bitmap resaved = Extracted(tim);
+      resaved.SetPixelFormat(format);
+      EXPECT_EQ(Inserted(tim, resaved), tim)
+          << NameOf(files[i], i) << " saved with " << BitsPerPixel(format) << " bits";
+    }
+  }
+}
+
+// The green of 5-6-5 has a bit more than the TIM holds; every level of it
+// must still find its entry.
+TEST(TimFromBitmapTest, EveryFiveBitLevelSurvivesASixteenBitBitmap) {
+  TimFields f = EightBitFields();
+  f.clut_height = 1;
+  f.entries.clear();
+  f.pixels.clear();
+  for (std::uint16_t level = 0; level < 32; ++level) {
+    f.entries.push_back(static_cast<std::uint16_t>(level << 5));
+    f.entries.push_back(static_cast<std::uint16_t>(level | (31 - level) << 10));
+  }
+  f.entries.resize(256, 0x7FFF);
+  for (int i = 0; i < 64; ++i) f.pixels += static_cast<char>(i);
+  f.width_words = 32;
+  f.height = 1;
+  const std::string tim = BuildTim(f);
+  for (const PixelFormat format : {PixelFormat::kRgb555, PixelFormat::kRgb565}) {
+    Bitmap resaved = Extracted(tim);
+    resaved.SetPixelFormat(format);
+    EXPECT_EQ(Inserted(tim, resaved), tim) << BitsPerPixel(format);
+  }
+}
+
+struct PixelEditCase {
+  const char* name;
+  std::string tim;
+  std::function<void(Bitmap&)> edit;
+  std::map<std::size_t, unsigned> changed_bytes;
+};
+
+std::vector<PixelEditCase> PixelEdits() {
+  const std::string four = BuildTim(FourBitFields());
+  const std::string eight = BuildTim(EightBitFields());
+  const std::string sixteen = BuildTim(SixteenBitFields());
+  const std::string wide = BuildTim(TwentyFourBitFields());
+  const auto as24 = [](const std::function<void(Bitmap&)>& edit) {
+    return [edit](Bitmap& bitmap) {
+      bitmap.SetPixelFormat(PixelFormat::kRgb24);
+      edit(bitmap);
+    };
+  };
+  constexpr std::size_t k4 = kFourBitPixelsAt;
+  constexpr std::size_t k8 = kEightBitPixelsAt;
+  constexpr std::size_t k16 = kSixteenBitPixelsAt;
+  constexpr std::size_t k24 = kTwentyFourBitPixelsAt;
+  return {
+      {"4-bit, left pixel to another index", four,
+       [](Bitmap& b) { b.SetStoredValue(2, 0, 6); }, {{k4 + 1, 0x36}}},
+      {"4-bit, right pixel to another index", four,
+       [](Bitmap& b) { b.SetStoredValue(3, 1, 0); }, {{k4 + 5, 0x0A}}},
+      {"4-bit, painted red in 24 bits: the lowest red entry", four,
+       as24([](Bitmap& b) { b.SetPixel(2, 1, kRed); }), {{k4 + 5, 0xB2}}},
+      {"4-bit, painted black in 24 bits: the lowest black entry", four,
+       as24([](Bitmap& b) { b.SetPixel(7, 1, kBlack); }), {{k4 + 7, 0x0E}}},
+      {"8-bit, to another index", eight, [](Bitmap& b) { b.SetStoredValue(1, 2, 250); },
+       {{k8 + 13, 250}}},
+      {"8-bit, painted white in 32 bits", eight,
+       [](Bitmap& b) {
+         b.SetPixelFormat(PixelFormat::kRgb32);
+         b.SetPixel(5, 1, kWhite);
+       },
+       {{k8 + 11, 6}}},
+      {"16-bit, transparent black to green", sixteen,
+       as24([](Bitmap& b) { b.SetPixel(0, 0, kGreen); }), {{k16, 0xE0}, {k16 + 1, 0x03}}},
+      {"16-bit, red with STP to green keeps STP", sixteen,
+       as24([](Bitmap& b) { b.SetPixel(2, 0, kGreen); }), {{k16 + 4, 0xE0}, {k16 + 5, 0x83}}},
+      {"16-bit, red to black is opaque black", sixteen,
+       as24([](Bitmap& b) { b.SetPixel(0, 1, kBlack); }), {{k16 + 6, 0x00}, {k16 + 7, 0x80}}},
+      {"16-bit, grey with STP to black", sixteen,
+       as24([](Bitmap& b) { b.SetPixel(2, 1, kBlack); }), {{k16 + 10, 0x00}, {k16 + 11, 0x80}}},
+      {"16-bit, white to a colour between levels", sixteen,
+       as24([](Bitmap& b) { b.SetPixel(1, 1, Rgb(15, 250, 130)); }),
+       {{k16 + 8, 0xE1}, {k16 + 9, 0x43}}},
+      {"16-bit, edited in 16 bits", sixteen,
+       [](Bitmap& b) {
+         b.SetPixelFormat(PixelFormat::kRgb555);
+         b.SetPixel(1, 0, kBlue);
+       },
+       {{k16 + 3, 0xFC}}},
+      {"24-bit, painted as it is", wide, [](Bitmap& b) { b.SetPixel(1, 1, Rgb(0xFE, 0x01, 0x80)); },
+       {{k24 + 13, 0xFE}, {k24 + 14, 0x01}, {k24 + 15, 0x80}}},
+  };
+}
+
+TEST(TimFromBitmapTest, EditingOnePixelChangesOnlyThatPixel) {
+  for (const PixelEditCase& c : PixelEdits()) {
+    Bitmap edited = Extracted(c.tim);
+    c.edit(edited);
+    const std::string result = Inserted(c.tim, edited);
+    ASSERT_EQ(result.size(), c.tim.size()) << c.name;
+    EXPECT_EQ(Differences(c.tim, result), c.changed_bytes) << c.name;
+  }
+}
+
+// The same on the public files: the pixel in the middle gets another
+// colour, and only its bytes change.
+TEST(TimFromBitmapTest, EditingOnePixelOfARealImageChangesOnlyThatPixel) {
+  const std::vector<Fixture> files = SharedTims();
+  if (files.empty()) GTEST_SKIP() << "the shared test data are not there";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& tim = files[i].bytes;
+    const TimImage image = DecodeTim(tim);
+    Bitmap edited = Extracted(tim);
+    const int x = edited.Width() / 2 + 1;
+    const int y = edited.Height() / 2;
+    if (IsPaletted(edited.Format())) {
+      const std::uint32_t index = edited.StoredValue(x, y);
+      const auto other = static_cast<std::uint32_t>(
+          std::find_if(edited.Palette().begin(), edited.Palette().end(),
+                       [&](Colour c) { return c != edited.Palette()[index]; }) -
+          edited.Palette().begin());
+      ASSERT_LT(other, edited.Palette().size()) << NameOf(files[i], i);
+      edited.SetStoredValue(x, y, other);
+    } else {
+      edited.SetPixel(x, y, edited.Pixel(x, y) ^ 0x808080);
+    }
+    const std::string result = Inserted(tim, edited);
+    const std::size_t row_at =
+        tim.size() - image.pixels.size() + static_cast<std::size_t>(y) * image.width_words * 2;
+    const std::size_t first = row_at + static_cast<std::size_t>(x) * image.bits / 8;
+    const std::size_t last = row_at + (static_cast<std::size_t>(x + 1) * image.bits - 1) / 8;
+    const std::map<std::size_t, unsigned> changed = Differences(tim, result);
+    ASSERT_FALSE(changed.empty()) << NameOf(files[i], i);
+    EXPECT_GE(changed.begin()->first, first) << NameOf(files[i], i);
+    EXPECT_LE(changed.rbegin()->first, last) << NameOf(files[i], i);
+  }
+}
+
+TEST(TimFromBitmapTest, PaletteEditsReplaceTheFirstPaletteEntryByEntry) {
+  const std::string tim = BuildTim(EightBitFields());
+  Bitmap edited = Extracted(tim);
+  std::vector<Colour> palette = edited.Palette();
+  palette[2] = kGreen;           // was 0x001F
+  palette[3] = kBlue;            // was 0x801F: keeps STP
+  palette[6] = kBlack;           // was 0x7FFF: 0x0000 would be transparent
+  palette[7] = Rgb(82, 82, 82);  // level 10 in place of level 9 with STP
+  palette[8] = Rgb(7, 7, 7);     // narrows to 0 as well
+  palette[255] = kBlue;
+  edited.SetPalette(palette);
+  const TimImage result = DecodeTim(Inserted(tim, edited));
+  std::vector<std::uint16_t> expected = DecodeTim(tim).clut;
+  expected[2] = 0x03E0;
+  expected[3] = 0xFC00;
+  expected[6] = 0x8000;
+  expected[7] = 0xA94A;
+  expected[8] = 0x8000;
+  expected[255] = 0x7C00;
+  EXPECT_EQ(result.clut, expected);  // the other two palettes as they were
+  EXPECT_EQ(result.pixels, DecodeTim(tim).pixels);
+}
+
+TEST(TimFromBitmapTest, APaletteWithFewerEntriesLeavesTheRestAsTheyWere) {
+  const std::string tim = BuildTim(FourBitFields());
+  Bitmap edited = Extracted(tim);
+  edited.SetPalette({kBlack, kBlack, kBlue, kRed});
+  edited.SetStoredValue(0, 0, 9);  // beyond the bitmap's palette, inside the CLUT
+  const TimImage result = DecodeTim(Inserted(tim, edited));
+  std::vector<std::uint16_t> expected = SixteenEntries();
+  expected[2] = 0x7C00;
+  EXPECT_EQ(result.clut, expected);
+  EXPECT_EQ(static_cast<unsigned char>(result.pixels[0]), 0x19);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string tim;
+  std::function<void(Bitmap&)> edit;
+  std::string message;
+};
+
+std::vector<RefusalCase> Refusals() {
+  const std::string four = BuildTim(FourBitFields());
+  TimFields narrow = FourBitFields();
+  narrow.clut_width = 8;
+  narrow.entries.resize(8);
+  narrow.pixels = std::string(8, '\0');
+  const std::string eight = BuildTim(EightBitFields());
+  const std::string sixteen = BuildTim(SixteenBitFields());
+  const std::string colour_refusal =
+      "LOGO.TIM.bmp: pixel (5, 1) has the colour #123456, which the image's palette does not "
+      "hold; use only the palette's colours";
+  return {
+      {"4-bit, a new colour in 24 bits", four,
+       [](Bitmap& b) {
+         b.SetPixelFormat(PixelFormat::kRgb24);
+         b.SetPixel(6, 1, Rgb(1, 1, 1));
+         b.SetPixel(5, 1, Rgb(0x12, 0x34, 0x56));  // first in reading order
+       },
+       colour_refusal},
+      {"8-bit, a new colour in a 4-bit bitmap", eight,
+       [](Bitmap& b) {
+         b.SetPixelFormat(PixelFormat::kRgb24);
+         b.SetPixelFormat(PixelFormat::kIndexed4);
+         b.SetPalette({kBlack, Rgb(0x12, 0x34, 0x56)});
+         b.FillRect({0, 0, 6, 3}, kBlack);
+         b.SetPixel(5, 1, Rgb(0x12, 0x34, 0x56));
+       },
+       colour_refusal},
+      {"8-bit, a colour only another palette holds, in 16 bits", eight,
+       [](Bitmap& b) {
+         b.SetPixelFormat(PixelFormat::kRgb555);
+         b.SetPixel(0, 0, Rgb(0, 8, 0));  // entry 256: palette 1
+       },
+       "LOGO.TIM.bmp: pixel (0, 0) has the colour #000800, which the image's palette does not "
+       "hold; use only the palette's colours"},
+      {"index beyond the CLUT", BuildTim(narrow), [](Bitmap& b) {
+         b.SetPalette(std::vector<Colour>(16, kWhite));
+         b.SetStoredValue(1, 1, 12);
+       },
+       "LOGO.TIM.bmp: pixel (1, 1) uses palette entry 12, but the image's palette has only 8 "
+       "entries; use only the palette's colours"},
+      {"fewer rows", four, [](Bitmap& b) { b.SetHeight(1); },
+       "LOGO.TIM.bmp: the image is 8 x 1, but the original image is 8 x 2; keep the original "
+       "size"},
+      {"more columns, 16-bit", sixteen, [](Bitmap& b) { b.SetWidth(4); },
+       "LOGO.TIM.bmp: the image is 4 x 2, but the original image is 3 x 2; keep the original "
+       "size"},
+  };
+}
+
+TEST(TimFromBitmapTest, RefusalsNameTheImageAndTheCause) {
+  for (const RefusalCase& c : Refusals()) {
+    Bitmap edited = Extracted(c.tim);
+    c.edit(edited);
+    EXPECT_EQ(test::MessageOf([&] { Inserted(c.tim, edited); }), c.message) << c.name;
   }
 }
 
