@@ -421,6 +421,12 @@ void TakeTwentyFourBitPixels(TimImage& result, const Bitmap& edited) {
   }
 }
 
+// ---- Warnings ---------------------------------------------------------------------
+
+std::string PaletteCountWords(int count) {
+  return count == 0 ? "no palette" : Plural(count, "palette", "palettes");
+}
+
 }  // namespace
 
 int TimImage::PixelWidth() const { return static_cast<int>(PixelWidthOf(bits, width_words)); }
@@ -558,6 +564,57 @@ TimImage TimFromEditedBitmap(const TimImage& original, const Bitmap& edited,
       break;
   }
   return result;
+}
+
+std::vector<std::string> TimReplacementWarnings(std::string_view entry_name,
+                                                std::string_view original_bytes,
+                                                std::string_view replacement_bytes) {
+  Layout was;
+  if (!ReadLayout(ByteReader(original_bytes), was).empty()) return {};
+  const std::string name(entry_name);
+  Layout now;
+  const std::string problem = ReadLayout(ByteReader(replacement_bytes), now);
+  if (!problem.empty()) {
+    return {name + ": the replacement is not a well-formed TIM image (" + problem +
+            "); the game may not read it"};
+  }
+
+  std::vector<std::string> warnings;
+  if (was.bits != now.bits) {
+    const std::string expected = std::to_string(was.bits) + "-bit";
+    warnings.push_back(name + ": " + expected + " image replaced by a " + std::to_string(now.bits) +
+                       "-bit one; the game expects " + expected);
+  }
+  const std::int64_t was_width = PixelWidthOf(was.bits, was.width_words);
+  const std::int64_t now_width = PixelWidthOf(now.bits, now.width_words);
+  if (was_width != now_width || was.height != now.height) {
+    warnings.push_back(name + ": image of " + Pair(was_width, was.height) + " replaced by one of " +
+                       Pair(now_width, now.height) + "; the game expects " +
+                       Pair(was_width, was.height));
+  }
+  const int was_palettes = was.has_clut ? was.clut_height : 0;
+  const int now_palettes = now.has_clut ? now.clut_height : 0;
+  if (was_palettes != now_palettes) {
+    warnings.push_back(name + ": " + PaletteCountWords(was_palettes) + " replaced by " +
+                       PaletteCountWords(now_palettes) + "; the game expects " +
+                       PaletteCountWords(was_palettes));
+  }
+  if (was.has_clut && now.has_clut && was.clut_width != now.clut_width) {
+    warnings.push_back(name + ": a palette of " + Plural(was.clut_width, "colour", "colours") +
+                       " replaced by one of " + Plural(now.clut_width, "colour", "colours") +
+                       "; the game expects " + Plural(was.clut_width, "colour", "colours"));
+  }
+  if (was.image_x != now.image_x || was.image_y != now.image_y) {
+    warnings.push_back(name + ": image placed at " + Place(was.image_x, was.image_y) +
+                       " in the frame buffer replaced by one placed at " +
+                       Place(now.image_x, now.image_y));
+  }
+  if (was.has_clut && now.has_clut && (was.clut_x != now.clut_x || was.clut_y != now.clut_y)) {
+    warnings.push_back(name + ": palette placed at " + Place(was.clut_x, was.clut_y) +
+                       " in the frame buffer replaced by one placed at " +
+                       Place(now.clut_x, now.clut_y));
+  }
+  return warnings;
 }
 
 }  // namespace eitool

@@ -103,4 +103,13 @@ Bitmap TimToBitmap(const TimImage& image, std::string_view name = {});
 TimImage TimFromEditedBitmap(const TimImage& original, const Bitmap& edited,
                              std::string_view image_name);
 
+/// Plain-words warnings about a TIM that is to replace another: one each for
+/// a different pixel mode, image size, palette count, palette size, or place
+/// of the image or of the CLUT in the frame buffer; only one when the
+/// replacement is not a well-formed TIM. None when the original is not
+/// well-formed either: then nothing is known of what the game expects.
+std::vector<std::string> TimReplacementWarnings(std::string_view entry_name,
+                                                std::string_view original_bytes,
+                                                std::string_view replacement_bytes);
+
 }  // namespace eitool

@@ -773,5 +773,87 @@ TEST(TimFromBitmapTest, RefusalsNameTheImageAndTheCause) {
   }
 }
 
+// ---- Replacement warnings ------------------------------------------------------------------
+
+TEST(TimWarningsTest, EachDifferenceTheGameMayNoticeIsNamed) {
+  struct Case {
+    const char* name;
+    std::string original;
+    std::string replacement;
+    std::vector<std::string> warnings;
+  };
+  const std::string four = BuildTim(FourBitFields());
+  const std::string eight = BuildTim(EightBitFields());
+  TimFields moved = FourBitFields();
+  moved.image_x = 640;
+  moved.image_y = 256;
+  TimFields moved_down = FourBitFields();
+  moved_down.image_y = 256;
+  TimFields moved_clut = FourBitFields();
+  moved_clut.clut_x = 16;
+  TimFields moved_clut_down = FourBitFields();
+  moved_clut_down.clut_y = 481;
+  TimFields taller = FourBitFields();
+  taller.height = 3;
+  taller.pixels += "abcd";
+  TimFields more_palettes = FourBitFields();
+  more_palettes.clut_height = 3;
+  more_palettes.entries.resize(48);
+  TimFields wider_palette = FourBitFields();
+  wider_palette.clut_width = 256;
+  wider_palette.entries.resize(256);
+  TimFields sixteen_same_size = SixteenBitFields();
+  sixteen_same_size.width_words = 8;
+  sixteen_same_size.pixels = std::string(32, '\0');
+  Bitmap edited = Extracted(four);
+  edited.SetStoredValue(0, 0, 5);
+  edited.SetPalette(std::vector<Colour>(16, kGreen));
+  const std::string repainted = Inserted(four, edited);
+  ASSERT_NE(repainted, four);
+  const std::vector<Case> cases = {
+      {"the same file", four, four, {}},
+      {"pixels and palette changed only", four, repainted, {}},
+      {"moved in the frame buffer", four, BuildTim(moved),
+       {"LOGO.TIM: image placed at (512, 0) in the frame buffer replaced by one placed at "
+        "(640, 256)"}},
+      {"moved down only", four, BuildTim(moved_down),
+       {"LOGO.TIM: image placed at (512, 0) in the frame buffer replaced by one placed at "
+        "(512, 256)"}},
+      {"palette moved", four, BuildTim(moved_clut),
+       {"LOGO.TIM: palette placed at (0, 480) in the frame buffer replaced by one placed at "
+        "(16, 480)"}},
+      {"palette moved down only", four, BuildTim(moved_clut_down),
+       {"LOGO.TIM: palette placed at (0, 480) in the frame buffer replaced by one placed at "
+        "(0, 481)"}},
+      {"another size", four, BuildTim(taller),
+       {"LOGO.TIM: image of 8 x 2 replaced by one of 8 x 3; the game expects 8 x 2"}},
+      {"more palettes", four, BuildTim(more_palettes),
+       {"LOGO.TIM: 1 palette replaced by 3 palettes; the game expects 1 palette"}},
+      {"a wider palette", four, BuildTim(wider_palette),
+       {"LOGO.TIM: a palette of 16 colours replaced by one of 256 colours; the game expects 16 "
+        "colours"}},
+      {"another mode, same size", four, BuildTim(sixteen_same_size),
+       {"LOGO.TIM: 4-bit image replaced by a 16-bit one; the game expects 4-bit",
+        "LOGO.TIM: 1 palette replaced by no palette; the game expects 1 palette"}},
+      {"8-bit with 3 palettes replaced by 4-bit", eight, four,
+       {"LOGO.TIM: 8-bit image replaced by a 4-bit one; the game expects 8-bit",
+        "LOGO.TIM: image of 6 x 3 replaced by one of 8 x 2; the game expects 6 x 3",
+        "LOGO.TIM: 3 palettes replaced by 1 palette; the game expects 3 palettes",
+        "LOGO.TIM: a palette of 256 colours replaced by one of 16 colours; the game expects 256 "
+        "colours"}},
+      {"not a TIM", four, "BM not a TIM",
+       {"LOGO.TIM: the replacement is not a well-formed TIM image (it does not start with the "
+        "TIM magic 0x00000010 (it starts with 0x6E204D42)); the game may not read it"}},
+      {"trailing bytes", four, four + "xx",
+       {"LOGO.TIM: the replacement is not a well-formed TIM image (2 bytes follow the image "
+        "block); the game may not read it"}},
+      {"original not well-formed", four + "xx", eight, {}},
+      {"neither well-formed", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimReplacementWarnings("LOGO.TIM", c.original, c.replacement), c.warnings) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace eitool
