@@ -103,7 +103,8 @@ std::uint32_t NearestEntry(const std::vector<Colour>& palette, Colour colour) {
 void CheckSize(int width, int height) {
   const std::string shown = std::to_string(width) + " x " + std::to_string(height);
   if (width < 0 || height < 0) throw Error("Bitmap size " + shown + " is invalid");
-  if (std::int64_t{width} * height > kMaxBitmapPixels) {
+  if (width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      std::int64_t{width} * height > kMaxBitmapPixels) {
     throw Error("Bitmap size " + shown + " is too large");
   }
 }
@@ -273,8 +274,11 @@ void Bitmap::SetPixel(int x, int y, Colour colour) {
 }
 
 void Bitmap::SetRow(int y, const unsigned char* packed) {
+  const std::size_t bytes = RowBytes(width_, format_);
+  // A zero-width bitmap has no pixel memory at all: nothing to copy into.
+  if (bytes == 0) return;
   unsigned char* row = MutableRow(y);
-  std::memcpy(row, packed, RowBytes(width_, format_));
+  std::memcpy(row, packed, bytes);
   ClearBitsBeyond(row, width_, format_);
 }
 

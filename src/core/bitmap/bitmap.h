@@ -42,6 +42,14 @@ inline constexpr Colour kNoColour = 0xFFFFFFFF;
 /// a guard against absurd sizes from damaged files.
 inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;
 
+/// The largest width or height a bitmap may have. The pixel cap alone lets a
+/// bitmap one pixel wide be 2^28 rows tall, each row padded to 4 bytes: a
+/// gigabyte of rows that a few bytes of RLE data can ask for. 2^24 a side
+/// keeps that to 64 MiB, yet is far beyond real images: the tallest this tool
+/// writes, glyph sheets of one band per glyph, reach it only past some
+/// 400,000 glyphs.
+inline constexpr int kMaxBitmapSide = 1 << 24;
+
 /// A rectangle: left and top inclusive, right and bottom exclusive.
 struct Rect {
   int left = 0;
@@ -84,7 +92,8 @@ class Bitmap {
   int Height() const { return height_; }
   /// Resizes; pixels that still fit keep their places (anchored at the top
   /// left), new pixels have every stored bit zero: palette entry 0, or black.
-  /// A negative size, or one beyond kMaxBitmapPixels, fails with an Error.
+  /// A negative size, a side beyond kMaxBitmapSide or a pixel count beyond
+  /// kMaxBitmapPixels fails with an Error.
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);

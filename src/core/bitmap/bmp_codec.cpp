@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -137,9 +138,20 @@ void CheckHeader(const ByteReader& reader, const BmpHeader& header) {
   if (header.height > std::numeric_limits<std::int32_t>::max()) {
     reader.Fail("the height is out of range");
   }
+  // A width of 0 makes the pixel count 0 whatever the height claims, so the
+  // count cap below would let 2^31 empty rows through. A height of 0 costs
+  // nothing (no rows) and is kept: a glyph sheet of a font without glyphs
+  // has no rows, and the tool must read back what it writes.
+  if (header.width == 0) reader.Fail("the width is 0");
   if (header.width * header.height > kMaxBitmapPixels) {
     reader.Fail("the size " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                 " is too large");
+  }
+  for (const auto& [what, side] : {std::pair{"width", header.width}, {"height", header.height}}) {
+    if (side > kMaxBitmapSide) {
+      reader.Fail("the " + std::string(what) + " " + std::to_string(side) + " is more than " +
+                  std::to_string(kMaxBitmapSide));
+    }
   }
 }
 
@@ -435,7 +447,8 @@ std::string EncodeBmp(const Bitmap& bitmap) {
     WriteU32LE(after_header + i * 4,
                (palette[i] & 0xFF) << 16 | (palette[i] & 0xFF00) | (palette[i] >> 16 & 0xFF));
   }
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  // Rows of a zero-width bitmap take no bytes and have no memory to copy from.
+  for (int y = 0; y < bitmap.Height() && stride > 0; ++y) {
     const std::size_t stored_row = static_cast<std::size_t>(bitmap.Height() - 1 - y);
     std::memcpy(bytes + pixel_offset + stored_row * stride, bitmap.Row(y), stride);
   }

@@ -125,7 +125,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   Bitmap sheet;
   sheet.CopyFormatFrom(atlas);
   const std::int64_t sheet_height = static_cast<std::int64_t>(count) * band_height;
-  if (sheet_height > kMaxBitmapPixels) {
+  if (sheet_height > kMaxBitmapSide) {
     throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
                 std::to_string(count) + " bands of " + std::to_string(band_height) + " rows)");
   }

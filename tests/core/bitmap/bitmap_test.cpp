@@ -172,6 +172,18 @@ TEST(BitmapSizeTest, ResizingKeepsWhatFitsAndClearsNewPixels) {
   }
 }
 
+// Zero-sized bitmaps hold no pixel memory; row copies must not reach for it.
+TEST(BitmapSizeTest, ZeroWidthRowsTakeNoBytes) {
+  const unsigned char packed[4] = {1, 2, 3, 4};
+  Bitmap bitmap(0, 2, PixelFormat::kRgb24);
+  bitmap.SetRow(1, packed);
+  bitmap.SetSize(0, 3);
+  EXPECT_EQ(bitmap.Stride(), 0u);
+  EXPECT_EQ(bitmap.Height(), 3);
+  bitmap.SetSize(1, 1);
+  EXPECT_EQ(bitmap.Pixel(0, 0), kBlack);
+}
+
 TEST(BitmapSizeTest, RefusesNegativeAndAbsurdSizes) {
   Bitmap bitmap(2, 2, PixelFormat::kIndexed8);
   EXPECT_EQ(test::MessageOf([&] { bitmap.SetWidth(-1); }), "Bitmap size -1 x 2 is invalid");
@@ -179,6 +191,12 @@ TEST(BitmapSizeTest, RefusesNegativeAndAbsurdSizes) {
             "Bitmap size 32768 x 8193 is too large");
   EXPECT_EQ(test::MessageOf([&] { bitmap.SetSize(INT_MAX, INT_MAX); }),
             "Bitmap size 2147483647 x 2147483647 is too large");
+  // Few pixels, but one side beyond what the BMP reader accepts: a bitmap
+  // that could be saved but never loaded again.
+  EXPECT_EQ(test::MessageOf([&] { bitmap.SetSize(1, kMaxBitmapSide + 1); }),
+            "Bitmap size 1 x 16777217 is too large");
+  EXPECT_EQ(test::MessageOf([&] { bitmap.SetSize(kMaxBitmapSide + 1, 1); }),
+            "Bitmap size 16777217 x 1 is too large");
   EXPECT_EQ(bitmap.Width(), 2);
   EXPECT_EQ(bitmap.Height(), 2);
 }

@@ -182,6 +182,32 @@ TEST(BmpRoundTripTest, SavesAFortyByteHeaderAndTheFormatsOwnFields) {
   }
 }
 
+// A bitmap with no pixels has rows without storage; saving it must still
+// give a well-formed header (the sanitizer build catches a copy from nowhere).
+TEST(BmpRoundTripTest, EmptyBitmapsSaveAsAHeaderWithoutPixels) {
+  struct Case {
+    int width;
+    int height;
+    PixelFormat format;
+    std::size_t palette_bytes;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, PixelFormat::kRgb24, 0},
+      {0, 3, PixelFormat::kRgb24, 0},
+      {3, 0, PixelFormat::kRgb32, 0},
+      {0, 2, PixelFormat::kIndexed8, 256 * 4},
+      {0, 2, PixelFormat::kRgb565, 12},
+  };
+  for (const Case& c : cases) {
+    const std::string file = EncodeBmp(Bitmap(c.width, c.height, c.format));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
+    ASSERT_EQ(file.size(), 54 + c.palette_bytes) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kWidthAt), static_cast<std::uint32_t>(c.width)) << where;
+    EXPECT_EQ(ReadU32LE(bytes + kHeightAt), static_cast<std::uint32_t>(c.height)) << where;
+  }
+}
+
 TEST(BmpFileTest, SaveThenLoadThroughAFile) {
   test::TempDir dir;
   const Bitmap original = SampleBitmap({PixelFormat::kIndexed8, 7}, 5, 4);
@@ -305,6 +331,18 @@ std::string WithMasksCutOff() {
   return BuildBmp(f).substr(0, 60);
 }
 
+// A 24-bit file with one row of padding bytes and no pixels: 0 pixels wide,
+// 2^31 - 1 rows. Its pixel count is 0, so only a check of each side stops
+// the decoder from walking two billion empty rows.
+std::string ZeroWidthFile() {
+  BmpFields f;
+  f.width = 0;
+  f.height = INT32_MAX;
+  f.bits = 24;
+  f.pixels = std::string(4, '\0');
+  return BuildBmp(f);
+}
+
 std::vector<DamagedCase> DamagedFiles() {
   const std::string good = SmallPalettedFile();
   return {
@@ -325,6 +363,14 @@ std::vector<DamagedCase> DamagedFiles() {
       {"large size in a small file", WithSize(16384, 16384),
        "the pixel data runs past the end of the file"},
       {"negative width", WithSize(-3, 2), "the width -3 is negative"},
+      {"zero width, 2^31 - 1 rows", ZeroWidthFile(), "the width is 0"},
+      {"zero width and height", WithSize(0, 0), "the width is 0"},
+      {"width beyond one side's limit", WithSize(kMaxBitmapSide + 1, 1),
+       "the width 16777217 is more than 16777216"},
+      {"height beyond one side's limit", WithSize(1, kMaxBitmapSide + 1),
+       "the height 16777217 is more than 16777216"},
+      {"top-down height beyond one side's limit", WithSize(1, -(kMaxBitmapSide + 1)),
+       "the height 16777217 is more than 16777216"},
       {"height of -2^31", WithSize(3, INT32_MIN), "the height is out of range"},
       {"7 bits per pixel", std::string(good).replace(kBitsAt, 2, U16(7)),
        "7 bits per pixel are not supported"},
@@ -362,6 +408,13 @@ TEST(BmpDamagedTest, EachDamageEndsWithAMessageNamingIt) {
 }
 
 // Each damaged file is made from a good one: that one must load.
+// No rows cost nothing, and a glyph sheet of a font without glyphs has none.
+TEST(BmpDecodeTest, AFileWithoutRowsLoadsAsAnEmptyBitmap) {
+  const Bitmap bitmap = DecodeBmp(WithSize(3, 0));
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.Height(), 0);
+}
+
 TEST(BmpDamagedTest, TheUndamagedFixturesLoad) {
   EXPECT_EQ(DecodeBmp(SmallPalettedFile()).Width(), 3);
   EXPECT_EQ(DecodeBmp(RleFile(8, Hex({0x04, 1, 0, 0, 0x04, 1, 0, 1}))).StoredValue(0, 0), 1u);
