@@ -43,6 +43,7 @@ std::string Absolute(const std::string& path) {
 
 struct Options {
   std::string format;
+  bool tim_as_bmp = false;
   std::string workdir = ".";
   std::vector<std::string> files;
   std::string list;
@@ -88,8 +89,13 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 
 int Extract(Options& options) {
   const eitool::FormatRow* format = eitool::FormatByCliName(options.format);
+  if (options.tim_as_bmp && format->TimAsBmpText.empty()) {
+    Fail("--tim-as-bmp is for formats that hold TIM images, not --format " + options.format);
+    return kExitUsage;
+  }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  return Run({AbsolutePaths(options.files), format->Mode, format, {}, options.workdir});
+  return Run({AbsolutePaths(options.files), format->Mode, format,
+              eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp}, options.workdir});
 }
 
 int Insert(Options& options) {
@@ -136,6 +142,7 @@ int main(int argc, char** argv) {
   app.footer(
       "Examples:\n"
       "  eitool extract --format pak -C work DATA.MTD MENU.MAD\n"
+      "  eitool extract --format pak --tim-as-bmp -C work DATA.MTD\n"
       "  eitool insert -C out work/result.log\n"
       "  eitool insert -C out --list project.lst\n"
       "Exit codes: 0 done, 1 error, 2 wrong usage, 130 stopped by Ctrl-C.");
@@ -147,6 +154,9 @@ int main(int argc, char** argv) {
   extract->add_option("--format", options.format, FormatHelp(format_names))
       ->required()
       ->check(CLI::IsMember(format_names));
+  extract->add_flag("--tim-as-bmp", options.tim_as_bmp,
+                    "Write TIM images as editable BMP files (NAME.TIM.bmp); the rebuild turns "
+                    "them back into TIMs");
   extract->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
       ->capture_default_str();
   extract->add_option("FILE", options.files, "Game files to extract")->required();

@@ -16,12 +16,17 @@ QString KindInWords(const DialogEntry& entry) {
   return QString("%1 (%2)").arg(QString::fromStdString(entry.Kind), patterns);
 }
 
+// Every kind once: a variant entry (TIM images as BMP) names no new kind.
 QString AllKindsInWords(const char* conjunction) {
-  const std::vector<DialogEntry>& entries = OpenDialogEntries();
+  QStringList kinds;
+  for (const DialogEntry& entry : OpenDialogEntries()) {
+    const QString kind = KindInWords(entry);
+    if (!kinds.contains(kind)) kinds << kind;
+  }
   QString words;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) words += i + 1 == entries.size() ? QString(" %1 ").arg(conjunction) : QString(", ");
-    words += KindInWords(entries[i]);
+  for (qsizetype i = 0; i < kinds.size(); ++i) {
+    if (i > 0) words += i + 1 == kinds.size() ? QString(" %1 ").arg(conjunction) : QString(", ");
+    words += kinds[i];
   }
   return words;
 }

@@ -109,6 +109,25 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
   }
 }
 
+TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
+  const std::string data = CopySample("DATA.MTD");
+  const Outcome extracted = Eitool("extract --format pak --tim-as-bmp -C W game/DATA.MTD");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  const Lines log = LoadLines(dir / "W/result.log");
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[2], dir / "W/TIM/DATA_LOGO.TIM.bmp");
+  EXPECT_EQ(log[5], dir / "W/TIM/DATA_TITLE.BMP");
+  EXPECT_NO_THROW(DecodeBmp(test::ReadFile(dir / "W/TIM/DATA_LOGO.TIM.bmp")));
+  const Outcome inserted = Eitool("insert -C out W/result.log");
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+  EXPECT_EQ(inserted.out, "");
+  EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(data));
+
+  const Outcome misused = Eitool("extract --format ofs --tim-as-bmp -C W game/MENU.OFS");
+  EXPECT_EQ(misused.exit_code, 2);
+  EXPECT_EQ(misused.err, "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
+}
+
 TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   const std::string data = CopySample("DATA.MTD");
   const std::string menu = CopySample("MENU.MAD");

@@ -31,7 +31,8 @@ QStringList ToQt(const std::vector<std::string>& texts) {
 TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
   EXPECT_EQ(gui::QtNameFilters(gui::SelectLogFilter()),
             ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
-                  "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)"}));
+                  "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)",
+                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)"}));
   EXPECT_EQ(gui::QtNameFilters(gui::kSaveListFilter), ToQt({"Project list files (*.lst) (*.lst)"}));
   EXPECT_EQ(gui::QtNameFilters(gui::kSaveResultsFilter), ToQt({"Text files (*.txt) (*.txt)"}));
 }

@@ -13,7 +13,6 @@ namespace eitool {
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x10;
 constexpr std::uint32_t kModeMask = 0x7;
 constexpr std::uint32_t kClutFlag = 0x8;
 // Bits 4-7 share the flag byte with the mode: set, they mean a variant of the
@@ -160,7 +159,7 @@ std::string ReadLayout(const ByteReader& reader, Layout& layout) {
     return "the file is " + std::to_string(reader.Size()) + " bytes, too short for a TIM header";
   }
   const std::uint32_t magic = reader.U32At(0);
-  if (magic != kMagic) {
+  if (magic != kTimMagic) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "0x%08X", magic);
     return "it does not start with the TIM magic 0x00000010 (it starts with " + std::string(shown) +
@@ -468,7 +467,7 @@ std::string EncodeTim(const TimImage& image) {
   const std::size_t clut_block = image.has_clut ? kBlockHeaderSize + image.clut.size() * 2 : 0;
   std::string file(kFileHeaderSize + clut_block + kBlockHeaderSize + image.pixels.size(), '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(file.data());
-  WriteU32LE(bytes, kMagic);
+  WriteU32LE(bytes, kTimMagic);
   WriteU32LE(bytes + 4,
              image.upper_flags | ModeOfBits(image.bits) | (image.has_clut ? kClutFlag : 0));
   unsigned char* at = bytes + kFileHeaderSize;

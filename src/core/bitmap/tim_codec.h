@@ -22,6 +22,9 @@ namespace eitool {
 /// A 16-bit colour holds red in bits 0-4, green in 5-9, blue in 10-14 and the
 /// semi-transparency bit (STP) in bit 15. The console draws 0x0000 as
 /// transparent; 0x8000 is opaque black.
+/// The first four bytes of every TIM file, as a little-endian number.
+inline constexpr std::uint32_t kTimMagic = 0x10;
+
 struct TimImage {
   int bits = 4;  ///< 4 or 8 (paletted), 16 or 24 (direct colour)
   /// Bits 8-31 of the flag word, kept as the file had them. The usual loaders

@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::array<FormatRow, 3> kFormats = {{
     {"PAK", "pak", RunMode::pmPackage, "Vantor Packages", "*.mtd;*.mad", "image packages",
-     ExtractPackage, InsertPackage, InserterTakes::kSection},
-    {"OFS", "ofs", RunMode::pmText, "Vantor Text", "*.ofs", "text tables", ExtractText, InsertText,
-     InserterTakes::kOneLine},
-    {"FNT", "fnt", RunMode::pmFont, "Vantor Font", "*.tab", "fonts", ExtractFont, InsertFont,
+     "Vantor Packages, TIM images as BMP", ExtractPackage, InsertPackage, InserterTakes::kSection},
+    {"OFS", "ofs", RunMode::pmText, "Vantor Text", "*.ofs", "text tables", "", ExtractText,
+     InsertText, InserterTakes::kOneLine},
+    {"FNT", "fnt", RunMode::pmFont, "Vantor Font", "*.tab", "fonts", "", ExtractFont, InsertFont,
      InserterTakes::kOneLine},
 }};
 

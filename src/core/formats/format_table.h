@@ -40,6 +40,9 @@ struct FormatRow {
   std::string_view FilterText;  ///< the open dialog's entry text ("Vantor Packages")
   std::string_view Patterns;    ///< the entry's patterns, ";"-separated ("*.mtd;*.mad")
   std::string_view Kind;        ///< how a message names such files ("image packages")
+  /// The text of a second dialog entry that extracts the TIM images inside
+  /// as editable BMPs; empty for a format without images.
+  std::string_view TimAsBmpText;
   ExtractFunction Extract;
   InsertFunction Insert;
   InserterTakes Takes;

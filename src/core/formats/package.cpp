@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_codec.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/codepage.h"
@@ -31,6 +34,10 @@ bool IsImageEntry(const PackageEntry& entry) {
 }
 
 namespace {
+
+// Image data up to this size is looked at as a TIM image (a TIM holds at
+// most the console's 1 MiB frame buffer); larger data is copied as it stands.
+constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
 
 // The directory of an open package, read one entry at a time so that memory
 // does not grow with the package.
@@ -163,15 +170,65 @@ class ImageNames {
   std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
 };
 
+// The entry's data when it is a well-formed TIM image small enough to
+// convert; nothing otherwise (larger data is copied as it stands).
+std::optional<std::string> TimData(FileStream& package, const PackageEntry& entry) {
+  if (entry.Size > kLargestConvertedImage || entry.Size < 8) return std::nullopt;
+  char magic[4];
+  package.ReadAt(entry.Offset, magic, sizeof magic);
+  if (ByteReader({magic, sizeof magic}).U32At(0) != kTimMagic) return std::nullopt;
+  std::string data(entry.Size, '\0');
+  package.ReadAt(entry.Offset, data.data(), data.size());
+  if (!IsWellFormedTim(data)) return std::nullopt;
+  return data;
+}
+
+// Writes a TIM entry as an editable BMP named after the usual file with
+// ".bmp" appended, so that LOGO.TIM and LOGO.BMP of one package never meet.
+// False when the image cannot be shown as a bitmap (a pixel uses a palette
+// entry the TIM lacks): then it is copied as it stands, with a warning.
+bool ExtractTimAsBmp(ExtractContext& context, const std::string& tim_data,
+                     const std::string& logged, CaseLookup& names) {
+  const std::string name(FileNamePart(logged));
+  const TimImage tim = DecodeTim(tim_data, name);
+  Bitmap bitmap;
+  try {
+    bitmap = TimToBitmap(tim, name);
+  } catch (const Error& error) {
+    context.Report.AddWarning(std::string(error.what()) + "; it is written as it stands");
+    return false;
+  }
+  const std::string bmp_path = logged + ".bmp";
+  const std::string bytes = EncodeBmp(bitmap);
+  OutputFile image = OutputFile::Create(bmp_path, names);
+  image.Stream().Write(bytes.data(), bytes.size());
+  image.Commit();
+  if (tim.PaletteCount() > 1) {
+    context.Report.AddWarning(name + " holds " + std::to_string(tim.PaletteCount()) +
+                              " palettes; " + name + ".bmp shows the first, and the rebuild "
+                              "keeps the others as they are");
+  }
+  context.Written.push_back(bmp_path);
+  return true;
+}
+
 // `names` serves every image of the package: the image folder is listed once.
 void ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
                   const std::string& logged, CaseLookup& names) {
+  const std::string entry_name = AnsiToSystem(entry.Name);
+  if (context.Options.TimAsBmp) {
+    const std::optional<std::string> tim = TimData(package, entry);
+    if (tim && ExtractTimAsBmp(context, *tim, logged, names)) {
+      context.Report.AddResult(entry_name + " extracted.");
+      return;
+    }
+  }
   const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(logged)));
   OutputFile image = OutputFile::Create(file, names);
   package.Seek(entry.Offset);
   CopyBytes(package, image.Stream(), entry.Size);
   image.Commit();
-  context.Report.AddResult(AnsiToSystem(entry.Name) + " extracted.");
+  context.Report.AddResult(entry_name + " extracted.");
   context.Written.push_back(logged);
 }
 
@@ -231,6 +288,50 @@ bool NameEndsWith(std::string_view path, std::string_view name) {
          SameNameIgnoringCase(path.substr(path.size() - name.size()), name);
 }
 
+bool IsBmpName(std::string_view path) { return ToLowerAscii(ExtensionOf(path)) == ".bmp"; }
+
+// An edited BMP in place of a TIM entry goes back as a TIM, with the
+// original as its template; anything it cannot keep is an error.
+std::string TimFromListedBmp(const std::string& original, const std::string& listed_path,
+                             CaseLookup& names) {
+  const std::string name(FileNamePart(listed_path));
+  FileStream file = FileStream::Open(listed_path, Access::kReadExclusive, names);
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  file.Read(bytes.data(), bytes.size());
+  try {
+    return EncodeTim(TimFromEditedBitmap(DecodeTim(original), DecodeBmp(bytes, name), name));
+  } catch (const Error& error) {
+    throw Error(std::string(error.what()) + ". Nothing was written");
+  }
+}
+
+// A TIM listed in place of a TIM entry is written as listed; what the game
+// would not expect of it is said in the journal.
+void WarnAboutReplacement(InsertContext& context, const PackageEntry& entry, FileStream& image,
+                          std::string_view package_name) {
+  const std::optional<std::string> original = TimData(context.SourceStream, entry);
+  if (!original) return;
+  std::string replacement;
+  if (image.Size() <= kLargestConvertedImage) {
+    replacement.resize(static_cast<std::size_t>(image.Size()));
+    image.ReadAt(0, replacement.data(), replacement.size());
+  }
+  for (const std::string& warning : TimReplacementWarnings(
+           std::string(package_name) + ", " + AnsiToSystem(entry.Name), *original, replacement)) {
+    context.Report.AddWarning(warning);
+  }
+}
+
+// The listed file's name should end with its entry's name (or with the
+// entry's name and ".bmp", for an image extracted as an editable BMP).
+void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std::string& listed,
+                   std::string_view package_name) {
+  const std::string name = AnsiToSystem(entry.Name);
+  if (NameEndsWith(listed, name) || NameEndsWith(listed, name + ".bmp")) return;
+  context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + listed +
+                            ", whose name does not end with " + name);
+}
+
 // Appends one entry's new data to the output and returns its length.
 std::uint64_t AppendEntryData(InsertContext& context, FileStream& output, const PackageEntry& entry,
                               const std::string* listed_file, std::string_view package_name,
@@ -240,13 +341,17 @@ std::uint64_t AppendEntryData(InsertContext& context, FileStream& output, const 
     CopyBytes(context.SourceStream, output, entry.Size);
     return entry.Size;
   }
-  const std::string name = AnsiToSystem(entry.Name);
-  if (!NameEndsWith(*listed_file, name)) {
-    context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + *listed_file +
-                     ", whose name does not end with " + name);
+  WarnAboutName(context, entry, *listed_file, package_name);
+  const std::string listed_path = ResolveAgainst(context.WorkDir, *listed_file);
+  if (IsBmpName(*listed_file)) {
+    if (const std::optional<std::string> original = TimData(context.SourceStream, entry)) {
+      const std::string tim = TimFromListedBmp(*original, listed_path, names);
+      output.Write(tim.data(), tim.size());
+      return tim.size();
+    }
   }
-  FileStream image = FileStream::Open(ResolveAgainst(context.WorkDir, *listed_file),
-                                      Access::kReadExclusive, names);
+  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
+  if (!IsBmpName(*listed_file)) WarnAboutReplacement(context, entry, image, package_name);
   const std::uint64_t length = image.Size();
   CopyBytes(image, output, length);
   return length;

@@ -13,6 +13,12 @@ std::vector<DialogEntry> MakeEntries() {
   entries.push_back(
       {"Project list files (*.lst)", "*.lst", "project list files", RunMode::pmListRun, nullptr, {}});
   entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::pmLogRun, nullptr, {}});
+  // The variants come last, so that the first five entries keep their numbers.
+  for (const FormatRow& row : Formats()) {
+    if (row.TimAsBmpText.empty()) continue;
+    entries.push_back({std::string(row.TimAsBmpText), std::string(row.Patterns),
+                       std::string(row.Kind), row.Mode, &row, ExtractOptions{.TimAsBmp = true}});
+  }
   return entries;
 }
 

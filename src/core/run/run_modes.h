@@ -7,7 +7,8 @@
 #include "core/formats/format_table.h"
 
 // The open dialog's entries: one per format of the table, then the two kinds
-// of project file that an insertion run replays. The window shows them as
+// of project file that an insertion run replays, then the variants of a
+// format's extraction (its TIM images as editable BMPs). The window shows them as
 // its filter; both front ends turn a choice into a run mode and a format.
 namespace eitool {
 

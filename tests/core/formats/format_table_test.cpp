@@ -61,12 +61,17 @@ TEST(FormatTable, NamesAndModesAreUnique) {
   }
 }
 
-TEST(FormatTable, TheOpenDialogKeepsItsFiltersInTheirOrder) {
+TEST(FormatTable, TheOpenDialogKeepsItsFiltersInTheirOrderWithVariantsLast) {
   EXPECT_EQ(OpenDialogFilter(),
             "Vantor Packages|*.mtd;*.mad|Vantor Text|*.ofs|Vantor Font|*.tab|"
-            "Project list files (*.lst)|*.lst|Log files (*.log)|*.log");
+            "Project list files (*.lst)|*.lst|Log files (*.log)|*.log|"
+            "Vantor Packages, TIM images as BMP|*.mtd;*.mad");
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
-  ASSERT_EQ(entries.size(), 5u);
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[5].Format, FormatByLogName("PAK"));
+  EXPECT_TRUE(entries[5].Options.TimAsBmp);
+  EXPECT_FALSE(entries[0].Options.TimAsBmp);
+  EXPECT_EQ(DialogEntryOfFile("DATA.MTD"), 1);  // a drop takes the plain entry
   EXPECT_EQ(entries[3].Mode, RunMode::pmListRun);
   EXPECT_EQ(entries[4].Mode, RunMode::pmLogRun);
   EXPECT_EQ(entries[3].Format, nullptr);

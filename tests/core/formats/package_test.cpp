@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <span>
 
+#include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_codec.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/run/project_log.h"
@@ -233,9 +235,9 @@ TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
 class RebuildTest : public PackageTest {
  protected:
   // Extracts the package, then rebuilds it from the lines of its section.
-  void Extract(const std::string& package) {
+  void Extract(const std::string& package, ExtractOptions options = {}) {
     state.ResultLog.clear();
-    test::Extract(state, ExtractPackage, package);
+    test::Extract(state, ExtractPackage, package, options);
     section = state.ResultLog;
   }
 
@@ -419,6 +421,133 @@ TEST_F(RebuildTest, RealTimImagesSurviveTheCycle) {
   EXPECT_EQ(section.size(), items.size());
   EXPECT_EQ(test::ReadFile(Work("TIM/REAL_T0.tim")), items[0].data);
   EXPECT_EQ(RebuildInto(package, section), bytes);
+}
+
+// ---- TIM images as editable BMPs ----------------------------------------------
+
+class EditableTimTest : public RebuildTest {
+ protected:
+  static constexpr ExtractOptions kAsBmp{.TimAsBmp = true};
+
+  // The bytes of a rebuilt package's entry k.
+  static std::string EntryData(const std::string& package, std::uint32_t k) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
+    return package.substr(ReadU32LE(bytes + 24 * k + 16), ReadU32LE(bytes + 24 * k + 20));
+  }
+};
+
+TEST_F(EditableTimTest, RealTimImagesComeBackByteForByteThroughBmp) {
+  const std::string data = test::SharedTestData();
+  if (data.empty()) GTEST_SKIP() << "shared test data not present";
+  std::vector<Item> items;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
+    if (entry.path().extension() != ".tim") continue;
+    items.push_back({"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
+  }
+  items.push_back({"PLAIN.BMP", MakeBmp24(3, 2)});
+  items.push_back({"NOTATIM.TIM", "not a tim"});
+  const std::string bytes = MakePackage(items);
+  const std::string package = dir.Write("REAL.MTD", bytes);
+  Extract(package, kAsBmp);
+  ASSERT_EQ(section.size(), items.size());
+  EXPECT_EQ(section[0], Work("TIM/REAL_T0.TIM.bmp"));
+  EXPECT_EQ(section[items.size() - 2], Work("TIM/REAL_PLAIN.BMP"));
+  EXPECT_EQ(section[items.size() - 1], Work("TIM/REAL_NOTATIM.TIM"));
+  EXPECT_EQ(test::ReadFile(Work("TIM/REAL_NOTATIM.tim")), "not a tim");
+  for (std::size_t i = 0; i + 2 < items.size(); ++i) {
+    EXPECT_NO_THROW(DecodeBmp(test::ReadFile(section[i]))) << section[i];
+  }
+  EXPECT_EQ(RebuildInto(package, section), bytes);
+}
+
+TEST_F(EditableTimTest, EditsComeBackAsTheyWerePaintedAndNothingElseChanges) {
+  const std::string tim = MakeTim(8, 4, 2, 1);
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", tim}}));
+  Extract(package, kAsBmp);
+  const std::string unedited = RebuildInto(package, section);
+
+  // One pixel takes another palette entry's colour.
+  Bitmap bitmap = DecodeBmp(test::ReadFile(section[0]));
+  bitmap.SetStoredValue(2, 1, 7);
+  samplekit::WriteFile(section[0], EncodeBmp(bitmap));
+  const std::string edited = EntryData(RebuildInto(package, section), 0);
+  const std::string original = EntryData(unedited, 0);
+  ASSERT_EQ(edited.size(), original.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < edited.size(); ++i) {
+    if (edited[i] != original[i]) changed.push_back(i);
+  }
+  const std::size_t pixel = original.size() - 8 + 1 * 4 + 2;  // row 1, column 2 of a 4-pixel row
+  EXPECT_EQ(changed, std::vector<std::size_t>{pixel});
+  EXPECT_EQ(edited[pixel], 7);
+
+  // The same picture saved as 24 bits gives the same TIM.
+  Bitmap direct(bitmap.Width(), bitmap.Height(), PixelFormat::kRgb24);
+  direct.CopyRect(0, 0, bitmap, {0, 0, bitmap.Width(), bitmap.Height()});
+  samplekit::WriteFile(section[0], EncodeBmp(direct));
+  EXPECT_EQ(EntryData(RebuildInto(package, section), 0), edited);
+}
+
+TEST_F(EditableTimTest, WhatATimCannotHoldIsRefusedAndNothingIsWritten) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", MakeTim(8, 4, 2, 1)}}));
+  Extract(package, kAsBmp);
+  const Bitmap bitmap = DecodeBmp(test::ReadFile(section[0]));
+  Bitmap new_colour(bitmap.Width(), bitmap.Height(), PixelFormat::kRgb24);
+  new_colour.CopyRect(0, 0, bitmap, {0, 0, bitmap.Width(), bitmap.Height()});
+  new_colour.SetPixel(1, 0, Rgb(1, 2, 3));
+  Bitmap wrong_size = bitmap;
+  wrong_size.SetSize(4, 3);
+  const struct {
+    const char* what;
+    Bitmap edited;
+    std::string message;
+  } cases[] = {
+      {"a colour the palette lacks", new_colour,
+       "D_A.TIM.bmp: pixel (1, 0) has the colour #010203, which the image's palette does not "
+       "hold; use only the palette's colours. Nothing was written"},
+      {"another size", wrong_size,
+       "D_A.TIM.bmp: the image is 4 x 3, but the original image is 4 x 2; keep the original "
+       "size. Nothing was written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    samplekit::WriteFile(section[0], EncodeBmp(c.edited));
+    const std::string output = Work("D.MTD");
+    EXPECT_EQ(test::MessageOf([&] { Rebuild(package, section, output); }), c.message);
+    state.SourceStream.Close();
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(EditableTimTest, ATimWithSeveralPalettesShowsItsFirstAndSaysSo) {
+  // An 8-bit TIM whose CLUT holds two palettes of 256 entries.
+  std::string tim = MakeTim(8, 4, 2, 1);
+  auto* bytes = reinterpret_cast<unsigned char*>(tim.data());
+  const std::string clut(tim.substr(20, 512));
+  tim.insert(20 + 512, clut);
+  WriteU32LE(bytes + 8, ReadU32LE(bytes + 8) + 512);
+  bytes = reinterpret_cast<unsigned char*>(tim.data());
+  WriteU16LE(bytes + 18, 2);
+  ASSERT_TRUE(IsWellFormedTim(tim));
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", tim}}));
+  Extract(package, kAsBmp);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: D_A.TIM holds 2 palettes; D_A.TIM.bmp shows the "
+                                      "first, and the rebuild keeps the others as they are",
+                                      "A.TIM extracted."}));
+  EXPECT_EQ(RebuildInto(package, section), test::ReadFile(package));
+}
+
+TEST_F(EditableTimTest, ATimReplacedByAnotherKindOfTimIsWarnedAboutButWritten) {
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", MakeTim(8, 4, 2, 1)}}));
+  Extract(package);
+  const std::string replacement = MakeTim(16, 4, 2, 1);
+  samplekit::WriteFile(Work("TIM/D_A.tim"), replacement);
+  EXPECT_EQ(EntryData(RebuildInto(package, section), 0), replacement);
+  const std::vector<std::string> results = observer.Channel("result:");
+  ASSERT_GE(results.size(), 2u);
+  EXPECT_EQ(results[1], "Warning: D.MTD, A.TIM: 8-bit image replaced by a 16-bit one; the game "
+                        "expects 8-bit");
 }
 
 }  // namespace
