@@ -19,7 +19,14 @@ namespace eitool {
 
 /// The open dialog's entries as the window numbers them (from 1): the
 /// formats in table order, then list files and logs.
-enum FilterEntry : int { kPackages = 1, kText = 2, kFont = 3, kListFiles = 4, kLogFiles = 5 };
+enum FilterEntry : int {
+  kPackages = 1,
+  kText = 2,
+  kFont = 3,
+  kListFiles = 4,
+  kLogFiles = 5,
+  kPackagesTimAsBmp = 6,
+};
 
 }  // namespace eitool
 

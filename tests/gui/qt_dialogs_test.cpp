@@ -112,7 +112,8 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
                                                   Q(dir / "logs")});
   EXPECT_EQ(title, "Select file...");
   EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
-                                "Project list files (*.lst)", "Log files (*.log)"}));
+                                "Project list files (*.lst)", "Log files (*.log)",
+                                "Vantor Packages, TIM images as BMP"}));
   EXPECT_EQ(shown_entry, 3);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->files, (QStringList{Q(b), Q(a)}));
@@ -121,7 +122,7 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
 
 TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
   const std::string file = dir.Write("GAME.DAT", "x");
-  for (int entry = 1; entry <= 5; ++entry) {
+  for (int entry = 1; entry <= 6; ++entry) {
     AnswerModals({[&](QWidget* dialog) {
       PickFilter(dialog, entry);
       TypeName(dialog, "GAME.DAT");

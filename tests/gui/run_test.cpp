@@ -90,6 +90,17 @@ TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
   EXPECT_FALSE(fs::exists(dir / "game/TIM"));
 }
 
+TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
+  const std::string data = CopySample("DATA.MTD");
+  Add(FilterEntry::kPackagesTimAsBmp, {data});
+  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
+  const std::string work = Folder("work");
+  Process(work);
+  EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.TIM.bmp"));
+  EXPECT_FALSE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
+  EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
+}
+
 TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));
