@@ -34,6 +34,9 @@ struct InsertContext {
   FileStream& SourceStream;           ///< open on SourceFile when it exists; may be closed early
   std::span<const std::string> Lines; ///< the section's lines (one line for one-line inserters)
   std::string OutputPath;             ///< WorkDir + the file name part of SourceFile
+  /// False in a check: everything is read, converted and built in memory as
+  /// for the rebuild, and nothing at all is written.
+  bool Writes = true;
 };
 
 }  // namespace eitool

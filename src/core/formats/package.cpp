@@ -1,9 +1,11 @@
 #include "core/formats/package.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "core/bitmap/bmp_codec.h"
@@ -332,13 +334,71 @@ void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std:
                             ", whose name does not end with " + name);
 }
 
+// Where a rebuilt package goes: its file, or in a check nowhere at all. A
+// check still reads every listed file through, so it meets every file that
+// a rebuild could not read.
+class PackageOutput {
+ public:
+  explicit PackageOutput(const InsertContext& context) {
+    if (context.Writes) {
+      file_.emplace(OutputFile::Create(context.OutputPath));
+    } else if (NameTheSameFile(context.OutputPath, context.SourceFile)) {
+      // What creating the output would meet: the source is held open.
+      throw CannotCreateFile(context.OutputPath);
+    }
+  }
+
+  bool Writes() const { return file_.has_value(); }
+
+  void Copy(FileStream& from, std::uint64_t count) {
+    if (file_) {
+      CopyBytes(from, file_->Stream(), count);
+    } else {
+      ReadThrough(from, count);
+    }
+  }
+
+  void Append(std::string_view bytes) {
+    if (file_) file_->Stream().Write(bytes.data(), bytes.size());
+  }
+
+  // Entry k's data: where it begins in the output, and its length.
+  void SetEntry(std::uint32_t k, std::uint64_t position, std::uint64_t length) {
+    if (!file_) return;
+    unsigned char numbers[8];
+    WriteU32LE(numbers, static_cast<std::uint32_t>(position));
+    WriteU32LE(numbers + 4, static_cast<std::uint32_t>(length));
+    file_->Stream().WriteAt(std::uint64_t{k} * PackageEntry::kSize + PackageEntry::kNameSize,
+                            numbers, sizeof numbers);
+  }
+
+  void Commit() {
+    if (file_) file_->Commit();
+  }
+
+ private:
+  static void ReadThrough(FileStream& from, std::uint64_t count) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)));
+    while (count > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+      from.Read(buffer.data(), chunk);
+      count -= chunk;
+    }
+  }
+
+  std::optional<OutputFile> file_;
+};
+
 // Appends one entry's new data to the output and returns its length.
-std::uint64_t AppendEntryData(InsertContext& context, FileStream& output, const PackageEntry& entry,
-                              const std::string* listed_file, std::string_view package_name,
-                              CaseLookup& names) {
+std::uint64_t AppendEntryData(InsertContext& context, PackageOutput& output,
+                              const PackageEntry& entry, const std::string* listed_file,
+                              std::string_view package_name, CaseLookup& names) {
   if (listed_file == nullptr) {
-    context.SourceStream.Seek(entry.Offset);
-    CopyBytes(context.SourceStream, output, entry.Size);
+    // A check has no need to read data that is only carried over.
+    if (output.Writes()) {
+      context.SourceStream.Seek(entry.Offset);
+      output.Copy(context.SourceStream, entry.Size);
+    }
     return entry.Size;
   }
   WarnAboutName(context, entry, *listed_file, package_name);
@@ -346,16 +406,50 @@ std::uint64_t AppendEntryData(InsertContext& context, FileStream& output, const 
   if (IsBmpName(*listed_file)) {
     if (const std::optional<std::string> original = TimData(context.SourceStream, entry)) {
       const std::string tim = TimFromListedBmp(*original, listed_path, names);
-      output.Write(tim.data(), tim.size());
+      output.Append(tim);
       return tim.size();
     }
   }
   FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
   if (!IsBmpName(*listed_file)) WarnAboutReplacement(context, entry, image, package_name);
   const std::uint64_t length = image.Size();
-  CopyBytes(image, output, length);
+  output.Copy(image, length);
   return length;
 }
+
+// A rebuild ends at its first error; a check goes on through the section and
+// reports each listed file it cannot use, the last one as the error it ends with.
+class SectionErrors {
+ public:
+  explicit SectionErrors(Reporter& report, bool keep_going)
+      : report_(report), keep_going_(keep_going) {}
+
+  // Runs one entry's step; false when it failed and the check goes on.
+  template <typename Step>
+  bool Run(Step&& step) {
+    if (!keep_going_) {
+      step();
+      return true;
+    }
+    try {
+      step();
+      return true;
+    } catch (const Error& error) {
+      if (last_) report_.AddError(last_->what());
+      last_.emplace(error);
+      return false;
+    }
+  }
+
+  void ThrowAny() const {
+    if (last_) throw *last_;
+  }
+
+ private:
+  Reporter& report_;
+  bool keep_going_;
+  std::optional<Error> last_;
+};
 
 }  // namespace
 
@@ -364,19 +458,19 @@ void InsertPackage(InsertContext& context) {
   const std::string package_name(FileNamePart(context.SourceFile));
   if (!context.SourceStream.IsOpen()) throw CannotOpenFile(context.SourceFile);
 
-  OutputFile output = OutputFile::Create(context.OutputPath);
+  PackageOutput output(context);
   const PackageDirectory directory(context.SourceStream);
   CheckForRebuild(directory, listed.size(), package_name);
   context.Report.ShowProcessing(context.OutputPath);
   context.Report.SetProgress(0);
 
-  FileStream& out = output.Stream();
   context.SourceStream.Seek(0);
-  CopyBytes(context.SourceStream, out, directory.DataStart());
+  if (output.Writes()) output.Copy(context.SourceStream, directory.DataStart());
 
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = 0;
   CaseLookup names;  // the listed images mostly share one folder: list it once
+  SectionErrors errors(context.Report, !context.Writes);
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     context.Report.StopPoint();
     char raw[PackageEntry::kSize];
@@ -385,19 +479,20 @@ void InsertPackage(InsertContext& context) {
     const std::string* listed_file = nullptr;
     if (IsImageEntry(entry) && next_file < listed.size()) listed_file = &listed[next_file++];
 
-    const std::uint64_t length =
-        AppendEntryData(context, out, entry, listed_file, package_name, names);
+    std::uint64_t length = 0;
+    if (!errors.Run([&] {
+          length = AppendEntryData(context, output, entry, listed_file, package_name, names);
+        })) {
+      continue;
+    }
     if (position + length > kLargestPackage) {
       throw Error("Package " + package_name + " would grow past 4 GiB, which its offsets cannot "
                   "address; nothing was written");
     }
-    unsigned char numbers[8];
-    WriteU32LE(numbers, static_cast<std::uint32_t>(position));
-    WriteU32LE(numbers + 4, static_cast<std::uint32_t>(length));
-    out.WriteAt(std::uint64_t{k} * PackageEntry::kSize + PackageEntry::kNameSize, numbers,
-                sizeof numbers);
+    output.SetEntry(k, position, length);
     position += length;
   }
+  errors.ThrowAny();
   output.Commit();
 }
 

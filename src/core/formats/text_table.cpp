@@ -216,7 +216,7 @@ void RefuseOversizedTable(Reporter& report, const EncodedTable& table, std::stri
   while (first < table.starts.size() && table.starts[first] <= kLargestStringStart) ++first;
   if (first == table.starts.size()) return;
   for (std::size_t k = first; k < table.starts.size(); ++k) {
-    report.AddResult(std::string(name) + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
+    report.AddError(std::string(name) + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
                     ": would start at byte " + WithThousands(table.starts[k]) +
                     " of the string block, past " + WithThousands(kLargestStringStart));
   }

@@ -38,8 +38,12 @@ class Reporter {
   void ShowProcessing(std::string_view path) {
     SetStatus("Processing " + std::string(FileNamePart(path)) + "...");
   }
-  /// Appends a journal line that starts with "Warning: ".
-  void AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
+  /// Something the translator should look at; the work goes on. A journal
+  /// line that starts with "Warning: ".
+  virtual void AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
+  /// One of several reasons why the work in hand is refused, reported before
+  /// the Error that ends it, so that all of them are seen at once.
+  virtual void AddError(std::string_view text) { AddResult(text); }
 };
 
 }  // namespace eitool
