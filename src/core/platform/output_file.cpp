@@ -1,10 +1,5 @@
 #include "core/platform/output_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <random>
 #include <utility>
@@ -12,6 +7,7 @@
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/file_system.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -39,24 +35,18 @@ std::string SiblingName(const std::string& target, std::string_view tag) {
 // Opens the existing target only to lock it: the lock fails while anyone holds
 // the file open, which is what keeps a source from being replaced under itself.
 // Returns -1 with `busy` false when there is no earlier file to protect.
-int LockExistingTarget(const std::string& target, bool& busy, mode_t& mode) {
+int LockExistingTarget(const std::string& target, bool& busy, unsigned& permissions) {
   busy = false;
-  int descriptor = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int descriptor = system::OpenToLock(target);
   if (descriptor < 0) return -1;
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      !TryLock(descriptor, true)) {
+  if (!system::IsRegularFile(descriptor) ||
+      system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
     busy = true;
-    ::close(descriptor);
+    system::CloseFile(descriptor);
     return -1;
   }
-  mode = info.st_mode & 07777;
+  permissions = system::PermissionsOf(descriptor);
   return descriptor;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -70,17 +60,17 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   OutputFile output;
   output.path_ = path;
   output.target_ = lookup.PathForCreation(path);
-  if (IsFolder(output.target_)) throw CannotCreateFile(path);
+  if (system::IsFolder(output.target_)) throw CannotCreateFile(path);
 
   bool busy = false;
-  mode_t earlier_mode = 0;
+  unsigned earlier_mode = 0;
   output.target_lock_ = LockExistingTarget(output.target_, busy, earlier_mode);
   if (busy) throw CannotCreateFile(path);
 
   int descriptor = -1;
   for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
     output.temporary_ = SiblingName(output.target_, "new");
-    descriptor = ::open(output.temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = system::CreateNewFile(output.temporary_);
     if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
   }
   if (descriptor < 0) {
@@ -88,7 +78,7 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
     throw CannotCreateFile(path);  // the destructor releases the target's lock
   }
   // A replaced file keeps its permissions, as an in-place rewrite would.
-  if (output.target_lock_ >= 0) (void)fchmod(descriptor, earlier_mode);
+  if (output.target_lock_ >= 0) system::SetPermissions(descriptor, earlier_mode);
   output.stream_ = FileStream::Adopt(descriptor, path);
   lookup.NoteCreated(output.target_);
   return output;
@@ -119,14 +109,14 @@ OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() noexcept {
   stream_.Close();
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!committed_ && !temporary_.empty()) system::RemoveFile(temporary_);
   temporary_.clear();
   ReleaseTargetLock();
 }
 
 void OutputFile::ReleaseTargetLock() noexcept {
   if (target_lock_ >= 0) {
-    ::close(target_lock_);
+    system::CloseFile(target_lock_);
     target_lock_ = -1;
   }
 }
@@ -148,15 +138,15 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   const auto roll_back = [&steps] {
     for (Step& step : steps) {
       if (!step.backup.empty()) {
-        ::rename(step.backup.c_str(), step.output->target_.c_str());
+        (void)system::RenameFile(step.backup, step.output->target_);
       } else if (step.replaced) {
-        ::unlink(step.output->target_.c_str());
+        system::RemoveFile(step.output->target_);
       }
     }
   };
   const auto drop_backups = [&steps] {
     for (Step& step : steps) {
-      if (!step.backup.empty()) ::unlink(step.backup.c_str());
+      if (!step.backup.empty()) system::RemoveFile(step.backup);
     }
   };
 
@@ -166,8 +156,8 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
       step.backup = SiblingName(step.output->target_, "old");
       // A second name keeps the earlier file in place until the pair is done;
       // where the file system has no hard links, it is moved aside instead.
-      if (::link(step.output->target_.c_str(), step.backup.c_str()) != 0 &&
-          ::rename(step.output->target_.c_str(), step.backup.c_str()) != 0) {
+      if (!system::LinkFile(step.output->target_, step.backup) &&
+          !system::RenameFile(step.output->target_, step.backup)) {
         step.backup.clear();
         roll_back();
         drop_backups();
@@ -178,7 +168,7 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   for (Step& step : steps) {
     OutputFile& output = *step.output;
     if (output.committed_ || output.temporary_.empty() ||
-        ::rename(output.temporary_.c_str(), output.target_.c_str()) != 0) {
+        !system::RenameFile(output.temporary_, output.target_)) {
       roll_back();
       drop_backups();
       throw CannotCreateFile(output.path_);
