@@ -12,6 +12,10 @@ Error CannotCreateFile(std::string_view path) {
   return Error("Cannot create file " + std::string(path));
 }
 
+Error CannotCreateFile(std::string_view path, std::string_view reason) {
+  return Error("Cannot create file " + std::string(path) + ": " + std::string(reason));
+}
+
 Error StreamReadError() { return Error("Stream read error"); }
 
 Error StreamWriteError() { return Error("Stream write error"); }

@@ -23,6 +23,8 @@ Error StreamWriteError();
 /// "Stream write error: <the system's reason>", the reason being the text
 /// the system gives for `error_number` (an errno value).
 Error StreamWriteError(int error_number);
+/// "Cannot create file <path>: <reason>", for causes the bare message would hide.
+Error CannotCreateFile(std::string_view path, std::string_view reason);
 /// "List index out of bounds (<index>)".
 Error ListIndexOutOfBounds(long long index);
 
