@@ -1,15 +1,15 @@
 #include "cli/terminal_observer.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace eitool::cli {
 
 TerminalObserver::TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress,
                                    bool flush_lines)
     : journal_(journal), progress_(progress), show_progress_(show_progress), flush_lines_(flush_lines) {}
 
-TerminalObserver::~TerminalObserver() {
-  ClearProgressLine();
-  std::fflush(journal_);
-}
+TerminalObserver::~TerminalObserver() { Finish(); }
 
 void TerminalObserver::StatusChanged(std::string_view text) {
   status_ = text;
@@ -28,10 +28,36 @@ void TerminalObserver::TotalChanged(int position) {
 
 void TerminalObserver::ResultAdded(std::string_view line) {
   ClearProgressLine();
-  std::fwrite(line.data(), 1, line.size(), journal_);
-  std::fputc('\n', journal_);
-  if (flush_lines_) std::fflush(journal_);
+  // Once the journal failed, later lines could only fail too or, worse,
+  // follow a gap: it is left as it is.
+  if (!JournalFailed()) {
+    errno = 0;
+    NoteJournalResult(std::fwrite(line.data(), 1, line.size(), journal_) == line.size() &&
+                      std::fputc('\n', journal_) != EOF);
+  }
+  if (flush_lines_ && !JournalFailed()) {
+    errno = 0;
+    NoteJournalResult(std::fflush(journal_) == 0);
+  }
   Redraw();
+}
+
+void TerminalObserver::Finish() {
+  ClearProgressLine();
+  if (!JournalFailed()) {
+    errno = 0;
+    NoteJournalResult(std::fflush(journal_) == 0 && !std::ferror(journal_));
+  }
+}
+
+std::string TerminalObserver::JournalError() const {
+  if (!JournalFailed()) return {};
+  return std::generic_category().message(journal_error_);
+}
+
+void TerminalObserver::NoteJournalResult(bool succeeded) {
+  if (succeeded || JournalFailed()) return;
+  journal_error_ = errno != 0 ? errno : EIO;  // a stream may fail without saying why
 }
 
 void TerminalObserver::Redraw() {

@@ -10,6 +10,11 @@ namespace eitool::cli {
 
 /// Journal lines go to stdout, one per line and nothing else; a progress
 /// line is drawn on stderr only when stderr is a terminal.
+///
+/// The journal is the run's result, so a journal that could not be written
+/// (a full device, a reader that went away) is remembered as a failure for
+/// main() to report; the run itself goes on. The progress line is only a
+/// courtesy: failures to draw it are ignored.
 class TerminalObserver : public RunObserver {
  public:
   /// `flush_lines`: flush the journal after every line (for a person
@@ -22,9 +27,19 @@ class TerminalObserver : public RunObserver {
   void TotalChanged(int position) override;
   void ResultAdded(std::string_view line) override;
 
+  /// Clears the progress line and flushes the journal, so that a failure to
+  /// write its last lines is known. Call before asking JournalFailed().
+  void Finish();
+  /// True once a journal write or flush failed.
+  bool JournalFailed() const { return journal_error_ != 0; }
+  /// The system's reason for the first journal failure ("No space left on
+  /// device", "Broken pipe"); empty when none failed.
+  std::string JournalError() const;
+
  private:
   void Redraw();
   void ClearProgressLine();
+  void NoteJournalResult(bool succeeded);
 
   std::FILE* journal_;
   std::FILE* progress_;
@@ -34,6 +49,7 @@ class TerminalObserver : public RunObserver {
   std::string status_;
   int file_position_ = 0;
   int total_position_ = 0;
+  int journal_error_ = 0;  // the errno of the first failure
 };
 
 }  // namespace eitool::cli

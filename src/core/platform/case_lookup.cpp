@@ -64,6 +64,19 @@ std::u32string FoldedKey(std::string_view name) {
   return key;
 }
 
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 bool EntryExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -79,6 +92,24 @@ void AddName(std::map<std::u32string, std::string>& listing, std::string name) {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return FoldedKey(a) == FoldedKey(b);
+}
+
+// Only letters are re-encoded: any other sequence keeps its own bytes, so an
+// overlong form of "/" or of a 0 byte cannot turn into the real one.
+std::string FoldedName(std::string_view name) {
+  std::string folded;
+  folded.reserve(name.size());
+  for (std::size_t pos = 0; pos < name.size();) {
+    const std::size_t start = pos;
+    const char32_t c = DecodeAt(name, pos);
+    const char32_t lower = FoldCase(c);
+    if (lower == c) {
+      folded.append(name.substr(start, pos - start));
+    } else {
+      AppendUtf8(folded, lower);
+    }
+  }
+  return folded;
 }
 
 const std::optional<std::string>& CaseLookup::ActualFolder(const std::string& folder) {

@@ -13,6 +13,10 @@ namespace eitool {
 /// Cyrillic letters in UTF-8; other bytes compare as they are).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+/// The one spelling shared by all names that SameNameIgnoringCase holds the
+/// same: letters in lower case, every other byte as it was.
+std::string FoldedName(std::string_view name);
+
 /// Looks names up without regard to letter case, folder by folder, listing
 /// each folder at most once. One lookup serves one operation that opens or
 /// creates many files in the same folders; a single lookup is the free

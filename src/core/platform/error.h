@@ -20,6 +20,11 @@ Error CannotCreateFile(std::string_view path);
 Error StreamReadError();
 /// "Stream write error": the system refused to write (disk full, I/O error).
 Error StreamWriteError();
+/// "Stream write error: <the system's reason>", the reason being the text
+/// the system gives for `error_number` (an errno value).
+Error StreamWriteError(int error_number);
+/// "Cannot create file <path>: <reason>", for causes the bare message would hide.
+Error CannotCreateFile(std::string_view path, std::string_view reason);
 /// "List index out of bounds (<index>)".
 Error ListIndexOutOfBounds(long long index);
 

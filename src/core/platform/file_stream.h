@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace eitool {
@@ -74,6 +75,15 @@ bool TryLock(int descriptor, bool exclusive);
 /// position of `to` through a bounded buffer (or inside the kernel); both
 /// positions advance. Fails with "Stream read error" when `from` ends first.
 void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count);
+
+/// The most CopyBytes copies between two calls of its `between_chunks`.
+inline constexpr std::uint64_t kCopyChunkSize = std::uint64_t{32} << 20;
+
+/// The same, calling `between_chunks` after each chunk of kCopyChunkSize
+/// bytes that is not the last, so a long copy can be abandoned (when the user
+/// asks to stop): whatever it throws ends the copy and reaches the caller.
+void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count,
+               const std::function<void()>& between_chunks);
 
 /// Reads a whole file into memory, allowing other readers but no writer.
 std::string ReadWholeFile(const std::string& path);

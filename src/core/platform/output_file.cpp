@@ -1,65 +1,214 @@
 #include "core/platform/output_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/file_system.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
 
 namespace {
 
-std::string RandomSuffix() {
+constexpr std::string_view kToolTag = ".eitool-";
+constexpr std::string_view kLockEnding = ".eitool-lock";
+constexpr std::string_view kTemporaryEnding = ".tmp";
+constexpr std::string_view kBackupEnding = ".old";
+constexpr std::string_view kSameName = "two outputs of one run would have the same name";
+// A name may be 255 bytes long. Working names keep at most this much of the
+// target's name, leaving room for what they add: a dot, the tool's tag, a
+// process id, a random part and an ending, or a hash.
+constexpr std::size_t kNamePartLimit = 200;
+constexpr std::size_t kRandomLength = 8;
+constexpr std::size_t kLongestProcessId = 19;
+
+std::string RandomPart() {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
   std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += kAlphabet[pick(device)];
-  return suffix;
+  std::string part;
+  for (std::size_t i = 0; i < kRandomLength; ++i) part += kAlphabet[pick(device)];
+  return part;
 }
 
-// A hidden name in the target's folder, so the final rename never crosses
-// file systems. It does not repeat the target's name, which may already be
-// as long as a name can be.
-std::string SiblingName(const std::string& target, std::string_view tag) {
-  std::string name = ".eitool-" + RandomSuffix() + "." + std::string(tag);
-  const std::string_view folder = FolderPart(target);
+bool IsRandomPart(std::string_view text) {
+  if (text.size() != kRandomLength) return false;
+  for (const char c : text) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// The first `limit` bytes of a name, without cutting a UTF-8 sequence in two.
+std::string Shortened(std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) return std::string(name);
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0u) == 0x80u) --end;
+  return std::string(name.substr(0, end));
+}
+
+// FNV-1a: the same value in every process and every build, which a hash
+// naming a shared lock file needs.
+std::string HashOf(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+  return hex;
+}
+
+std::string InFolder(std::string_view folder, const std::string& name) {
   return folder.empty() ? name : JoinPath(folder, name);
 }
+
+// ".<name>.eitool-lock" beside the target, <name> in one letter case so that
+// every spelling of a name shares one lock. A name too long for that keeps
+// its beginning and adds a hash of the whole, so distinct names stay apart.
+std::string LockPathFor(const std::string& target) {
+  const std::string folded = FoldedName(FileNamePart(target));
+  const std::string name = folded.size() <= kNamePartLimit
+                               ? folded
+                               : Shortened(folded, kNamePartLimit) + "~" + HashOf(folded);
+  return InFolder(FolderPart(target), "." + name + std::string(kLockEnding));
+}
+
+// ".<name>.eitool-<process>-<random><ending>" beside the target: whose it is,
+// and which process made it.
+std::string WorkingPathFor(const std::string& target, std::string_view ending) {
+  const std::string name = "." + Shortened(FileNamePart(target), kNamePartLimit) +
+                           std::string(kToolTag) + std::to_string(system::CurrentProcessId()) +
+                           "-" + RandomPart() + std::string(ending);
+  return InFolder(FolderPart(target), name);
+}
+
+bool IsLockName(std::string_view name) {
+  return name.size() > kLockEnding.size() + 1 && name.front() == '.' && name.ends_with(kLockEnding);
+}
+
+// The process that made a working file of this ending, when `name` is one.
+std::optional<long long> WorkingFileOwner(std::string_view name, std::string_view ending) {
+  if (name.empty() || name.front() != '.' || !name.ends_with(ending)) return std::nullopt;
+  name.remove_suffix(ending.size());
+  const std::size_t tag = name.rfind(kToolTag);
+  if (tag == std::string_view::npos || tag == 0) return std::nullopt;
+  const std::string_view rest = name.substr(tag + kToolTag.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > kLongestProcessId ||
+      !IsRandomPart(rest.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  long long process = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    process = process * 10 + (c - '0');
+    if (process > (1ll << 40)) return std::nullopt;  // no system counts processes that far
+  }
+  return process;
+}
+
+// Removes a file only when nobody holds it and `path` still names the very
+// file locked: while it is locked here, nobody can put another in its place.
+void RemoveIfUnheld(const std::string& path) {
+  const int descriptor = system::OpenToLock(path);
+  if (descriptor < 0) return;
+  if (system::IsRegularFile(descriptor) &&
+      system::TryLockFile(descriptor, true) == system::LockResult::kAcquired &&
+      system::IdentityOfPath(path) == system::IdentityOf(descriptor)) {
+    system::RemoveFile(path);
+  }
+  system::CloseFile(descriptor);
+}
+
+// Removes what killed runs left in a folder: temporaries of processes that are
+// gone and lock files nobody holds. Once per folder per process is enough:
+// later leftovers there could only come from runs that are still alive.
+void SweepFolderOnce(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  // A folder that is not there yet has nothing to sweep, but may have later.
+  if (!system::IsFolder(folder.empty() ? std::string(".") : folder)) return;
+  {
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  for (const std::string& name : system::NamesIn(folder)) {
+    const std::optional<long long> owner = WorkingFileOwner(name, kTemporaryEnding);
+    if (IsLockName(name) || (owner && system::ProcessIsGone(*owner))) {
+      RemoveIfUnheld(InFolder(folder, name));
+    }
+  }
+}
+
+// The lock files held by outputs of this process, so a second output of a
+// name is told apart from one of another process even where locks fail.
+// A forked child inherits the set but none of the outputs: it starts afresh.
+class HeldNames {
+ public:
+  bool Contains(const system::FileIdentity& identity) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return Current().count(identity) != 0;
+  }
+  bool Add(const system::FileIdentity& identity) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return Current().insert(identity).second;
+  }
+  void Remove(const system::FileIdentity& identity) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    Current().erase(identity);
+  }
+
+ private:
+  std::set<system::FileIdentity>& Current() {
+    const long long process = system::CurrentProcessId();
+    if (process != owner_) {
+      names_.clear();
+      owner_ = process;
+    }
+    return names_;
+  }
+
+  std::mutex mutex_;
+  long long owner_ = 0;
+  std::set<system::FileIdentity> names_;
+};
+
+HeldNames g_held_names;
 
 // Opens the existing target only to lock it: the lock fails while anyone holds
 // the file open, which is what keeps a source from being replaced under itself.
 // Returns -1 with `busy` false when there is no earlier file to protect.
-int LockExistingTarget(const std::string& target, bool& busy, mode_t& mode) {
+int LockExistingTarget(const std::string& target, bool& busy, unsigned& permissions) {
   busy = false;
-  int descriptor = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  const int descriptor = system::OpenToLock(target);
   if (descriptor < 0) return -1;
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      !TryLock(descriptor, true)) {
+  if (!system::IsRegularFile(descriptor) ||
+      system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
     busy = true;
-    ::close(descriptor);
+    system::CloseFile(descriptor);
     return -1;
   }
-  mode = info.st_mode & 07777;
+  permissions = system::PermissionsOf(descriptor);
   return descriptor;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
+
+bool IsWorkingFileName(std::string_view name) {
+  return IsLockName(name) || WorkingFileOwner(name, kTemporaryEnding) ||
+         WorkingFileOwner(name, kBackupEnding);
+}
 
 OutputFile OutputFile::Create(const std::string& path) {
   CaseLookup lookup;
@@ -67,31 +216,86 @@ OutputFile OutputFile::Create(const std::string& path) {
 }
 
 OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
-  OutputFile output;
+  OutputFile output;  // from here on its destructor undoes whatever was done
   output.path_ = path;
   output.target_ = lookup.PathForCreation(path);
-  if (IsFolder(output.target_)) throw CannotCreateFile(path);
+  if (system::IsFolder(output.target_)) throw CannotCreateFile(path);
+  SweepFolderOnce(std::string(FolderPart(output.target_)));
+  output.HoldTargetName();
 
   bool busy = false;
-  mode_t earlier_mode = 0;
-  output.target_lock_ = LockExistingTarget(output.target_, busy, earlier_mode);
+  unsigned earlier_permissions = 0;
+  output.target_lock_ = LockExistingTarget(output.target_, busy, earlier_permissions);
   if (busy) throw CannotCreateFile(path);
 
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
-    output.temporary_ = SiblingName(output.target_, "new");
-    descriptor = ::open(output.temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
-  }
-  if (descriptor < 0) {
-    output.temporary_.clear();
-    throw CannotCreateFile(path);  // the destructor releases the target's lock
-  }
+  output.CreateTemporary();
   // A replaced file keeps its permissions, as an in-place rewrite would.
-  if (output.target_lock_ >= 0) (void)fchmod(descriptor, earlier_mode);
-  output.stream_ = FileStream::Adopt(descriptor, path);
+  if (output.target_lock_ >= 0) system::SetPermissions(output.stream_.Descriptor(), earlier_permissions);
   lookup.NoteCreated(output.target_);
   return output;
+}
+
+void OutputFile::HoldTargetName() {
+  name_lock_path_ = LockPathFor(target_);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int descriptor = system::OpenLockFile(name_lock_path_);
+    if (descriptor < 0) throw CannotCreateFile(path_);
+    const std::optional<system::FileIdentity> identity = system::IdentityOf(descriptor);
+    const auto refuse = [&](bool same_run) {
+      system::CloseFile(descriptor);
+      if (same_run) throw CannotCreateFile(path_, kSameName);
+      throw CannotCreateFile(path_);
+    };
+    if (!identity || !system::IsRegularFile(descriptor)) refuse(false);
+    if (g_held_names.Contains(*identity)) refuse(true);
+    if (system::TryLockFile(descriptor, true) == system::LockResult::kBusy) refuse(false);
+    // Its last holder removes the lock file on the way out, still holding it;
+    // one locked after that is no longer the lock of this name: take the new one.
+    if (system::IdentityOfPath(name_lock_path_) != identity) {
+      system::CloseFile(descriptor);
+      continue;
+    }
+    if (!g_held_names.Add(*identity)) refuse(true);
+    name_lock_ = descriptor;
+    return;
+  }
+  throw CannotCreateFile(path_);
+}
+
+void OutputFile::CreateTemporary() {
+  int descriptor = system::CreateAnonymousFile(std::string(FolderPart(target_)));
+  if (descriptor >= 0) {
+    anonymous_ = true;
+  } else {
+    if (!system::AnonymousFilesRefused(errno)) throw CannotCreateFile(path_);
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+      temporary_ = WorkingPathFor(target_, kTemporaryEnding);
+      descriptor = system::CreateNewFile(temporary_);
+      if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (descriptor < 0) {
+      temporary_.clear();
+      throw CannotCreateFile(path_);
+    }
+  }
+  // Held while written, so no other process takes it for a leftover.
+  (void)system::TryLockFile(descriptor, true);
+  stream_ = FileStream::Adopt(descriptor, path_);
+}
+
+// Gives a temporary without a name one beside the target, so a rename can
+// put it in place (a new name can be given, but not over an existing file).
+void OutputFile::NameTemporary() {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary_ = WorkingPathFor(target_, kTemporaryEnding);
+    if (system::NameAnonymousFile(stream_.Descriptor(), temporary_)) {
+      anonymous_ = false;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  temporary_.clear();
+  throw CannotCreateFile(path_);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -99,7 +303,10 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, std::string())),
       stream_(std::move(other.stream_)),
+      anonymous_(std::exchange(other.anonymous_, false)),
       target_lock_(std::exchange(other.target_lock_, -1)),
+      name_lock_(std::exchange(other.name_lock_, -1)),
+      name_lock_path_(std::move(other.name_lock_path_)),
       committed_(other.committed_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -109,7 +316,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     target_ = std::move(other.target_);
     temporary_ = std::exchange(other.temporary_, std::string());
     stream_ = std::move(other.stream_);
+    anonymous_ = std::exchange(other.anonymous_, false);
     target_lock_ = std::exchange(other.target_lock_, -1);
+    name_lock_ = std::exchange(other.name_lock_, -1);
+    name_lock_path_ = std::move(other.name_lock_path_);
     committed_ = other.committed_;
   }
   return *this;
@@ -118,22 +328,49 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() noexcept {
-  stream_.Close();
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  stream_.Close();  // a temporary without a name goes with it
+  if (!committed_ && !temporary_.empty()) system::RemoveFile(temporary_);
   temporary_.clear();
-  ReleaseTargetLock();
+  anonymous_ = false;
+  ReleaseLocks();
 }
 
-void OutputFile::ReleaseTargetLock() noexcept {
-  if (target_lock_ >= 0) {
-    ::close(target_lock_);
-    target_lock_ = -1;
+void OutputFile::ReleaseLocks() noexcept {
+  system::CloseFile(target_lock_);
+  target_lock_ = -1;
+  if (name_lock_ >= 0) {
+    // Removed while still held, so nobody can lock it and believe it current.
+    const std::optional<system::FileIdentity> identity = system::IdentityOf(name_lock_);
+    system::RemoveFile(name_lock_path_);
+    if (identity) g_held_names.Remove(*identity);
+    system::CloseFile(name_lock_);
+    name_lock_ = -1;
   }
 }
 
 void OutputFile::Commit() { CommitAll({this}); }
 
 void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const bool same_lock = !outputs[i]->name_lock_path_.empty() &&
+                             outputs[i]->name_lock_path_ == outputs[j]->name_lock_path_;
+      if (outputs[i] == outputs[j] || same_lock) {
+        throw CannotCreateFile(outputs[i]->path_, kSameName);
+      }
+    }
+  }
+  for (OutputFile* output : outputs) {
+    if (output->committed_ || (output->temporary_.empty() && !output->anonymous_)) {
+      throw CannotCreateFile(output->path_);
+    }
+  }
+  // Naming temporaries touches no target, so a failure here needs no undoing:
+  // the named ones go when their outputs are discarded.
+  for (OutputFile* output : outputs) {
+    if (output->anonymous_) output->NameTemporary();
+  }
+
   struct Step {
     OutputFile* output;
     std::string backup;  // a second name for the earlier target, if there was one
@@ -148,26 +385,26 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   const auto roll_back = [&steps] {
     for (Step& step : steps) {
       if (!step.backup.empty()) {
-        ::rename(step.backup.c_str(), step.output->target_.c_str());
+        (void)system::RenameFile(step.backup, step.output->target_);
       } else if (step.replaced) {
-        ::unlink(step.output->target_.c_str());
+        system::RemoveFile(step.output->target_);
       }
     }
   };
   const auto drop_backups = [&steps] {
     for (Step& step : steps) {
-      if (!step.backup.empty()) ::unlink(step.backup.c_str());
+      if (!step.backup.empty()) system::RemoveFile(step.backup);
     }
   };
 
   if (steps.size() > 1) {
     for (Step& step : steps) {
       if (step.output->target_lock_ < 0) continue;
-      step.backup = SiblingName(step.output->target_, "old");
+      step.backup = WorkingPathFor(step.output->target_, kBackupEnding);
       // A second name keeps the earlier file in place until the pair is done;
       // where the file system has no hard links, it is moved aside instead.
-      if (::link(step.output->target_.c_str(), step.backup.c_str()) != 0 &&
-          ::rename(step.output->target_.c_str(), step.backup.c_str()) != 0) {
+      if (!system::LinkFile(step.output->target_, step.backup) &&
+          !system::RenameFile(step.output->target_, step.backup)) {
         step.backup.clear();
         roll_back();
         drop_backups();
@@ -177,8 +414,7 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   }
   for (Step& step : steps) {
     OutputFile& output = *step.output;
-    if (output.committed_ || output.temporary_.empty() ||
-        ::rename(output.temporary_.c_str(), output.target_.c_str()) != 0) {
+    if (!system::RenameFile(output.temporary_, output.target_)) {
       roll_back();
       drop_backups();
       throw CannotCreateFile(output.path_);
@@ -190,7 +426,7 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
     step.output->committed_ = true;
     step.output->stream_.Close();
     step.output->temporary_.clear();
-    step.output->ReleaseTargetLock();
+    step.output->ReleaseLocks();
   }
 }
 

@@ -12,14 +12,26 @@ namespace eitool {
 class CaseLookup;
 
 /// An output written atomically: the bytes go to a temporary file beside the
-/// target, which replaces the target only on Commit. Until then, and on any
-/// failure, an earlier file of the target's name stays as it was and no
-/// partial file is left behind.
+/// target (one without a name where the system offers that), which replaces
+/// the target only on Commit. Until then, and on any failure, an earlier file
+/// of the target's name stays as it was and no partial file is left behind.
+///
+/// From Create to Commit or discarding, the output holds the target's name:
+/// no other output of that name (letter case disregarded), in this process
+/// or another, can be started meanwhile, whether or not a file of that name
+/// exists. The hold is a lock on a hidden file beside the target,
+/// ".<name>.eitool-lock", removed afterwards; one left behind by a killed
+/// process holds nothing. Named temporaries are ".<name>.eitool-<process>-
+/// <random>.tmp"; those of processes that are gone are removed the first
+/// time this process writes into their folder.
 class OutputFile {
  public:
   /// Starts a new output. Fails with "Cannot create file <path>" when the
-  /// folder cannot take the file, the target is a folder, or the target is
-  /// held open (by this process too: a source can never be overwritten).
+  /// folder cannot take the file, the target is a folder, the target is held
+  /// open (by this process too: a source can never be overwritten), or
+  /// another output of the same name is under way; when that output belongs
+  /// to this process, the message adds ": two outputs of one run would have
+  /// the same name".
   static OutputFile Create(const std::string& path);
   /// The same, with the name looked up through `lookup`, which then knows
   /// the new file (for many outputs in one folder).
@@ -41,6 +53,7 @@ class OutputFile {
   void Commit();
   /// Puts several finished files in place at once: if any of them cannot be
   /// put in place, those already replaced get their earlier files back.
+  /// Refuses one output given twice, as two outputs of the same name.
   static void CommitAll(std::span<OutputFile* const> outputs);
   static void CommitAll(std::initializer_list<OutputFile*> outputs) {
     CommitAll(std::span<OutputFile* const>(outputs.begin(), outputs.size()));
@@ -48,16 +61,27 @@ class OutputFile {
 
  private:
   OutputFile() = default;
+  void HoldTargetName();
+  void CreateTemporary();
+  void NameTemporary();
   void Discard() noexcept;
-  void ReleaseTargetLock() noexcept;
+  void ReleaseLocks() noexcept;
 
   std::string path_;        // as the caller gave it
   std::string target_;      // the name actually replaced (letter case resolved)
-  std::string temporary_;   // the file being written
+  std::string temporary_;   // the file being written, while it has a name
   FileStream stream_;
+  bool anonymous_ = false;  // the file being written has no name yet
   int target_lock_ = -1;    // holds the earlier target so nobody opens it meanwhile
+  int name_lock_ = -1;      // holds the target's name, see above
+  std::string name_lock_path_;
   bool committed_ = false;
 };
+
+/// True for the names OutputFile gives its lock files, temporaries and the
+/// second names of earlier files during a commit: none of them is ever an
+/// output, whatever folder it is found in.
+bool IsWorkingFileName(std::string_view name);
 
 /// One whole file to write: where, and its bytes.
 struct WholeFile {

@@ -1,12 +1,16 @@
 #include "core/platform/file_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/platform/error.h"
+#include "core/platform/fault_injection.h"
 #include "core/platform/output_file.h"
 #include "support/test_support.h"
 
@@ -35,6 +39,64 @@ TEST(FileStream, ExclusiveOpensExcludeEveryOtherOpenOfTheSameFile) {
   // Closing releases the file.
   FileStream again = FileStream::Open(path, Access::kReadWriteExclusive);
   EXPECT_TRUE(again.IsOpen());
+}
+
+// A source that is only read is opened read-only, which must not weaken its
+// lock: nobody may write it, replace it or open it meanwhile.
+TEST(FileStream, AReadOnlyExclusiveOpenStillKeepsEveryoneOut) {
+  test::TempDir dir;
+  const std::string path = dir.Write("DATA.MTD", "source");
+  ::chmod(path.c_str(), 0444);
+  FileStream source = FileStream::Open(path, Access::kReadExclusive);
+  EXPECT_EQ(::fcntl(source.Descriptor(), F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }), "Cannot create file " + path);
+  EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(dir / "data.mtd", "new"); }),
+            "Cannot create file " + (dir / "data.mtd"));
+  for (const Access other : {Access::kReadShared, Access::kReadExclusive, Access::kReadWriteExclusive}) {
+    EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, other); }), "Cannot open file " + path);
+  }
+  EXPECT_EQ(test::ReadFile(path), "source");
+}
+
+// A refused write says why, after the message users already know.
+TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
+  test::TempDir dir;
+  const std::string source = dir.Write("from", std::string(4096, 'x'));
+  struct Case {
+    const char* what;
+    int injected;  // 0: the device itself refuses
+    std::function<void(FileStream&)> write;
+    const char* message;
+  };
+  const auto write = [](FileStream& to) { to.Write("abc", 3); };
+  const auto write_at = [](FileStream& to) { to.WriteAt(7, "abc", 3); };
+  const auto copy = [&](FileStream& to) {
+    FileStream from = FileStream::Open(source, Access::kReadShared);
+    CopyBytes(from, to, 4096);
+  };
+  const Case cases[] = {
+      {"full device, Write", 0, write, "Stream write error: No space left on device"},
+      {"full device, WriteAt", 0, write_at, "Stream write error: No space left on device"},
+      {"full device, CopyBytes", 0, copy, "Stream write error: No space left on device"},
+      {"I/O error, Write", EIO, write, "Stream write error: Input/output error"},
+      {"I/O error, CopyBytes", EIO, copy, "Stream write error: Input/output error"},
+      {"quota, WriteAt", EDQUOT, write_at, "Stream write error: Disk quota exceeded"},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    if (c.injected == 0) {
+      const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (full < 0) GTEST_SKIP() << "no /dev/full here";
+      FileStream device = FileStream::Adopt(full, "/dev/full");
+      message = test::MessageOf([&] { c.write(device); });
+    } else {
+      OutputFile out = OutputFile::Create(dir / "to");
+      testing::FailNthFileOperation(1, c.injected);
+      message = test::MessageOf([&] { c.write(out.Stream()); });
+      testing::FailNthFileOperation(0, 0);
+    }
+    EXPECT_EQ(message, c.message) << c.what;
+  }
 }
 
 TEST(FileStream, OpenMatchesLetterCaseAndRefusesFoldersAndMissingFiles) {
@@ -81,6 +143,64 @@ TEST(FileStream, CopyBytesHandlesDataLargerThanItsBuffer) {
   CopyBytes(from, out.Stream(), big.size());
   out.Commit();
   EXPECT_EQ(test::ReadFile(dir / "to"), big);
+}
+
+// A sparse source of `size` bytes with a mark at the start of every chunk,
+// so that a whole copy is checked by a few reads.
+std::string SparseSource(const test::TempDir& dir, std::uint64_t size) {
+  const std::string path = dir / "big.source";
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0 || ::ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
+    throw std::runtime_error("cannot make " + path);
+  }
+  for (std::uint64_t at = 0; at < size; at += kCopyChunkSize) {
+    const char mark = static_cast<char>('A' + at / kCopyChunkSize);
+    if (::pwrite(descriptor, &mark, 1, static_cast<off_t>(at)) != 1) throw std::runtime_error("pwrite");
+  }
+  const char last = 'z';
+  if (::pwrite(descriptor, &last, 1, static_cast<off_t>(size - 1)) != 1) throw std::runtime_error("pwrite");
+  ::close(descriptor);
+  return path;
+}
+
+// A long copy must be abandonable between chunks when the user asks to stop.
+TEST(FileStream, CopyBytesCallsBackBetweenChunksAndStopsWhenTheCallbackThrows) {
+  test::TempDir dir;
+  struct Case {
+    std::uint64_t size;
+    int calls;
+  };
+  const Case cases[] = {{kCopyChunkSize, 0}, {kCopyChunkSize + 2, 1}, {2 * kCopyChunkSize + 5, 2}};
+  for (const Case& c : cases) {
+    FileStream from = FileStream::Open(SparseSource(dir, c.size), Access::kReadShared);
+    OutputFile out = OutputFile::Create(dir / "copy");
+    int calls = 0;
+    CopyBytes(from, out.Stream(), c.size, [&] { ++calls; });
+    EXPECT_EQ(calls, c.calls) << c.size;
+    EXPECT_EQ(out.Stream().Size(), c.size);
+    for (std::uint64_t at = 0; at < c.size; at += kCopyChunkSize) {
+      char mark = 0;
+      out.Stream().ReadAt(at, &mark, 1);
+      EXPECT_EQ(mark, static_cast<char>('A' + at / kCopyChunkSize)) << at;
+    }
+    char last = 0;
+    out.Stream().ReadAt(c.size - 1, &last, 1);
+    EXPECT_EQ(last, 'z');
+  }
+
+  FileStream from = FileStream::Open(SparseSource(dir, 3 * kCopyChunkSize), Access::kReadShared);
+  OutputFile out = OutputFile::Create(dir / "stopped");
+  int calls = 0;
+  EXPECT_EQ(test::MessageOf([&] {
+              CopyBytes(from, out.Stream(), 3 * kCopyChunkSize, [&] {
+                ++calls;
+                throw Error("Stopped");
+              });
+            }),
+            "Stopped");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(from.Position(), kCopyChunkSize);
+  EXPECT_EQ(out.Stream().Size(), kCopyChunkSize);
 }
 
 TEST(OutputFile, NothingAppearsBeforeCommitAndAnEarlierFileSurvivesAFailure) {

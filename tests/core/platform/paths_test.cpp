@@ -83,6 +83,14 @@ TEST(Paths, SameNameIgnoringCase) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " vs " << c.b;
+    EXPECT_EQ(FoldedName(c.a) == FoldedName(c.b), c.same) << c.a << " vs " << c.b;
+  }
+  EXPECT_EQ(FoldedName("Шрифт_LOGO.Tab"), "шрифт_logo.tab");
+  // Folded names become file names: an overlong form of "/" or of a 0 byte
+  // must keep its own bytes rather than turn into the real one.
+  for (const std::string& hostile : {std::string("a\xe0\x80\xaf" "b"), std::string("a\xc0\xaf" "b"),
+                                     std::string("a\xe0\x80\x80" "b", 5)}) {
+    EXPECT_EQ(FoldedName(hostile), hostile);
   }
 }
 

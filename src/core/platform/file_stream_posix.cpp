@@ -1,7 +1,6 @@
 #include "core/platform/file_stream.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/error.h"
 #include "core/platform/case_lookup.h"
+#include "core/platform/error.h"
+#include "core/platform/file_system.h"
 
 namespace eitool {
 
@@ -32,6 +32,22 @@ bool IsRegularFile(int descriptor) {
 bool ClearNonBlocking(int descriptor) {
   const int flags = fcntl(descriptor, F_GETFL);
   return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A write the system refused says why, unless it merely wrote nothing.
+[[noreturn]] void ThrowWriteError(ssize_t put) {
+  if (put < 0) throw StreamWriteError(errno);
+  throw StreamWriteError();
+}
+
+ssize_t WriteOnce(int descriptor, const void* bytes, std::size_t count) {
+  if (system::InjectedFailure()) return -1;
+  return ::write(descriptor, bytes, count);
+}
+
+ssize_t WriteOnceAt(int descriptor, const void* bytes, std::size_t count, std::uint64_t position) {
+  if (system::InjectedFailure()) return -1;
+  return ::pwrite(descriptor, bytes, count, static_cast<off_t>(position));
 }
 
 }  // namespace
@@ -56,13 +72,10 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
   return FileStream(descriptor, path);
 }
 
-// flock() locks belong to the open file description, so a second open of the
-// same file inside this process conflicts exactly like one from another process.
+// An exclusive lock needs no write access: a source that is only read can be
+// opened read-only and still keep every other opener and writer out.
 bool TryLock(int descriptor, bool exclusive) {
-  while (flock(descriptor, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    if (errno != EINTR) return errno != EWOULDBLOCK;
-  }
-  return true;
+  return system::TryLockFile(descriptor, exclusive) != system::LockResult::kBusy;
 }
 
 FileStream FileStream::Adopt(int descriptor, std::string path) {
@@ -139,9 +152,9 @@ void FileStream::ReadAt(std::uint64_t position, void* buffer, std::size_t count)
 void FileStream::Write(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t put = ::write(descriptor_, bytes, count);
+    const ssize_t put = WriteOnce(descriptor_, bytes, count);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw StreamWriteError();
+    if (put <= 0) ThrowWriteError(put);
     bytes += put;
     count -= static_cast<std::size_t>(put);
   }
@@ -150,9 +163,9 @@ void FileStream::Write(const void* buffer, std::size_t count) {
 void FileStream::WriteAt(std::uint64_t position, const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t put = ::pwrite(descriptor_, bytes, count, static_cast<off_t>(position));
+    const ssize_t put = WriteOnceAt(descriptor_, bytes, count, position);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw StreamWriteError();
+    if (put <= 0) ThrowWriteError(put);
     bytes += put;
     position += static_cast<std::uint64_t>(put);
     count -= static_cast<std::size_t>(put);
@@ -161,38 +174,56 @@ void FileStream::WriteAt(std::uint64_t position, const void* buffer, std::size_t
 
 namespace {
 
-// Copies inside the kernel where the system can; returns the bytes still to
-// copy when it cannot (other file systems, old kernels), so the caller
-// finishes through a buffer.
-std::uint64_t CopyInKernel(FileStream& from, FileStream& to, std::uint64_t count) {
-#ifdef __linux__
-  while (count > 0) {
-    const std::size_t chunk = count < (1ull << 30) ? static_cast<std::size_t>(count) : (1u << 30);
-    const ssize_t copied =
-        ::copy_file_range(from.Descriptor(), nullptr, to.Descriptor(), nullptr, chunk, 0);
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0) return count;  // not supported here: fall back
+// Errors after which copying through a buffer would fail just the same; any
+// other failure of an in-kernel copy means it cannot be done here.
+bool IsWriteFailure(int error_number) {
+  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG ||
+         error_number == EIO;
+}
+
+// Copies inside the kernel while the system can; returns the bytes still to
+// copy when it cannot (other file systems, old kernels, other systems), so
+// the caller finishes through a buffer.
+std::uint64_t CopyInKernel(FileStream& from, FileStream& to, std::uint64_t count, bool& usable) {
+  while (usable && count > 0) {
+    const long long copied =
+        system::CopyInKernel(from.Descriptor(), to.Descriptor(), static_cast<std::size_t>(count));
+    if (copied < 0 && IsWriteFailure(errno)) throw StreamWriteError(errno);
+    if (copied < 0) usable = false;
     if (copied == 0) throw StreamReadError();
-    count -= static_cast<std::uint64_t>(copied);
+    if (copied > 0) count -= static_cast<std::uint64_t>(copied);
   }
-#else
-  (void)from;
-  (void)to;
-#endif
   return count;
+}
+
+void CopyThroughBuffer(FileStream& from, FileStream& to, std::uint64_t count,
+                       std::vector<unsigned char>& buffer) {
+  if (count == 0) return;
+  const std::size_t wanted = count < kCopyBufferSize ? static_cast<std::size_t>(count) : kCopyBufferSize;
+  if (buffer.size() < wanted) buffer.resize(wanted);
+  while (count > 0) {
+    const std::size_t chunk = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
+    from.Read(buffer.data(), chunk);
+    to.Write(buffer.data(), chunk);
+    count -= chunk;
+  }
 }
 
 }  // namespace
 
 void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count) {
-  count = CopyInKernel(from, to, count);
-  if (count == 0) return;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(
-      count < kCopyBufferSize ? count : kCopyBufferSize));
-  while (count > 0) {
-    const std::size_t chunk = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
-    from.Read(buffer.data(), chunk);
-    to.Write(buffer.data(), chunk);
+  CopyBytes(from, to, count, [] {});
+}
+
+void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count,
+               const std::function<void()>& between_chunks) {
+  bool kernel_usable = true;
+  std::vector<unsigned char> buffer;
+  for (bool first = true; count > 0; first = false) {
+    if (!first) between_chunks();
+    const std::uint64_t chunk = count < kCopyChunkSize ? count : kCopyChunkSize;
+    const std::uint64_t left = CopyInKernel(from, to, chunk, kernel_usable);
+    CopyThroughBuffer(from, to, left, buffer);
     count -= chunk;
   }
 }

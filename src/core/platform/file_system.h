@@ -1,0 +1,83 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The system's side of the file layer, in portable types, for the platform
+// layer's own use. Each system implements it in its own files
+// (file_system_posix.cpp, plus file_system_linux.cpp or file_system_plain.cpp
+// for what only some systems offer). Calls that fail leave the reason in errno.
+namespace eitool::system {
+
+/// Counts one operation that changes files; true, with errno set, when the
+/// test seam of fault_injection.h wants this one to fail.
+bool InjectedFailure();
+
+/// What makes a file the same file under any of its names.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+enum class LockResult {
+  kAcquired,
+  kBusy,         // someone holds it (this process included)
+  kUnsupported,  // the file system cannot lock this file
+};
+
+/// Locks an open file without waiting. Locks belong to the open file, so a
+/// second open inside this process conflicts like one from another process.
+LockResult TryLockFile(int descriptor, bool exclusive);
+
+std::optional<FileIdentity> IdentityOf(int descriptor);
+/// The identity of what `path` names, a final link not followed.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+bool IsFolder(const std::string& path);
+bool IsRegularFile(int descriptor);
+unsigned PermissionsOf(int descriptor);
+void SetPermissions(int descriptor, unsigned permissions);
+
+/// Opens an existing entry, a final link not followed, only to lock it or
+/// look at it; never blocks on a FIFO. -1 when it cannot be opened.
+int OpenToLock(const std::string& path);
+/// Creates a file that must not exist yet, for reading and writing. Counted.
+int CreateNewFile(const std::string& path);
+/// Opens a lock file, creating it when missing, a final link not followed. Counted.
+int OpenLockFile(const std::string& path);
+void CloseFile(int descriptor);
+
+/// Renames, replacing a file of the new name. Counted.
+bool RenameFile(const std::string& from, const std::string& to);
+/// Gives an existing file a second name, which must be free. Counted.
+bool LinkFile(const std::string& existing, const std::string& second_name);
+/// Removes a name; failures are of no interest to callers (clean-up only).
+void RemoveFile(const std::string& path);
+
+/// Creates a file without a name in `folder` ("" for the current folder),
+/// which disappears unless NameAnonymousFile gives it one. -1 when it
+/// cannot; AnonymousFilesRefused then tells whether this system or file
+/// system has no such files at all (as opposed to a real failure). Counted.
+int CreateAnonymousFile(const std::string& folder);
+bool AnonymousFilesRefused(int error_number);
+/// Gives a file made by CreateAnonymousFile the name `path`, which must be free. Counted.
+bool NameAnonymousFile(int descriptor, const std::string& path);
+
+/// Copies up to `count` bytes from the current position of `from` to that of
+/// `to` inside the kernel, both positions advancing. Returns how many were
+/// copied, 0 when `from` is at its end, -1 on failure (errno ENOSYS where
+/// the system has no such copy). Counted.
+long long CopyInKernel(int from, int to, std::size_t count);
+
+/// The names in a folder ("" for the current one), without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
+
+long long CurrentProcessId();
+/// True only when no process of that id exists on this machine.
+bool ProcessIsGone(long long process_id);
+
+}  // namespace eitool::system

@@ -1,0 +1,29 @@
+// Systems without Linux's extras: temporaries always have a name and copies
+// pass through a buffer.
+
+#include <cerrno>
+
+#include "core/platform/file_system.h"
+
+namespace eitool::system {
+
+// Counted all the same, so that a step has the same number on every system.
+int CreateAnonymousFile(const std::string&) {
+  if (InjectedFailure()) return -1;
+  errno = ENOSYS;
+  return -1;
+}
+
+bool AnonymousFilesRefused(int error_number) { return error_number == ENOSYS; }
+
+bool NameAnonymousFile(int, const std::string&) {
+  errno = ENOSYS;
+  return false;
+}
+
+long long CopyInKernel(int, int, std::size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
+}  // namespace eitool::system

@@ -1,0 +1,216 @@
+#include "core/platform/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/platform/error.h"
+#include "core/platform/fault_injection.h"
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+const std::string kSameName = ": two outputs of one run would have the same name";
+
+// Two outputs of one name would each replace the other's file: the second
+// must be refused while the first is under way, whether or not a file of
+// that name exists yet, and however the name is spelt.
+TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
+  struct Case {
+    const char* second;
+    bool target_exists;
+  };
+  const Case cases[] = {{"TABLE.BIN", false}, {"table.bin", false}, {"TABLE.BIN", true}, {"table.bin", true}};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    if (c.target_exists) dir.Write("TABLE.BIN", "old");
+    {
+      OutputFile first = OutputFile::Create(dir / "TABLE.BIN");
+      EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / c.second); }),
+                "Cannot create file " + (dir / c.second) + kSameName);
+      first.Stream().Write("new", 3);
+      first.Commit();
+      OutputFile again = OutputFile::Create(dir / c.second);  // free once committed
+    }
+    {
+      OutputFile dropped = OutputFile::Create(dir / "TABLE.BIN");
+    }
+    OutputFile again = OutputFile::Create(dir / c.second);  // free once dropped
+    EXPECT_EQ(test::ReadFile(dir / "TABLE.BIN"), "new");
+  }
+}
+
+TEST(OutputFileName, IsHeldAgainstOtherProcesses) {
+  test::TempDir dir;
+  OutputFile offsets = OutputFile::Create(dir / "MENU.OFS");
+  OutputFile block = OutputFile::Create(dir / "MENU.BIN");
+  offsets.Stream().Write("ours", 4);
+  block.Stream().Write("ours", 4);
+  const int child = test::RunInChild([&] {
+    const std::string message = test::MessageOf([&] {
+      WriteWholeFiles({{dir / "MENU.OFS", "theirs"}, {dir / "MENU.BIN", "theirs"}});
+    });
+    return message == "Cannot create file " + (dir / "MENU.OFS") ? 0 : 1;
+  });
+  EXPECT_EQ(child, 0);
+  for (const std::string& name : NamesIn(dir.Path())) EXPECT_TRUE(IsWorkingFileName(name)) << name;
+  OutputFile::CommitAll({&offsets, &block});
+  EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), "ours");
+  EXPECT_EQ(test::ReadFile(dir / "MENU.BIN"), "ours");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"}));
+}
+
+// Two runs rebuilding the same pair at once: another process writes the pair
+// at every step of this one's commit in turn. Whatever each achieves, the
+// pair in place must come from one of them.
+TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
+  for (const bool earlier_pair : {false, true}) {
+    test::TempDir dir;
+    const auto ours = [&] {
+      OutputFile offsets = OutputFile::Create(dir / "MENU.OFS");
+      OutputFile block = OutputFile::Create(dir / "MENU.BIN");
+      offsets.Stream().Write("ours", 4);
+      block.Stream().Write("ours", 4);
+      OutputFile::CommitAll({&offsets, &block});
+    };
+    const auto theirs = [&] {
+      (void)test::RunInChild([&] {
+        WriteWholeFiles({{dir / "MENU.OFS", "theirs"}, {dir / "MENU.BIN", "theirs"}});
+        return 0;
+      });
+    };
+    const auto reset = [&] {
+      fs::remove(dir / "MENU.OFS");
+      fs::remove(dir / "MENU.BIN");
+      if (earlier_pair) WriteWholeFiles({{dir / "MENU.OFS", "old"}, {dir / "MENU.BIN", "old"}});
+    };
+    reset();
+    testing::FailNthFileOperation(0, 0);
+    ours();
+    const int steps = testing::FileOperationsSoFar();
+    for (int n = 1; n <= steps; ++n) {
+      reset();
+      testing::RunBeforeNthFileOperation(n, theirs);
+      ours();
+      testing::FailNthFileOperation(0, 0);
+      EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), test::ReadFile(dir / "MENU.BIN")) << "step " << n;
+      EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"})) << "step " << n;
+    }
+  }
+}
+
+// A table whose string block has its own name would lose one of the two.
+TEST(OutputFileName, TwoOutputsOfOneNameAreRefusedAndNothingIsWritten) {
+  test::TempDir dir;
+  const std::string earlier = dir.Write("MENU.BIN", "old");
+  for (const char* second : {"MENU.BIN", "menu.bin"}) {
+    EXPECT_EQ(test::MessageOf([&] { WriteWholeFiles({{earlier, "offsets"}, {dir / second, "strings"}}); }),
+              "Cannot create file " + (dir / second) + kSameName);
+    EXPECT_EQ(test::ReadFile(earlier), "old");
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"MENU.BIN"});
+  }
+  OutputFile output = OutputFile::Create(earlier);
+  output.Stream().Write("new", 3);
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::CommitAll({&output, &output}); }),
+            "Cannot create file " + earlier + kSameName);
+  EXPECT_EQ(test::ReadFile(earlier), "old");
+}
+
+TEST(OutputFileName, ALockFileLeftByAKilledRunHoldsNothing) {
+  test::TempDir dir;
+  WriteWholeFile(dir / "RESULT.LOG", "log");  // leftovers of this folder were swept here
+  dir.Write(".menu.bin.eitool-lock", "");
+  WriteWholeFile(dir / "MENU.BIN", "new");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.BIN", "RESULT.LOG"}));
+}
+
+// Where the system offers files without a name, a killed run can leave no
+// partial output behind: nothing but the name's lock shows while writing.
+TEST(OutputFileTemporary, HasNoNameWhileWritten) {
+  test::TempDir dir;
+  OutputFile output = OutputFile::Create(dir / "LOGO.TIM");
+  output.Stream().Write("image", 5);
+  const std::set<std::string> names = NamesIn(dir.Path());
+  if (names.size() == 2) GTEST_SKIP() << "this file system gives temporaries names";
+  EXPECT_EQ(names, std::set<std::string>{".logo.tim.eitool-lock"});
+  output.Commit();
+  EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"LOGO.TIM"});
+  EXPECT_EQ(test::ReadFile(dir / "LOGO.TIM"), "image");
+}
+
+// Where it does not, the temporary says whose it is and which process
+// writes it, even for a target name as long as names can be.
+TEST(OutputFileTemporary, ANamedOneTellsItsTargetAndProcess) {
+  for (const std::string& target : {std::string("LOGO.TIM"), std::string(251, 'A') + ".txt"}) {
+    test::TempDir dir;
+    testing::FailNthFileOperation(2, EOPNOTSUPP);  // after the lock: refuse a file without a name
+    OutputFile output = OutputFile::Create(dir / target);
+    testing::FailNthFileOperation(0, 0);
+    output.Stream().Write("image", 5);
+    std::set<std::string> names = NamesIn(dir.Path());
+    ASSERT_EQ(names.size(), 2u);
+    names.erase(names.begin()->ends_with(".eitool-lock") ? names.begin() : std::next(names.begin()));
+    const std::string temporary = *names.begin();
+    const std::string prefix = "." + target.substr(0, 200) + ".eitool-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(temporary.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(temporary.ends_with(".tmp")) << temporary;
+    EXPECT_TRUE(IsWorkingFileName(temporary));
+    output.Commit();
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{target});
+    EXPECT_EQ(test::ReadFile(dir / target), "image");
+  }
+}
+
+// What killed runs left behind is removed when the folder is written again,
+// but only what nobody can be working on.
+TEST(OutputFileTemporary, LeftoversOfEndedRunsAreSweptAndNothingElse) {
+  test::TempDir dir;
+  const std::string ended = std::to_string(test::IdOfAnEndedProcess());
+  struct Case {
+    std::string name;
+    bool swept;
+  };
+  const Case cases[] = {
+      {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", true},
+      {".menu.bin.eitool-lock", true},
+      {".DATA.MTD.eitool-1-k3j9x0qa.tmp", false},             // its process still runs
+      {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.old", false},  // an earlier file kept aside
+      {".DATA.MTD.eitool-" + ended + "-k3j9.tmp", false},      // not a name this tool makes
+      {"DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", false},
+      {"DATA.MTD", false},
+  };
+  for (const Case& c : cases) dir.Write(c.name, std::string(100, 'x'));
+  // One that its writer still holds, whatever its name says.
+  const std::string held_name = ".FONT.FNT.eitool-" + ended + "-aaaaaaaa.tmp";
+  const int held = ::open(dir.Write(held_name, "x").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  WriteWholeFile(dir / "RESULT.LOG", "log");
+
+  const std::set<std::string> names = NamesIn(dir.Path());
+  for (const Case& c : cases) EXPECT_EQ(names.count(c.name), c.swept ? 0u : 1u) << c.name;
+  EXPECT_EQ(names.count(held_name), 1u);
+  ::close(held);
+}
+
+}  // namespace
+}  // namespace eitool
