@@ -15,6 +15,7 @@
 #include "core/formats/format_table.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
+#include "core/platform/process.h"
 #include "core/run/processing_run.h"
 #include "core/run/run_state.h"
 
@@ -51,11 +52,7 @@ struct Options {
 
 void Fail(const std::string& message) { std::fprintf(stderr, "eitool: %s\n", message.c_str()); }
 
-int Run(const eitool::RunRequest& request) {
-  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0,
-                                         isatty(STDOUT_FILENO) != 0);
-  eitool::RunState state(observer, &g_stop_request);
-  std::signal(SIGINT, OnInterrupt);
+int RunAndReport(eitool::RunState& state, const eitool::RunRequest& request) {
   try {
     const eitool::RunEnd end = eitool::RunProcess(state, request);
     return end == eitool::RunEnd::kStopped ? kExitStopped : kExitDone;
@@ -66,6 +63,21 @@ int Run(const eitool::RunRequest& request) {
     Fail(std::string("unexpected failure: ") + error.what());
     return kExitError;
   }
+}
+
+int Run(const eitool::RunRequest& request) {
+  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0,
+                                         isatty(STDOUT_FILENO) != 0);
+  eitool::RunState state(observer, &g_stop_request);
+  std::signal(SIGINT, OnInterrupt);
+  const int code = RunAndReport(state, request);
+  observer.Finish();
+  // Lines held in the buffer meet a full disk or a closed pipe only now.
+  if (code != kExitError && observer.JournalFailed()) {
+    Fail("cannot write the journal: " + observer.JournalError());
+    return kExitError;
+  }
+  return code;
 }
 
 // A missing working folder is created with its parents, as the window's
@@ -136,6 +148,11 @@ std::string FormatHelp(const std::vector<std::string>& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard descriptor would otherwise be the next file opened:
+  // a game file, into which a message could then be written.
+  eitool::ReopenClosedStandardStreams();
+  // A closed pipe ends a run as a failed write, not by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"eitool: takes game resources apart into editable files and puts them back."};
   app.set_version_flag("--version", std::string("eitool ") + EITOOL_VERSION);
   app.require_subcommand(1);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/platform/error.h"
+
 namespace eitool::cli {
 
 TerminalObserver::TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress,
@@ -39,6 +41,9 @@ void TerminalObserver::ResultAdded(std::string_view line) {
     errno = 0;
     NoteJournalResult(std::fflush(journal_) == 0);
   }
+  // A journal that cannot be written ends the run like any other failure:
+  // the output in hand is discarded, nothing is reported as done.
+  if (JournalFailed()) throw Error("cannot write the journal: " + JournalError());
   Redraw();
 }
 

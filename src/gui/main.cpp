@@ -5,10 +5,13 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "core/platform/process.h"
 #include "gui/main_form.h"
 #include "gui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
+  // No message may ever land in a file that took a closed standard descriptor.
+  eitool::ReopenClosedStandardStreams();
   QApplication application(argc, argv);
   QApplication::setApplicationName("eitool-gui");
   QApplication::setApplicationVersion(EITOOL_VERSION);

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/format_table.h"
 #include "core/platform/lines.h"
+#include "core/platform/output_file.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -219,6 +221,55 @@ TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
   EXPECT_EQ(outcome.err, "eitool: Cannot create file " + data + "\n");
   EXPECT_EQ(test::ReadFile(data), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
+}
+
+// Runs eitool in the test folder with the shell redirections `streams`
+// (which may close descriptors) and returns its exit code.
+int ExitCodeWith(const std::string& folder, const std::string& args, const std::string& streams) {
+  const std::string command =
+      "cd " + Quote(folder) + " && " + Quote(EITOOL_BINARY) + " " + args + " " + streams;
+  const int status = std::system(("bash -c " + Quote(command)).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// With a standard stream closed, the first file opened would take its
+// descriptor: a message or journal line must never land in a game file.
+TEST_F(CliTest, ClosedStandardStreamsNeverReachAGameFile) {
+  const std::string data = CopySample("DATA.MTD");
+  const std::string before = test::ReadFile(data);
+  ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
+  for (int closed = 1; closed < 8; ++closed) {
+    std::string streams;
+    if ((closed & 1) != 0) streams += " <&-";
+    if ((closed & 2) != 0) streams += " >&-";
+    if ((closed & 4) != 0) streams += " 2>&-";
+    SCOPED_TRACE(streams);
+    // The rebuild into the package's own folder fails: its message goes to stderr.
+    EXPECT_EQ(ExitCodeWith(dir.Path(), "insert -C game W/result.log", streams), 1);
+    EXPECT_EQ(test::ReadFile(data), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
+    // An extraction writes its journal into the null device and succeeds.
+    EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C W game/DATA.MTD", streams), 0);
+    EXPECT_EQ(test::ReadFile(data), before);
+  }
+}
+
+TEST_F(CliTest, AJournalThatCannotBeWrittenFailsTheRun) {
+  CopySample("DATA.MTD");
+  // A full device: the journal is lost, so the run is no success.
+  EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C W game/DATA.MTD",
+                         ">/dev/full 2>" + Quote(dir / "err.txt")),
+            1);
+  EXPECT_EQ(test::ReadFile(dir / "err.txt"),
+            "eitool: cannot write the journal: No space left on device\n");
+  // A reader that goes away: the run ends with an error, never by a signal,
+  // and leaves no working file behind.
+  EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C V game/DATA.MTD",
+                         "2>" + Quote(dir / "err.txt") + " | true; exit ${PIPESTATUS[0]}"),
+            1);
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "V/TIM")) {
+    EXPECT_FALSE(IsWorkingFileName(entry.path().filename().string())) << entry.path();
+  }
 }
 
 TEST_F(CliTest, ATruncatedPackageFailsWithoutAPartialImage) {

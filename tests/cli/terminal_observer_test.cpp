@@ -8,8 +8,19 @@
 #include <functional>
 #include <string>
 
+#include "core/platform/error.h"
+
 namespace eitool::cli {
 namespace {
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "";
+}
 
 // A journal nobody can read is a failed run, not a silent success.
 TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
@@ -37,9 +48,10 @@ TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
       ASSERT_NE(journal, nullptr) << c.what;
       {
         TerminalObserver observer(journal, stderr, false, flush_lines);
-        observer.ResultAdded("LOGO.TIM extracted.");
+        // A failed line ends the run: the observer throws the run's error.
+        const std::string failure = flush_lines ? "cannot write the journal: " + std::string(c.reason) : "";
+        EXPECT_EQ(MessageOf([&] { observer.ResultAdded("LOGO.TIM extracted."); }), failure) << c.what;
         EXPECT_EQ(observer.JournalFailed(), flush_lines) << c.what;  // buffered lines fail at the end
-        observer.ResultAdded("MENU.TIM extracted.");
         observer.Finish();
         EXPECT_TRUE(observer.JournalFailed()) << c.what;
         EXPECT_EQ(observer.JournalError(), c.reason) << c.what;

@@ -228,7 +228,7 @@ void ExtractImage(ExtractContext& context, FileStream& package, const PackageEnt
   const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(logged)));
   OutputFile image = OutputFile::Create(file, names);
   package.Seek(entry.Offset);
-  CopyBytes(package, image.Stream(), entry.Size);
+  CopyBytes(package, image.Stream(), entry.Size, [&] { context.Report.StopPoint(); });
   image.Commit();
   context.Report.AddResult(entry_name + " extracted.");
   context.Written.push_back(logged);
@@ -339,7 +339,7 @@ void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std:
 // a rebuild could not read.
 class PackageOutput {
  public:
-  explicit PackageOutput(const InsertContext& context) {
+  explicit PackageOutput(const InsertContext& context) : report_(context.Report) {
     if (context.Writes) {
       file_.emplace(OutputFile::Create(context.OutputPath));
     } else if (NameTheSameFile(context.OutputPath, context.SourceFile)) {
@@ -352,7 +352,7 @@ class PackageOutput {
 
   void Copy(FileStream& from, std::uint64_t count) {
     if (file_) {
-      CopyBytes(from, file_->Stream(), count);
+      CopyBytes(from, file_->Stream(), count, [this] { report_.StopPoint(); });
     } else {
       ReadThrough(from, count);
     }
@@ -377,15 +377,17 @@ class PackageOutput {
   }
 
  private:
-  static void ReadThrough(FileStream& from, std::uint64_t count) {
+  void ReadThrough(FileStream& from, std::uint64_t count) {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)));
     while (count > 0) {
+      report_.StopPoint();
       const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
       from.Read(buffer.data(), chunk);
       count -= chunk;
     }
   }
 
+  Reporter& report_;
   std::optional<OutputFile> file_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class CaseLookup {
   /// Makes a file created through this lookup known to later lookups.
   void NoteCreated(const std::string& actual_path);
 
+  /// True the first time an operation asks about `folder` (once it is seen,
+  /// work done once per folder, such as sweeping leftovers, need not repeat).
+  bool FirstVisitOf(const std::string& folder) { return visited_.insert(folder).second; }
+
  private:
   // One folder's names, keyed by their letter-case-free form.
   using Listing = std::map<std::u32string, std::string>;
@@ -47,6 +52,7 @@ class CaseLookup {
 
   std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
   std::map<std::string, Listing> listings_;                            // keyed as they exist
+  std::set<std::string> visited_;
 };
 
 /// CaseLookup().FindExisting(path).

@@ -1,8 +1,8 @@
 #include "core/platform/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -132,17 +132,11 @@ void RemoveIfUnheld(const std::string& path) {
 }
 
 // Removes what killed runs left in a folder: temporaries of processes that are
-// gone and lock files nobody holds. Once per folder per process is enough:
+// gone and lock files nobody holds. Once per folder per operation is enough:
 // later leftovers there could only come from runs that are still alive.
-void SweepFolderOnce(const std::string& folder) {
-  static std::mutex mutex;
-  static std::set<std::string> swept;
-  // A folder that is not there yet has nothing to sweep, but may have later.
+void SweepFolder(const std::string& folder) {
+  // A folder that is not there yet has nothing to sweep.
   if (!system::IsFolder(folder.empty() ? std::string(".") : folder)) return;
-  {
-    const std::lock_guard<std::mutex> guard(mutex);
-    if (!swept.insert(folder).second) return;
-  }
   for (const std::string& name : system::NamesIn(folder)) {
     const std::optional<long long> owner = WorkingFileOwner(name, kTemporaryEnding);
     if (IsLockName(name) || (owner && system::ProcessIsGone(*owner))) {
@@ -150,41 +144,6 @@ void SweepFolderOnce(const std::string& folder) {
     }
   }
 }
-
-// The lock files held by outputs of this process, so a second output of a
-// name is told apart from one of another process even where locks fail.
-// A forked child inherits the set but none of the outputs: it starts afresh.
-class HeldNames {
- public:
-  bool Contains(const system::FileIdentity& identity) {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    return Current().count(identity) != 0;
-  }
-  bool Add(const system::FileIdentity& identity) {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    return Current().insert(identity).second;
-  }
-  void Remove(const system::FileIdentity& identity) {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    Current().erase(identity);
-  }
-
- private:
-  std::set<system::FileIdentity>& Current() {
-    const long long process = system::CurrentProcessId();
-    if (process != owner_) {
-      names_.clear();
-      owner_ = process;
-    }
-    return names_;
-  }
-
-  std::mutex mutex_;
-  long long owner_ = 0;
-  std::set<system::FileIdentity> names_;
-};
-
-HeldNames g_held_names;
 
 // Opens the existing target only to lock it: the lock fails while anyone holds
 // the file open, which is what keeps a source from being replaced under itself.
@@ -220,7 +179,8 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   output.path_ = path;
   output.target_ = lookup.PathForCreation(path);
   if (system::IsFolder(output.target_)) throw CannotCreateFile(path);
-  SweepFolderOnce(std::string(FolderPart(output.target_)));
+  const std::string folder(FolderPart(output.target_));
+  if (lookup.FirstVisitOf(folder)) SweepFolder(folder);
   output.HoldTargetName();
 
   bool busy = false;
@@ -241,21 +201,19 @@ void OutputFile::HoldTargetName() {
     const int descriptor = system::OpenLockFile(name_lock_path_);
     if (descriptor < 0) throw CannotCreateFile(path_);
     const std::optional<system::FileIdentity> identity = system::IdentityOf(descriptor);
-    const auto refuse = [&](bool same_run) {
+    // Locks belong to one open of the file, so another output of this name
+    // is refused here whether it belongs to this process or another.
+    if (!identity || !system::IsRegularFile(descriptor) ||
+        system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
       system::CloseFile(descriptor);
-      if (same_run) throw CannotCreateFile(path_, kSameName);
       throw CannotCreateFile(path_);
-    };
-    if (!identity || !system::IsRegularFile(descriptor)) refuse(false);
-    if (g_held_names.Contains(*identity)) refuse(true);
-    if (system::TryLockFile(descriptor, true) == system::LockResult::kBusy) refuse(false);
+    }
     // Its last holder removes the lock file on the way out, still holding it;
     // one locked after that is no longer the lock of this name: take the new one.
     if (system::IdentityOfPath(name_lock_path_) != identity) {
       system::CloseFile(descriptor);
       continue;
     }
-    if (!g_held_names.Add(*identity)) refuse(true);
     name_lock_ = descriptor;
     return;
   }
@@ -340,9 +298,7 @@ void OutputFile::ReleaseLocks() noexcept {
   target_lock_ = -1;
   if (name_lock_ >= 0) {
     // Removed while still held, so nobody can lock it and believe it current.
-    const std::optional<system::FileIdentity> identity = system::IdentityOf(name_lock_);
     system::RemoveFile(name_lock_path_);
-    if (identity) g_held_names.Remove(*identity);
     system::CloseFile(name_lock_);
     name_lock_ = -1;
   }
@@ -430,7 +386,20 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   }
 }
 
+void CheckOutputNames(std::initializer_list<WholeFile> files) {
+  CaseLookup lookup;
+  std::vector<std::string> locks;
+  for (const WholeFile& file : files) {
+    std::string lock = LockPathFor(lookup.PathForCreation(file.path));
+    if (std::find(locks.begin(), locks.end(), lock) != locks.end()) {
+      throw CannotCreateFile(file.path, kSameName);
+    }
+    locks.push_back(std::move(lock));
+  }
+}
+
 void WriteWholeFiles(std::initializer_list<WholeFile> files) {
+  CheckOutputNames(files);
   std::vector<OutputFile> outputs;
   outputs.reserve(files.size());
   for (const WholeFile& file : files) {

@@ -89,6 +89,11 @@ struct WholeFile {
   std::string_view bytes;
 };
 
+/// Refuses, with "Cannot create file <path>: two outputs of one run would
+/// have the same name", files of which two would land in one file (letter
+/// case aside). Writes nothing.
+void CheckOutputNames(std::initializer_list<WholeFile> files);
+
 /// Writes whole files atomically and together: either every one of them
 /// replaces its target, or none does and earlier files stay as they were.
 void WriteWholeFiles(std::initializer_list<WholeFile> files);

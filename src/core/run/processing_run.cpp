@@ -78,6 +78,8 @@ void ProcessFiles(RunState& state, const RunRequest& request) {
       AbandonFile(state, request, path);
       return;
     } catch (...) {
+      // The source is closed before anyone reports the error.
+      state.SourceStream.Close();
       if (!IsReplay(request.Mode)) SaveLogOfFinishedFiles(state, i + 1);
       throw;
     }

@@ -88,7 +88,8 @@ void OpenSource(RunState& state, const std::string& path) {
   state.SourceStream.Close();
   state.SourceFile = ResolveAgainst(state.WorkDir, path);
   if (FindExistingIgnoringCase(state.SourceFile)) {
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+    // Read-only, and still held against every other open while it is read.
+    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadExclusive);
   }
 }
 

@@ -46,7 +46,7 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
     {
       OutputFile first = OutputFile::Create(dir / "TABLE.BIN");
       EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / c.second); }),
-                "Cannot create file " + (dir / c.second) + kSameName);
+                "Cannot create file " + (dir / c.second));
       first.Stream().Write("new", 3);
       first.Commit();
       OutputFile again = OutputFile::Create(dir / c.second);  // free once committed

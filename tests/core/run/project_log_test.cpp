@@ -192,14 +192,15 @@ TEST_F(ProcessLogTest, SourcesThatCannotBeOpenedEndTheRun) {
             "Cannot open file " + (dir / "none.mtd"));
 }
 
-TEST_F(ProcessLogTest, AReadOnlySourceCannotServe) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+// A source is only read, so it is opened read-only: a game file that may
+// not be written (a copy from a disc) still serves, and stays untouched.
+TEST_F(ProcessLogTest, AReadOnlySourceServesAndStaysUntouched) {
   const std::string package = WritePackage("DATA.MTD");
+  const std::string before = test::ReadFile(package);
   ::chmod(package.c_str(), 0444);
-  EXPECT_EQ(test::MessageOf([&] {
-              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, "x"}));
-            }),
-            "Cannot open file " + package);
+  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
+  EXPECT_TRUE(Rebuilt("DATA.MTD"));
+  EXPECT_EQ(test::ReadFile(package), before);
 }
 
 TEST_F(ProcessLogTest, RelativePathsResolveAgainstTheWorkingFolder) {
