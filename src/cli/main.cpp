@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ std::string Absolute(const std::string& path) {
 struct Options {
   std::string format;
   bool tim_as_bmp = false;
+  bool check_first = false;
   std::string workdir = ".";
   std::vector<std::string> files;
   std::string list;
@@ -70,7 +72,8 @@ int Run(const eitool::RunRequest& request) {
                                          isatty(STDOUT_FILENO) != 0);
   eitool::RunState state(observer, &g_stop_request);
   std::signal(SIGINT, OnInterrupt);
-  const int code = RunAndReport(state, request);
+  int code = RunAndReport(state, request);
+  if (code == kExitDone && request.CheckOnly && state.CheckErrors() > 0) code = kExitError;
   observer.Finish();
   // Lines held in the buffer meet a full disk or a closed pipe only now.
   if (code != kExitError && observer.JournalFailed()) {
@@ -110,23 +113,55 @@ int Extract(Options& options) {
               eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp}, options.workdir});
 }
 
-int Insert(Options& options) {
+// The replay a check or an insertion runs: the listed logs, or the logs a
+// list file names. Without a request, `exit_code` says why (said already).
+struct Replay {
+  std::optional<eitool::RunRequest> request;
+  int exit_code = kExitDone;
+};
+
+Replay ReplayOf(const Options& options, const std::string& command) {
   if (options.files.empty() == options.list.empty()) {
-    Fail("insert takes either project logs or --list LIST, not both and not neither");
-    return kExitUsage;
+    Fail(command + " takes either project logs or --list LIST, not both and not neither");
+    return {std::nullopt, kExitUsage};
+  }
+  eitool::RunRequest request;
+  request.WorkDir = Absolute(options.workdir);
+  request.Mode = options.files.empty() ? eitool::RunMode::pmListRun : eitool::RunMode::pmLogRun;
+  if (!options.files.empty()) {
+    request.Files = AbsolutePaths(options.files);
+    return {request};
+  }
+  try {
+    request.Files = eitool::LoadLines(Absolute(options.list));
+  } catch (const eitool::Error& error) {
+    Fail(error.what());
+    return {std::nullopt, kExitError};
+  }
+  return {request};
+}
+
+int Check(const Options& options) {
+  Replay replay = ReplayOf(options, "check");
+  if (!replay.request) return replay.exit_code;
+  // A check writes nothing, not even the working folder.
+  replay.request->CheckOnly = true;
+  return Run(*replay.request);
+}
+
+int Insert(Options& options) {
+  Replay replay = ReplayOf(options, "insert");
+  if (!replay.request) return replay.exit_code;
+  eitool::RunRequest& request = *replay.request;
+  if (options.check_first) {
+    request.CheckOnly = true;
+    const int checked = Run(request);
+    if (checked != kExitDone) return checked;
+    request.CheckOnly = false;
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  if (options.files.empty()) {
-    eitool::Lines logs;
-    try {
-      logs = eitool::LoadLines(Absolute(options.list));
-    } catch (const eitool::Error& error) {
-      Fail(error.what());
-      return kExitError;
-    }
-    return Run({logs, eitool::RunMode::pmListRun, nullptr, {}, options.workdir});
-  }
-  return Run({AbsolutePaths(options.files), eitool::RunMode::pmLogRun, nullptr, {}, options.workdir});
+  request.WorkDir = options.workdir;
+  return Run(request);
 }
 
 // The --format values, from the table of formats: "pak, ofs or fnt".
@@ -162,7 +197,9 @@ int main(int argc, char** argv) {
       "  eitool extract --format pak --tim-as-bmp -C work DATA.MTD\n"
       "  eitool insert -C out work/result.log\n"
       "  eitool insert -C out --list project.lst\n"
-      "Exit codes: 0 done, 1 error, 2 wrong usage, 130 stopped by Ctrl-C.");
+      "  eitool check -C out work/result.log\n"
+      "Exit codes: 0 done, 1 error (for check: a problem that insert would fail on), 2 wrong "
+      "usage, 130 stopped by Ctrl-C.");
 
   Options options;
   CLI::App* extract = app.add_subcommand(
@@ -184,6 +221,15 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   insert->add_option("--list", options.list, "A project list file naming one log per line");
   insert->add_option("LOG", options.files, "Project logs to replay");
+  insert->add_flag("--check-first", options.check_first,
+                   "Check the whole project first and write nothing when it finds an error");
+
+  CLI::App* check = app.add_subcommand(
+      "check", "Replay project logs as insert would, writing nothing, and report every problem");
+  check->add_option("-C,--workdir", options.workdir, "Working folder the logs are replayed into")
+      ->capture_default_str();
+  check->add_option("--list", options.list, "A project list file naming one log per line");
+  check->add_option("LOG", options.files, "Project logs to check");
 
   try {
     app.parse(argc, argv);
@@ -192,5 +238,6 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitDone : kExitUsage;
   }
   if (extract->parsed()) return Extract(options);
+  if (check->parsed()) return Check(options);
   return Insert(options);
 }

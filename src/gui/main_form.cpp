@@ -154,10 +154,13 @@ void TMainForm::BuildLayout() {
   BClearAll = MakeToolButton(ToolBar1, 3, pictures[5], "BClearAll");
   BProcess = MakeToolButton(ToolBar1, 4, pictures[3], "BProcess");
   BExit = MakeToolButton(ToolBar1, 5, pictures[4], "BExit");
+  // Check comes after the six buttons whose places the layout has always had.
+  BCheck = MakeToolButton(ToolBar1, 6,
+                          Picture(look, "dialog-ok-apply", QStyle::SP_DialogApplyButton), "BCheck");
   BSaveList->setEnabled(false);
   BRemLog->setEnabled(false);
   BClearAll->setEnabled(false);
-  BProcess->setEnabled(false);
+  SetProcessEnabled(false);
 
   LogList = new FileListBox(this);
   LogList->setObjectName("LogList");
@@ -212,6 +215,7 @@ void TMainForm::BuildLayout() {
   connect(BRemLog, &QToolButton::clicked, this, &TMainForm::BRemLogClick);
   connect(BClearAll, &QToolButton::clicked, this, &TMainForm::BClearAllClick);
   connect(BProcess, &QToolButton::clicked, this, &TMainForm::BProcessClick);
+  connect(BCheck, &QToolButton::clicked, this, &TMainForm::BCheckClick);
   connect(BExit, &QToolButton::clicked, this, &TMainForm::BExitClick);
   connect(Stop, &QPushButton::clicked, this, &TMainForm::StopClick);
   connect(SaveLog, &QPushButton::clicked, this, &TMainForm::SaveLogClick);
@@ -267,7 +271,7 @@ void TMainForm::EnableListCommandsWhenFilled() {
   if (LogList->count() == 0) return;
   BClearAll->setEnabled(true);
   BRemLog->setEnabled(true);
-  BProcess->setEnabled(true);
+  SetProcessEnabled(true);
   BSaveList->setEnabled(true);
 }
 
@@ -311,7 +315,7 @@ bool TMainForm::AddPicked(int filter_entry, const QStringList& files) {
 
 void TMainForm::BAddLogClick() {
   BRemLog->setEnabled(false);
-  BProcess->setEnabled(false);
+  SetProcessEnabled(false);
   BSaveList->setEnabled(false);
   OpenFilesRequest request = SelectLog;
   request.folder = SelectLogFolder();
@@ -332,7 +336,7 @@ void TMainForm::AddDroppedFiles(const QStringList& paths) {
     return;
   }
   BRemLog->setEnabled(false);
-  BProcess->setEnabled(false);
+  SetProcessEnabled(false);
   BSaveList->setEnabled(false);
   if (!AddPicked(std::get<int>(kind), paths)) return;
   EnableListCommandsWhenFilled();
@@ -349,7 +353,7 @@ void TMainForm::BRemLogClick() {
   }
   BClearAll->setEnabled(false);
   BRemLog->setEnabled(false);
-  BProcess->setEnabled(false);
+  SetProcessEnabled(false);
   BSaveList->setEnabled(false);
 }
 
@@ -358,7 +362,7 @@ void TMainForm::BClearAllClick() {
   BClearAll->setEnabled(false);
   BRemLog->setEnabled(false);
   BSaveList->setEnabled(false);
-  BProcess->setEnabled(false);
+  SetProcessEnabled(false);
 }
 
 void TMainForm::BSaveListClick() {
@@ -414,7 +418,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // --- The run ----------------------------------------------------------------
 
-void TMainForm::BProcessClick() {
+void TMainForm::SetProcessEnabled(bool enabled) {
+  BProcess->setEnabled(enabled);
+  // Only project logs can be checked: a check replays them writing nothing.
+  BCheck->setEnabled(enabled &&
+                     (ProcessMode == RunMode::pmLogRun || ProcessMode == RunMode::pmListRun));
+}
+
+void TMainForm::BProcessClick() { StartRun(false); }
+
+void TMainForm::BCheckClick() { StartRun(true); }
+
+void TMainForm::StartRun(bool check_only) {
   if (LogList->count() == 0 || Running()) return;
   Results->clear();
   work_dir_ = current_folder_;
@@ -435,6 +450,7 @@ void TMainForm::BProcessClick() {
   request.Format = entry.Format;
   request.Options = entry.Options;
   request.WorkDir = ToCorePath(work_dir_);
+  request.CheckOnly = check_only;
   HoldCommandsForRun();
   run_thread_.Start(std::move(request));
 }
@@ -442,9 +458,10 @@ void TMainForm::BProcessClick() {
 void TMainForm::HoldCommandsForRun() {
   held_commands_ = {BAddLog->isEnabled(), BSaveList->isEnabled(), BRemLog->isEnabled(),
                     BClearAll->isEnabled(), BProcess->isEnabled()};
-  for (QToolButton* button : {BAddLog, BSaveList, BRemLog, BClearAll, BProcess}) {
+  for (QToolButton* button : {BAddLog, BSaveList, BRemLog, BClearAll}) {
     button->setEnabled(false);
   }
+  SetProcessEnabled(false);
   LogList->SetDropsAllowed(false);
 }
 
@@ -453,7 +470,7 @@ void TMainForm::ReleaseCommandsAfterRun() {
   BSaveList->setEnabled(held_commands_[1]);
   BRemLog->setEnabled(held_commands_[2]);
   BClearAll->setEnabled(held_commands_[3]);
-  BProcess->setEnabled(held_commands_[4]);
+  SetProcessEnabled(held_commands_[4]);
   LogList->SetDropsAllowed(true);
 }
 

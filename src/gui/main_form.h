@@ -47,6 +47,7 @@ class TMainForm : public QWidget {
   QToolButton* BAddLog = nullptr;
   QToolButton* BRemLog = nullptr;
   QToolButton* BProcess = nullptr;
+  QToolButton* BCheck = nullptr;  ///< checks the listed logs, writing nothing
   QToolButton* BExit = nullptr;
   FileListBox* LogList = nullptr;
   QToolButton* BSaveList = nullptr;
@@ -91,6 +92,7 @@ class TMainForm : public QWidget {
   void BRemLogClick();
   void BClearAllClick();
   void BProcessClick();
+  void BCheckClick();
   void BExitClick();
   void StopClick();
   void SaveLogClick();
@@ -127,6 +129,10 @@ class TMainForm : public QWidget {
   /// Disables the commands that would change the list or start another run,
   /// and gives them back their earlier state afterwards.
   void HoldCommandsForRun();
+  /// Process and, for project logs, Check: enabled and disabled together.
+  void SetProcessEnabled(bool enabled);
+  /// Process (or Check): the folder chooser, then the run on the worker.
+  void StartRun(bool check_only);
   void ReleaseCommandsAfterRun();
   void EndRun();
 

@@ -310,7 +310,13 @@ void InsertFont(InsertContext& context) {
   rebuild.Run();
 
   const std::string atlas_bytes = EncodeBmp(rebuild.Atlas());
-  WriteWholeFiles({{atlas_path, atlas_bytes}, {context.OutputPath, rebuild.Records()}});
+  const std::initializer_list<WholeFile> outputs = {{atlas_path, atlas_bytes},
+                                                    {context.OutputPath, rebuild.Records()}};
+  if (context.Writes) {
+    WriteWholeFiles(outputs);
+  } else {
+    CheckOutputNames(outputs);
+  }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
 }

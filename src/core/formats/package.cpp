@@ -339,13 +339,15 @@ void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std:
 // a rebuild could not read.
 class PackageOutput {
  public:
-  explicit PackageOutput(const InsertContext& context) : report_(context.Report) {
-    if (context.Writes) {
-      file_.emplace(OutputFile::Create(context.OutputPath));
-    } else if (NameTheSameFile(context.OutputPath, context.SourceFile)) {
-      // What creating the output would meet: the source is held open.
-      throw CannotCreateFile(context.OutputPath);
-    }
+  explicit PackageOutput(const InsertContext& context)
+      : report_(context.Report), path_(context.OutputPath), source_(context.SourceFile) {
+    if (context.Writes) file_.emplace(OutputFile::Create(context.OutputPath));
+  }
+
+  // In a check, fails as creating the output would: when it is the source
+  // itself, which is held open.
+  void CheckTarget() const {
+    if (!file_ && NameTheSameFile(path_, source_)) throw CannotCreateFile(path_);
   }
 
   bool Writes() const { return file_.has_value(); }
@@ -388,6 +390,8 @@ class PackageOutput {
   }
 
   Reporter& report_;
+  std::string path_;
+  std::string source_;
   std::optional<OutputFile> file_;
 };
 
@@ -473,6 +477,7 @@ void InsertPackage(InsertContext& context) {
   std::size_t next_file = 0;
   CaseLookup names;  // the listed images mostly share one folder: list it once
   SectionErrors errors(context.Report, !context.Writes);
+  errors.Run([&] { output.CheckTarget(); });
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     context.Report.StopPoint();
     char raw[PackageEntry::kSize];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/platform/byte_reader.h"
@@ -188,23 +189,63 @@ void AppendEncodedEntry(EncodedTable& table, std::string_view text) {
   table.strings += '\0';
 }
 
+// What in an edited text would not come back as the translator wrote it.
+class TextNotes {
+ public:
+  explicit TextNotes(std::string text_name) : text_name_(std::move(text_name)) {}
+
+  void HeaderInsideBlock(std::size_t line, std::size_t entry) {
+    Add("line " + std::to_string(line + 1) + " opens a block while entry " + std::to_string(entry) +
+        "'s block has no end line [########]; the two become one entry");
+  }
+  void CutByteInEntry(std::size_t entry) {
+    Add("entry " + std::to_string(entry) + " " + EntryHeaderLine(entry) +
+        " holds the byte 0x1F, which is stored as a 0 byte: the game's text ends there");
+  }
+  void UnclosedBlock(std::size_t line) {
+    Add("the block opened at line " + std::to_string(line + 1) +
+        " has no end line [########]; it is left out");
+  }
+  void EntryCount(std::size_t entries, std::size_t table_entries, std::string_view table_name) {
+    Add("it has " + Entries(entries) + ", but " + std::string(table_name) + " had " +
+        std::to_string(table_entries));
+  }
+  const std::vector<std::string>& All() const { return notes_; }
+
+ private:
+  void Add(const std::string& note) { notes_.push_back(text_name_ + ": " + note); }
+  static std::string Entries(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+  }
+
+  std::string text_name_;
+  std::vector<std::string> notes_;
+};
+
 // Splits the edited lines into entries by the header and end lines. The
 // header's number is never read: entries count in file order.
-EncodedTable EncodeLines(Reporter& report, const Lines& lines) {
+EncodedTable EncodeLines(Reporter& report, const Lines& lines, TextNotes& notes) {
   EncodedTable table;
   std::string text;
   bool open = false;
+  std::size_t opened_at = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line == kEntryEndLine) {
       open = false;
+      if (text.find('\x1F') != std::string::npos) notes.CutByteInEntry(table.starts.size());
       AppendEncodedEntry(table, text);
       text.clear();
     }
     if (open) text += line;
-    if (line.find("[000") != std::string::npos) open = true;
+    if (line.find("[000") != std::string::npos) {
+      if (open) notes.HeaderInsideBlock(i, table.starts.size());
+      if (!open) opened_at = i;
+      open = true;
+    }
     report.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
   }
+  if (open) notes.UnclosedBlock(opened_at);
   return table;
 }
 
@@ -233,17 +274,32 @@ void RefuseOversizedTable(Reporter& report, const EncodedTable& table, std::stri
 
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
-  const Lines lines = LoadLines(ResolveAgainst(context.WorkDir, context.Lines.front()));
+  const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
+  const Lines lines = LoadLines(text_path);
+  // Only the source's size is looked at: how many entries the game expects.
+  const std::optional<std::uint64_t> source_size =
+      context.SourceStream.IsOpen() ? std::optional(context.SourceStream.Size()) : std::nullopt;
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
 
   const std::string table_name(FileNamePart(context.SourceFile));
-  const EncodedTable table = EncodeLines(report, lines);
+  TextNotes notes{std::string(FileNamePart(text_path))};
+  const EncodedTable table = EncodeLines(report, lines, notes);
+  if (source_size && table.starts.size() != *source_size / 2) {
+    notes.EntryCount(table.starts.size(), *source_size / 2, table_name);
+  }
   RefuseOversizedTable(report, table, table_name);
 
   const std::string block_path = ChangeExtension(context.OutputPath, ".bin");
-  WriteWholeFiles({{context.OutputPath, table.offsets}, {block_path, table.strings}});
+  const std::initializer_list<WholeFile> outputs = {{context.OutputPath, table.offsets},
+                                                    {block_path, table.strings}};
+  if (context.Writes) {
+    WriteWholeFiles(outputs);
+  } else {
+    CheckOutputNames(outputs);
+  }
+  for (const std::string& note : notes.All()) report.AddWarning(note);
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
 }
 

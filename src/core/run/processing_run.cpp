@@ -44,7 +44,7 @@ void AbandonFile(RunState& state, const RunRequest& request, const std::string& 
   state.SourceStream.Close();
   state.Observer().FileFinished();
   const std::string name(FileNamePart(IsReplay(request.Mode) ? state.SourceFile : path));
-  state.AddResult("Stopped during " + name + ": its output was not written, and an earlier file "
+  state.AddJournalLine("Stopped during " + name + ": its output was not written, and an earlier file "
                   "of that name is as it was.");
   state.MarkStopped();
 }
@@ -95,7 +95,18 @@ void ProcessFiles(RunState& state, const RunRequest& request) {
 
 }  // namespace
 
+std::string CheckSummary(int errors, int warnings) {
+  const auto count = [](int n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return "Check finished: " + count(errors, "error") + ", " + count(warnings, "warning") + ".";
+}
+
 RunEnd RunProcess(RunState& state, const RunRequest& request) {
+  if (request.CheckOnly && !IsReplay(request.Mode)) {
+    throw Error("Only project logs can be checked, not game files to extract");
+  }
+  state.Checking = request.CheckOnly;
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
   state.ResultLog.clear();
@@ -111,7 +122,10 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
     SaveLines(ResultLogPath(state), state.ResultLog);
   }
-  if (state.Stopped()) state.AddResult(kStoppedLine);
+  if (state.Stopped()) state.AddJournalLine(kStoppedLine);
+  if (request.CheckOnly) {
+    state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings()));
+  }
   return state.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;
 }
 

@@ -16,6 +16,9 @@ struct RunRequest {
   const FormatRow* Format = nullptr;    ///< the format extracted; null in the replay modes
   ExtractOptions Options;               ///< how an extraction writes its files
   std::string WorkDir;                  ///< the chosen working folder
+  /// A check of a replay: everything is read and built as for the
+  /// insertion, nothing is written, and every problem is reported.
+  bool CheckOnly = false;
 };
 
 /// How a run that raised no error ended.
@@ -29,6 +32,9 @@ inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.
 /// whole-run bar is kept, and after an extraction run `result.log` is written.
 /// Errors propagate as `Error` and end the run where they arise.
 RunEnd RunProcess(RunState& state, const RunRequest& request);
+
+/// The line that ends a check: "Check finished: 2 errors, 1 warning."
+std::string CheckSummary(int errors, int warnings);
 
 /// The per-file dispatcher: extracts `path` with the request's format, or
 /// replays it as a project log in the replay modes.

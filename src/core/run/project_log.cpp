@@ -61,23 +61,32 @@ std::size_t SectionEnd(const Lines& lines, std::size_t first) {
   return end;
 }
 
+namespace {
+
+// The index after the lines an inserter of `format` takes from `index` on.
+std::size_t EndOfSection(const Lines& lines, const FormatRow& format, std::size_t index) {
+  if (index >= lines.size()) return index;
+  return format.Takes == InserterTakes::kSection ? SectionEnd(lines, index) : index + 1;
+}
+
+}  // namespace
+
 std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index) {
   const Lines& lines = state.LogLines;
-  std::size_t end = index;
-  if (format.Takes == InserterTakes::kSection) {
-    // A source on the log's last line has nothing to rebuild from.
-    if (index >= lines.size()) return index;
-    end = SectionEnd(lines, index);
-  } else {
-    if (index >= lines.size()) throw ListIndexOutOfBounds(static_cast<long long>(index));
-    end = index + 1;
+  // A package source on the log's last line has nothing to rebuild from;
+  // the one line a text or font needs must be there.
+  if (index >= lines.size()) {
+    if (format.Takes == InserterTakes::kSection) return index;
+    throw ListIndexOutOfBounds(static_cast<long long>(index));
   }
+  const std::size_t end = EndOfSection(lines, format, index);
   InsertContext context{state,
                         state.WorkDir,
                         state.SourceFile,
                         state.SourceStream,
                         std::span<const std::string>(lines).subspan(index, end - index),
-                        JoinPath(state.WorkDir, FileNamePart(state.SourceFile))};
+                        JoinPath(state.WorkDir, FileNamePart(state.SourceFile)),
+                        !state.Checking};
   format.Insert(context);
   return end;
 }
@@ -93,8 +102,45 @@ void OpenSource(RunState& state, const std::string& path) {
   }
 }
 
-// Examines one line; returns the index of the next line to examine.
-std::size_t ExamineLine(RunState& state, std::size_t i) {
+// A "#Source:" line that no known format comes before is passed over; the
+// translator is told, since it is mostly a misspelt "#Format:" line.
+void WarnNoFormat(RunState& state, std::string_view path) {
+  const std::string game(FileNamePart(path));
+  if (state.LogFormatName.empty()) {
+    state.AddWarning(game + " is not rebuilt: no \"#Format:\" line with a known format name comes "
+                     "before its \"#Source:\" line");
+    return;
+  }
+  std::string known;
+  for (const FormatRow& row : Formats()) known += (known.empty() ? "" : ", ") + std::string(row.LogName);
+  state.AddWarning(game + " is not rebuilt: its format \"" + state.LogFormatName +
+                   "\" is none of " + known);
+}
+
+// Opens the source of a "#Source:" line and hands its section to the
+// inserter of the format in force; returns the index of the next line to
+// examine. A check reports what goes wrong and goes on after the section.
+std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t i) {
+  const std::size_t next =
+      state.LogFormat == nullptr ? i + 1 : EndOfSection(state.LogLines, *state.LogFormat, i + 1);
+  try {
+    OpenSource(state, path);
+    state.ShowProcessing(path);
+    if (state.LogFormat == nullptr) {
+      WarnNoFormat(state, path);
+      return i + 1;
+    }
+    return RunInserter(state, *state.LogFormat, i + 1);
+  } catch (const Error& error) {
+    if (!state.Checking) throw;
+    state.SourceStream.Close();
+    state.ReportCheckError(error.what());
+    return next;
+  }
+}
+
+// Examines line i of the log `log`; returns the index of the next line to examine.
+std::size_t ExamineLine(RunState& state, const std::string& log, std::size_t i) {
   const std::string& line = state.LogLines[i];
   const LogTag tag = TagOf(line);
   if (tag == LogTag::kNone) return i + 1;
@@ -103,12 +149,12 @@ std::size_t ExamineLine(RunState& state, std::size_t i) {
   state.LogLines[i] = rest;
   switch (tag) {
     case LogTag::kFormat:
-      state.LogFormat = FormatByLogName(FirstWord(rest));
+      state.LogFormatName = FirstWord(rest);
+      state.LogFormat = FormatByLogName(state.LogFormatName);
       return i + 1;
     case LogTag::kSource:
-      OpenSource(state, rest);
-      state.ShowProcessing(rest);
-      return state.LogFormat == nullptr ? i + 1 : RunInserter(state, *state.LogFormat, i + 1);
+      state.SetProblemPlace(log, i + 1, std::string(FileNamePart(rest)));
+      return DispatchSource(state, rest, i);
     default:
       return i + 1;
   }
@@ -125,16 +171,24 @@ int TotalForLine(std::size_t i, std::size_t count) {
 void ProcessLog(RunState& state, const std::string& path) {
   const std::string resolved = ResolveAgainst(state.WorkDir, path);
   state.LogLines.clear();
-  state.LogLines = LoadLines(resolved);
+  state.SetProblemPlace(path, 0, {});
+  try {
+    state.LogLines = LoadLines(resolved);
+  } catch (const Error& error) {
+    if (!state.Checking) throw;
+    state.ReportCheckError(error.what());
+    return;
+  }
   state.ShowProcessing(path);
   state.SetTotal(0);
   state.LogFormat = nullptr;
+  state.LogFormatName.clear();
 
   std::size_t i = 0;
   while (i < state.LogLines.size()) {
     state.ShowProcessing(path);
     state.SetTotal(TotalForLine(i, state.LogLines.size()));
-    std::size_t next = ExamineLine(state, i);
+    std::size_t next = ExamineLine(state, path, i);
     state.SourceStream.Close();
     state.AdvanceProgress();
     state.ProcessMessages();

@@ -28,11 +28,28 @@ class RunState : public Reporter {
   std::string SourceFile;   ///< the path of the last "#Source:" line (made absolute)
   FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt
   const FormatRow* LogFormat = nullptr;  ///< the format in force; none before a known "#Format:"
+  std::string LogFormatName;             ///< the name the last "#Format:" line gave, known or not
+  /// True in a check: the replay writes nothing and goes on past every
+  /// problem, which it reports as a journal line naming where it lies.
+  bool Checking = false;
+
+  /// Where the problems reported next lie: the log, its line (from 1) and
+  /// the game file concerned; a line of 0 names the log alone.
+  void SetProblemPlace(std::string log, std::size_t line, std::string game_file);
+  /// Reports the error that ended the work in hand at the problem place.
+  void ReportCheckError(std::string_view text);
+  int CheckErrors() const { return check_errors_; }
+  int CheckWarnings() const { return check_warnings_; }
 
   void SetStatus(std::string_view text) override;
   void SetProgress(int position) override;
   void StepProgressTo(int position) override;
+  /// In a check, lines that say what was written are not added: nothing was.
   void AddResult(std::string_view line) override;
+  void AddWarning(std::string_view text) override;
+  void AddError(std::string_view text) override;
+  /// A journal line added in a check as well (the stop line, the summary).
+  void AddJournalLine(std::string_view line) { observer_.ResultAdded(line); }
   /// Throws FileAbandoned once a stop request has come.
   void StopPoint() override;
   /// Advances the per-file bar by one; it stays at 100 once there.
@@ -58,8 +75,14 @@ class RunState : public Reporter {
  private:
   RunObserver& observer_;
   std::atomic<bool>* stop_;
+  void AddProblem(std::string_view kind, std::string_view text);
+
   int progress_ = 0;
   bool stopped_ = false;
+  std::string problem_place_;
+  std::string game_file_;
+  int check_errors_ = 0;
+  int check_warnings_ = 0;
 };
 
 }  // namespace eitool

@@ -1,0 +1,256 @@
+// The check replays logs as an insertion would, writes nothing, goes on past
+// every problem and reports each with its log, line and game file; what it
+// calls an error is exactly what makes the insertion fail.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+
+#include "core/bitmap/bmp_codec.h"
+#include "core/platform/error.h"
+#include "core/platform/lines.h"
+#include "core/run/processing_run.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::MakeFont;
+using samplekit::MakePackage;
+using samplekit::MakeTextTable;
+using samplekit::MakeTim;
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    files[entry.path().string()] = entry.is_regular_file() ? test::ReadFile(entry.path().string()) : "<folder>";
+  }
+  return files;
+}
+
+// One problem of a project: a log of its own, and what the check says of it.
+struct Problem {
+  const char* what;
+  Lines log;            // "$" stands for the project folder
+  const char* kind;     // "error" or "warning"
+  std::size_t line;     // of the "#Source:" line, from 1
+  const char* text;     // a part of the problem's line
+};
+
+class CheckTest : public ::testing::Test {
+ protected:
+  CheckTest() : state(observer, &stop) {}
+
+  void SetUp() override {
+    fs::create_directories(dir / "out");
+    dir.Write("game/DATA.MTD", MakePackage({{"A.TIM", MakeTim(8, 4, 2, 1)},
+                                           {"B.TIM", MakeTim(8, 4, 2, 2)},
+                                           {"C.TIM", MakeTim(8, 4, 2, 3)}}));
+    const samplekit::TextTable table = MakeTextTable({"HELLO", "WORLD"});
+    dir.Write("game/MENU.OFS", table.offsets);
+    dir.Write("game/MENU.bin", table.block);
+    const samplekit::Font font = MakeFont(80, 6, 8, 8);
+    dir.Write("game/FONT.TAB", font.metrics);
+    dir.Write("game/FONT.bmp", font.atlas);
+    dir.Write("game/LONE.TAB", font.metrics);  // an atlas of its own is missing
+    Extract("PAK", "pak", "game/DATA.MTD", ExtractOptions{.TimAsBmp = true});
+    Extract("OFS", "ofs", "game/MENU.OFS");
+    Extract("FNT", "fnt", "game/FONT.TAB");
+  }
+
+  void Extract(const char* format, const char* folder, const char* file, ExtractOptions options = {}) {
+    test::RecordingObserver quiet;
+    RunState extraction(quiet);
+    fs::create_directories(dir / folder);
+    const FormatRow& row = test::Format(format);
+    RunProcess(extraction, {{dir / file}, row.Mode, &row, options, dir / folder});
+  }
+
+  std::string Log(const std::string& name, const Lines& lines) {
+    Lines resolved;
+    for (std::string line : lines) {
+      for (std::size_t at = line.find('$'); at != std::string::npos; at = line.find('$'))
+        line.replace(at, 1, dir.Path());
+      resolved.push_back(line);
+    }
+    return dir.Write(name, JoinLines(resolved));
+  }
+
+  RunEnd Replay(const std::vector<std::string>& logs, bool check) {
+    RunRequest request{logs, RunMode::pmLogRun, nullptr, {}, dir / "out"};
+    request.CheckOnly = check;
+    return RunProcess(state, request);
+  }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+  std::atomic<bool> stop{false};
+  RunState state;
+};
+
+// A painted sheet: one band of `rows` rows with its glyph painted red.
+std::string Sheet(int rows) {
+  Bitmap sheet(40, rows + 2, PixelFormat::kRgb24);
+  sheet.FillRect({0, 0, 40, rows + 2}, kBlack);
+  sheet.DrawVerticalLine(0, 0, rows, kWhite);
+  sheet.FillRect({1, 0, 30, rows}, Rgb(255, 0, 0));
+  sheet.SetPixel(1, 0, kBlack);  // the background colour
+  return EncodeBmp(sheet);
+}
+
+std::vector<Problem> Problems() {
+  return {
+      {"a missing source package", {"#Format: PAK", "#Source: $/game/GONE.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error", 2, "Cannot open file"},
+      {"a missing listed image", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/nowhere.tim"},
+       "error", 2, "Cannot open file $/nowhere.tim"},
+      {"more listed images than entries",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/pak/TIM/DATA_B.TIM.bmp",
+        "$/pak/TIM/DATA_C.TIM.bmp", "$/pak/TIM/DATA_C.TIM.bmp"},
+       "error", 2, "the log lists 4 images, but the package has only 3"},
+      {"a listed name that is not its entry's",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_B.TIM.bmp"},
+       "warning", 2, "entry A.TIM takes"},
+      {"a package rebuilt over itself", {"#Format: PAK", "#Source: $/out/SELF.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error", 2, "Cannot create file $/out/SELF.MTD"},
+      {"an edited image with a colour its palette lacks",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/red.TIM.bmp"},
+       "error", 2, "which the image's palette does not hold"},
+      {"a TIM replaced by another kind", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/deep.tim"},
+       "warning", 2, "8-bit image replaced by a 16-bit one"},
+      {"a source under no format", {"#Source: $/game/DATA.MTD", "x"}, "warning", 1,
+       "no \"#Format:\" line with a known format name"},
+      {"a source under an unknown format", {"#Format: pak", "#Source: $/game/DATA.MTD", "x"}, "warning", 2,
+       "its format \"pak\" is none of PAK, OFS, FNT"},
+      {"a missing edited text", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/none.txt"}, "error", 2,
+       "Cannot open file $/none.txt"},
+      {"a text past what its offsets hold", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/long.txt"},
+       "error", 2, "shorten the texts before them by at least"},
+      {"a text that cannot come back unchanged", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/cut.txt"},
+       "warning", 2, "holds the byte 0x1F"},
+      {"a missing glyph sheet", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/none.bmp"}, "error", 2,
+       "Cannot open file $/none.bmp"},
+      {"a missing old atlas", {"#Format: FNT", "#Source: $/game/LONE.TAB", "$/fnt/FONT.bmp"}, "error", 2,
+       "Cannot open file $/game/LONE.bmp"},
+      {"a sheet with too few bands", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/few.bmp"}, "warning",
+       2, "has no painted band for code"},
+      {"glyphs that no longer fit the atlas", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
+       "error", 2, "outside the atlas"},
+  };
+}
+
+std::string WithFolder(std::string text, const std::string& folder) {
+  for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$'))
+    text.replace(at, 1, folder);
+  return text;
+}
+
+class CheckProblemsTest : public CheckTest {
+ protected:
+  void SetUp() override {
+    CheckTest::SetUp();
+    dir.Write("out/SELF.MTD", test::ReadFile(dir / "game/DATA.MTD"));
+    Bitmap red = DecodeBmp(test::ReadFile(dir / "pak/TIM/DATA_A.TIM.bmp"));
+    Bitmap direct(red.Width(), red.Height(), PixelFormat::kRgb24);
+    direct.CopyRect(0, 0, red, {0, 0, red.Width(), red.Height()});
+    direct.SetPixel(0, 0, Rgb(255, 0, 0));
+    dir.Write("red.TIM.bmp", EncodeBmp(direct));
+    dir.Write("deep.tim", MakeTim(16, 4, 2, 1));
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += "[00000000]\r\n" + std::string(2000, 'x') + "\r\n[########]\r\n";
+    dir.Write("long.txt", text);
+    dir.Write("cut.txt", "[00000000]\r\nA\x1F" "B\r\n[########]\r\n[00000001]\r\nC\r\n[########]\r\n");
+    dir.Write("few.bmp", Sheet(0));
+    dir.Write("tall.bmp", Sheet(300));
+  }
+};
+
+TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
+  const auto before = Snapshot(dir.Path());
+  EXPECT_EQ(Replay({dir / "pak/result.log", dir / "ofs/result.log", dir / "fnt/result.log"}, true),
+            RunEnd::kCompleted);
+  EXPECT_EQ(observer.Channel("result:"), std::vector<std::string>{"Check finished: 0 errors, 0 warnings."});
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWritten) {
+  std::vector<std::string> logs;
+  const std::vector<Problem> problems = Problems();
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    logs.push_back(Log("logs/" + std::to_string(i) + ".log", problems[i].log));
+  }
+  logs.push_back(dir / "logs/missing.log");
+  const auto before = Snapshot(dir.Path());
+  EXPECT_EQ(Replay(logs, true), RunEnd::kCompleted);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+
+  const std::vector<std::string> lines = observer.Channel("result:");
+  int errors = 0;
+  int warnings = 0;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    const std::string place = logs[i] + ":" + std::to_string(p.line) + ": " + p.kind + ": ";
+    const std::string text = WithFolder(p.text, dir.Path());
+    const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(place) && line.find(text) != std::string::npos;
+    });
+    EXPECT_TRUE(found) << p.what << ": no line starting " << place << " holding " << text;
+    (std::string(p.kind) == "error" ? errors : warnings) += 1;
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      dir / "logs/missing.log" + ": error: Cannot open file " + (dir / "logs/missing.log")),
+            lines.end());
+  // Some problems are several lines: every entry too long, every band missing.
+  EXPECT_GE(state.CheckErrors(), errors + 1);
+  EXPECT_GE(state.CheckWarnings(), warnings);
+  EXPECT_EQ(lines.back(), CheckSummary(state.CheckErrors(), state.CheckWarnings()));
+}
+
+// What the check calls an error, the insertion fails on; a log with warnings
+// only inserts.
+TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
+  for (const Problem& p : Problems()) {
+    SCOPED_TRACE(p.what);
+    const std::string log = Log("one.log", p.log);
+    RunState check(observer, &stop);
+    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / "out"};
+    request.CheckOnly = true;
+    RunProcess(check, request);
+    const bool check_error = check.CheckErrors() > 0;
+    EXPECT_EQ(check_error, std::string(p.kind) == "error");
+    RunState insertion(observer, &stop);
+    request.CheckOnly = false;
+    bool insert_failed = false;
+    try {
+      RunProcess(insertion, request);
+    } catch (const Error&) {
+      insert_failed = true;
+    }
+    EXPECT_EQ(insert_failed, check_error);
+  }
+}
+
+TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
+  const auto before = Snapshot(dir.Path());
+  struct StopAtOnce : test::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void StatusChanged(std::string_view text) override {
+      RecordingObserver::StatusChanged(text);
+      if (text.find("DATA.MTD") != std::string_view::npos) stop->store(true);
+    }
+  } stopping;
+  stopping.stop = &stop;
+  RunState stoppable(stopping, &stop);
+  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::pmLogRun, nullptr, {},
+                     dir / "out"};
+  request.CheckOnly = true;
+  EXPECT_EQ(RunProcess(stoppable, request), RunEnd::kStopped);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+}  // namespace
+}  // namespace eitool
