@@ -101,7 +101,7 @@ class Checker {
     return {names.begin(), names.end()};
   }
 
-  // (c) no working file anywhere, nothing that is neither a source nor an output.
+  // No working file anywhere, nothing that is neither a source nor an output.
   void CheckNames() {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_.Path())) {
       const std::string name = fs::relative(entry.path(), root_.Path()).string();
@@ -113,7 +113,7 @@ class Checker {
     }
   }
 
-  // (a) every output old or new, whole; (d) the sources as they were.
+  // Every output old or new, whole; the sources as they were.
   void CheckOutputs(bool completed) {
     for (const auto& [name, bytes] : s_.before) {
       if (!IsOutput(name) && Value(left_, name) != bytes) problems_.push_back("source changed: " + name);
@@ -131,14 +131,14 @@ class Checker {
     }
   }
 
-  // (b) both files of a pair old, or both new.
+  // Both files of a pair old, or both new.
   void CheckPairs() {
     for (const auto& [first, second] : s_.pairs) {
       if (StateOf(first) != StateOf(second)) problems_.push_back("mixed pair: " + first + ", " + second);
     }
   }
 
-  // (e) A result.log this run wrote lists exactly the outputs that are new
+  // A result.log this run wrote lists exactly the outputs that are new
   // on disk: after a failure, the start of the full log, whole lines. One it
   // left as it was still describes the earlier files, so either nothing is
   // new or everything is (the log itself was what failed).
@@ -161,13 +161,31 @@ class Checker {
       }
       return;
     }
-    const std::string& written = left_.at(s_.log);
-    if (log == Kept::kNeither && (!s_.after.at(s_.log).starts_with(written) || !written.ends_with("\r\n"))) {
-      problems_.push_back("partial output: " + s_.log + " is not the start of the full log: " + written);
+    const auto written = left_.find(s_.log);
+    if (written == left_.end()) {
+      problems_.push_back("partial output: " + s_.log + " is gone");
+      return;
     }
+    const std::string& text = written->second;
+    if (log == Kept::kNeither && (!s_.after.at(s_.log).starts_with(text) || !text.ends_with("\r\n"))) {
+      problems_.push_back("partial output: " + s_.log + " is not the start of the full log: " + text);
+    }
+    // Every source of these fixtures gives files, so a section without
+    // any names a source that this run did not finish.
+    std::string section;
+    std::size_t files_in_section = 0;
+    const auto end_section = [&] {
+      if (!section.empty() && files_in_section == 0) {
+        problems_.push_back("result.log has a section without files: " + section);
+      }
+      files_in_section = 0;
+    };
     std::set<std::string> listed;
-    for (const std::string& line : SplitLines(left_.at(s_.log))) {
+    for (const std::string& line : SplitLines(text)) {
+      if (line.starts_with("#Format: ")) end_section();
+      if (line.starts_with("#Source: ")) section = line;
       if (line.starts_with("#")) continue;
+      ++files_in_section;
       const std::optional<std::string> found = FindExistingIgnoringCase(line);
       const std::string name =
           found ? fs::relative(*found, root_.Path()).string() : std::string("(missing) ") + line;
@@ -176,6 +194,7 @@ class Checker {
         problems_.push_back("result.log lists " + name + ", which is not new on disk");
       }
     }
+    end_section();
     for (const std::string& name : fresh) {
       if (!listed.contains(name)) problems_.push_back("result.log leaves out the new " + name);
     }
@@ -242,10 +261,12 @@ std::function<void()> RunOf(RunRequest request, std::vector<std::string> folders
   };
 }
 
-RunRequest Extraction(const test::TempDir& root, const char* format, const char* source,
-                      ExtractOptions options = {}) {
+RunRequest Extraction(const test::TempDir& root, const char* format,
+                      const std::vector<const char*>& sources, ExtractOptions options = {}) {
   const FormatRow& row = test::Format(format);
-  return {{root / source}, row.Mode, &row, options, root / "work"};
+  RunRequest request{{}, row.Mode, &row, options, root / "work"};
+  for (const char* source : sources) request.Files.push_back(root / source);
+  return request;
 }
 
 RunRequest Replay(const test::TempDir& root, const char* into) {
@@ -278,7 +299,9 @@ Scenario Prepare(const test::TempDir& root, std::string what, const Files& sourc
 // The name under which a file ends up, letter case aside.
 std::string NameEndingWith(const Files& files, std::string_view ending) {
   for (const auto& [name, bytes] : files) {
-    if (name.size() >= ending.size() && SameNameIgnoringCase(std::string_view(name).substr(name.size() - ending.size()), ending)) {
+    const std::string_view whole(name);
+    if (whole.size() >= ending.size() &&
+        SameNameIgnoringCase(whole.substr(whole.size() - ending.size()), ending)) {
       return name;
     }
   }
@@ -319,7 +342,7 @@ std::vector<Scenario> Scenarios(const test::TempDir& root) {
   for (const bool as_bmp : {false, true}) {
     const std::string how = as_bmp ? " with TIMs as BMPs" : "";
     const std::function<void()> extract =
-        RunOf(Extraction(root, "PAK", "game/DATA.MTD", {.TimAsBmp = as_bmp}), work);
+        RunOf(Extraction(root, "PAK", {"game/DATA.MTD"}, {.TimAsBmp = as_bmp}), work);
     scenarios.push_back(Prepare(root, "package extraction" + how, PackageSources(), extract, {},
                                 "work/result.log"));
     // The rebuild takes what the extraction gave, one image edited, and
@@ -329,7 +352,16 @@ std::vector<Scenario> Scenarios(const test::TempDir& root) {
     scenarios.push_back(Prepare(root, "package rebuild" + how, extracted, RunOf(Replay(root, "work"), work)));
   }
 
-  const std::function<void()> export_text = RunOf(Extraction(root, "OFS", "game/MENU.OFS"), work);
+  // Two packages: a failure in the second keeps the first one's files, and
+  // result.log then lists those alone.
+  Files two_packages = PackageSources();
+  two_packages["game/MENU.MAD"] = samplekit::MakePackage(
+      {{"BACK.TIM", samplekit::MakeTim(4, 4, 2, 3)}, {"ICON.TIM", samplekit::MakeTim(16, 2, 1, 4)}});
+  scenarios.push_back(Prepare(root, "extraction of two packages", two_packages,
+                              RunOf(Extraction(root, "PAK", {"game/DATA.MTD", "game/MENU.MAD"}), work),
+                              {}, "work/result.log"));
+
+  const std::function<void()> export_text = RunOf(Extraction(root, "OFS", {"game/MENU.OFS"}), work);
   scenarios.push_back(Prepare(root, "text export", TextSources(), export_text, {}, "work/result.log"));
   Files exported_text = RunCleanly(root, TextSources(), export_text);
   std::string& text = exported_text[NameEndingWith(exported_text, "work/MENU.TXT")];
@@ -337,7 +369,7 @@ std::vector<Scenario> Scenarios(const test::TempDir& root) {
   scenarios.push_back(Prepare(root, "text insertion", exported_text, RunOf(Replay(root, "work"), work),
                               {{"work/MENU.OFS", "work/MENU.bin"}}));
 
-  const std::function<void()> export_font = RunOf(Extraction(root, "FNT", "game/FONT.TAB"), work);
+  const std::function<void()> export_font = RunOf(Extraction(root, "FNT", {"game/FONT.TAB"}), work);
   scenarios.push_back(Prepare(root, "font export", FontSources(), export_font, {}, "work/result.log"));
   // The new atlas cannot go where the sheet is: the rebuild goes to out/.
   scenarios.push_back(Prepare(root, "font rebuild", RunCleanly(root, FontSources(), export_font),
@@ -390,11 +422,15 @@ std::vector<WrongRun> WrongRuns() {
   return {
       {"writes the pair in place", "text insertion", "partial output",
        [=](const test::TempDir& root, const Scenario& s) {
-         for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) WriteInPlace(root / name, output(s, name));
+         for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) {
+           WriteInPlace(root / name, output(s, name));
+         }
        }},
       {"puts the pair in place one file at a time", "text insertion", "mixed pair",
        [=](const test::TempDir& root, const Scenario& s) {
-         for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) WriteWholeFile(root / name, output(s, name));
+         for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) {
+           WriteWholeFile(root / name, output(s, name));
+         }
        }},
       {"leaves its temporary behind", "font rebuild", "working file left",
        [=](const test::TempDir& root, const Scenario& s) {
@@ -421,6 +457,20 @@ std::vector<WrongRun> WrongRuns() {
            if (name.starts_with("work/TIM/")) WriteWholeFile(root / name, bytes);
          }
        }},
+      {"completes without one of its images", "package extraction", "completed run left",
+       [=](const test::TempDir& root, const Scenario& s) {
+         for (const auto& [name, bytes] : s.after) {
+           const bool image = name.starts_with("work/TIM/");
+           if (image && !name.ends_with("FACE.tim")) WriteWholeFile(root / name, bytes);
+         }
+         WriteWholeFile(root / "work/result.log", output(s, "work/result.log"));
+       }},
+      {"leaves a copy of its own beside the outputs", "text export", "unexpected file",
+       [=](const test::TempDir& root, const Scenario& s) {
+         WriteWholeFile(root / "work/MENU.txt.bak", output(s, "work/MENU.txt"));
+         WriteWholeFiles({{root / "work/MENU.txt", output(s, "work/MENU.txt")},
+                          {root / "work/result.log", output(s, "work/result.log")}});
+       }},
       {"keeps the earlier log when an image fails", "package extraction", "result.log kept",
        [=](const test::TempDir& root, const Scenario& s) {
          for (const auto& [name, bytes] : s.after) {
@@ -438,9 +488,10 @@ TEST(RunFaultSweep, TheCheckerCatchesRunsThatBreakEachRule) {
     const Scenario& s = Named(scenarios, wrong.scenario);
     const SweepResult result = Sweep(root, s, ENOSPC, [&] { wrong.run(root, s); });
     EXPECT_GT(result.steps, 0) << wrong.what;
-    const bool caught = std::any_of(result.problems.begin(), result.problems.end(), [&](const std::string& p) {
-      return p.find(std::string(": ") + wrong.caught_as) != std::string::npos;
-    });
+    const bool caught =
+        std::any_of(result.problems.begin(), result.problems.end(), [&](const std::string& p) {
+          return p.find(std::string(": ") + wrong.caught_as) != std::string::npos;
+        });
     EXPECT_TRUE(caught) << wrong.what << " was not reported as \"" << wrong.caught_as << "\":\n"
                         << ::testing::PrintToString(result.problems);
   }
@@ -452,10 +503,14 @@ TEST(RunFaultSweep, AnInPlaceWriterIsCaughtAtEveryStep) {
   const std::vector<Scenario> scenarios = Scenarios(root);
   const Scenario& insertion = Named(scenarios, "text insertion");
   const SweepResult result = Sweep(root, insertion, EIO, [&] {
-    for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) WriteInPlace(root / name, insertion.after.at(name));
+    for (const char* name : {"work/MENU.OFS", "work/MENU.bin"}) {
+      WriteInPlace(root / name, insertion.after.at(name));
+    }
   });
   std::set<std::string> flagged_steps;
-  for (const std::string& problem : result.problems) flagged_steps.insert(problem.substr(0, problem.find(':')));
+  for (const std::string& problem : result.problems) {
+    flagged_steps.insert(problem.substr(0, problem.find(':')));
+  }
   EXPECT_EQ(result.steps, 4);
   EXPECT_EQ(flagged_steps.size(), 4u) << ::testing::PrintToString(result.problems);
 }
