@@ -122,10 +122,11 @@ TEST_F(MainFormTest, EveryControlSitsWhereTheLayoutPutsIt) {
   EXPECT_EQ(form->Results->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-TEST_F(MainFormTest, TheToolBarHoldsSixFlatPictureButtonsInOrder) {
+TEST_F(MainFormTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   const std::vector<const QToolButton*> order = {form->BAddLog,   form->BSaveList,
                                                  form->BRemLog,   form->BClearAll,
-                                                 form->BProcess,  form->BExit};
+                                                 form->BProcess,  form->BExit,
+                                                 form->BCheck};
   std::vector<QImage> pictures;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const QToolButton* button = order[i];
@@ -149,6 +150,29 @@ TEST_F(MainFormTest, TheToolBarHoldsSixFlatPictureButtonsInOrder) {
 }
 
 // --- The enabled state of the buttons ---------------------------------------
+
+// Check replays project logs writing nothing: it goes with Process, and
+// only for logs and list files.
+TEST_F(MainFormTest, CheckIsUsableWhenProcessIsForProjectLogs) {
+  const std::string lst = dir.Write("p.lst", "one.log\r\n");
+  const struct {
+    const char* what;
+    std::function<void(MainFormTest&)> act;
+    bool process;
+    bool check;
+  } rows[] = {
+      {"start-up", [](MainFormTest&) {}, false, false},
+      {"packages", [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); }, true, false},
+      {"logs", [&](MainFormTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true, true},
+      {"a list file", [&](MainFormTest& t) { t.Add(FilterEntry::kListFiles, {lst}); }, true, true},
+      {"cleared", [](MainFormTest& t) { t.form->BClearAll->click(); }, false, false},
+  };
+  for (const auto& row : rows) {
+    row.act(*this);
+    EXPECT_EQ(form->BProcess->isEnabled(), row.process) << row.what;
+    EXPECT_EQ(form->BCheck->isEnabled(), row.check) << row.what;
+  }
+}
 
 TEST_F(MainFormTest, ListCommandsSetTheButtonsAsDesigned) {
   const std::string a = dir / "A.MTD";

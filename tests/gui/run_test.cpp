@@ -90,6 +90,26 @@ TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
   EXPECT_FALSE(fs::exists(dir / "game/TIM"));
 }
 
+TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
+  Process(work);
+  fs::remove(work + "/TIM/DATA_LOGO.tim");
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  const std::string out = Folder("out");
+  dialogs.WillChoose(out);
+  form->BCheck->click();
+  EXPECT_FALSE(form->BCheck->isEnabled());  // held while the check runs
+  test::WaitForRunEnd(*form);
+  const Entries journal = test::JournalLines(*form);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0], work + "/result.log:2: error: DATA.MTD: Cannot open file " + work +
+                            "/TIM/DATA_LOGO.TIM");
+  EXPECT_EQ(journal[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_TRUE(form->BCheck->isEnabled());
+}
+
 TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
   const std::string data = CopySample("DATA.MTD");
   Add(FilterEntry::kPackagesTimAsBmp, {data});

@@ -1,5 +1,9 @@
 #include "core/run/processing_run.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
@@ -24,6 +28,20 @@ std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir
 // After a failure, result.log must describe exactly the files this run has
 // put on disk, or an earlier run's log would pair its sources with our files.
 // A run that wrote nothing leaves an earlier log as it is: it still holds.
+// Writes result.log. When it cannot be written, an earlier log is taken
+// away: it would pair its sources with the files this run has just written.
+void SaveResultLog(RunState& state) {
+  try {
+    SaveLines(ResultLogPath(state), state.ResultLog);
+  } catch (const Error&) {
+    if (const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state))) {
+      std::error_code ignored;
+      std::filesystem::remove(*earlier, ignored);
+    }
+    throw;
+  }
+}
+
 void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
   if (state.ResultLog.size() <= 2 * files_started) return;
   // The failed file's own section goes only when it holds files it wrote.
@@ -33,7 +51,7 @@ void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
     state.ResultLog.resize(size - 2);
   }
   try {
-    SaveLines(ResultLogPath(state), state.ResultLog);
+    SaveResultLog(state);
   } catch (const Error&) {
     // The failure already being reported says why (a full disk, most likely).
   }
@@ -120,7 +138,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.SetProgress(0);
   state.SetTotal(0);
   if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
-    SaveLines(ResultLogPath(state), state.ResultLog);
+    SaveResultLog(state);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
   if (request.CheckOnly) {

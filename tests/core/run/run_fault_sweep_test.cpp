@@ -140,8 +140,9 @@ class Checker {
 
   // A result.log this run wrote lists exactly the outputs that are new
   // on disk: after a failure, the start of the full log, whole lines. One it
-  // left as it was still describes the earlier files, so either nothing is
-  // new or everything is (the log itself was what failed).
+  // left as it was still describes the earlier files, so nothing may be new.
+  // When the log itself could not be written after new files were, the
+  // earlier one is taken away: no log is better than one that misleads.
   void CheckLog(bool completed) {
     if (s_.log.empty()) return;
     const Kept log = StateOf(s_.log);
@@ -154,8 +155,8 @@ class Checker {
       if (StateOf(name) == Kept::kNew) fresh.push_back(name);
     }
     if (log == Kept::kOld) {
-      if (!fresh.empty() && fresh.size() != outputs) {
-        problems_.push_back("result.log kept its earlier contents while only " +
+      if (!fresh.empty()) {
+        problems_.push_back("result.log kept its earlier contents while " +
                             std::to_string(fresh.size()) + " of " + std::to_string(outputs) +
                             " outputs are new");
       }
@@ -163,7 +164,7 @@ class Checker {
     }
     const auto written = left_.find(s_.log);
     if (written == left_.end()) {
-      problems_.push_back("partial output: " + s_.log + " is gone");
+      if (fresh.empty()) problems_.push_back("partial output: " + s_.log + " is gone");
       return;
     }
     const std::string& text = written->second;
