@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
@@ -37,30 +38,28 @@ constexpr Masks kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr Masks kMasks565{0xF800, 0x07E0, 0x001F};
 constexpr Masks kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
 
-// The one way the decoder looks at the file: every read is checked against
-// its end, and every failure names the problem.
-class ByteReader {
+// The one way the decoder looks at the file: the checked byte reader, with
+// every failure named in the file's own terms.
+class BmpBytes {
  public:
-  ByteReader(std::string_view bytes, std::string_view name)
-      : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
-        size_(bytes.size()),
-        name_(name) {}
+  BmpBytes(std::string_view bytes, std::string_view name) : bytes_(bytes), name_(name) {}
 
-  std::uint64_t Size() const { return size_; }
+  std::uint64_t Size() const { return bytes_.Size(); }
 
   // The `count` bytes at `offset`, which must lie inside the file.
   const unsigned char* Span(std::uint64_t offset, std::uint64_t count,
                             std::string_view what) const {
-    if (offset > size_) {
+    const std::uint64_t size = bytes_.Size();
+    if (offset > size) {
       Fail(std::string(what) + " at offset " + std::to_string(offset) +
-           " starts past the end of the file (" + std::to_string(size_) + " bytes)");
+           " starts past the end of the file (" + std::to_string(size) + " bytes)");
     }
-    if (count > size_ - offset) {
+    if (!bytes_.Holds(offset, count)) {
       Fail(std::string(what) + " runs past the end of the file (" + std::to_string(count) +
-           " bytes at offset " + std::to_string(offset) + ", file of " + std::to_string(size_) +
+           " bytes at offset " + std::to_string(offset) + ", file of " + std::to_string(size) +
            " bytes)");
     }
-    return data_ + offset;
+    return reinterpret_cast<const unsigned char*>(bytes_.BytesAt(offset, count).data());
   }
 
   [[noreturn]] void Fail(const std::string& problem) const {
@@ -69,8 +68,7 @@ class ByteReader {
   }
 
  private:
-  const unsigned char* data_;
-  std::uint64_t size_;
+  ByteReader bytes_;
   std::string_view name_;
 };
 
@@ -99,7 +97,7 @@ void ReadCoreHeader(const unsigned char* bytes, BmpHeader& header) {
   header.palette_entry_size = 3;
 }
 
-void ReadInfoHeader(const ByteReader& reader, const unsigned char* bytes, BmpHeader& header) {
+void ReadInfoHeader(const BmpBytes& reader, const unsigned char* bytes, BmpHeader& header) {
   header.width = static_cast<std::int32_t>(ReadU32LE(bytes + 4));
   const std::int64_t height = static_cast<std::int32_t>(ReadU32LE(bytes + 8));
   header.top_down = height < 0;
@@ -118,7 +116,7 @@ void ReadInfoHeader(const ByteReader& reader, const unsigned char* bytes, BmpHea
   if (!masks_inside) header.palette_offset += masks_size;
 }
 
-void CheckHeader(const ByteReader& reader, const BmpHeader& header) {
+void CheckHeader(const BmpBytes& reader, const BmpHeader& header) {
   const int bits = header.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     reader.Fail(std::to_string(bits) + " bits per pixel are not supported");
@@ -155,7 +153,7 @@ void CheckHeader(const ByteReader& reader, const BmpHeader& header) {
   }
 }
 
-BmpHeader ReadHeader(const ByteReader& reader) {
+BmpHeader ReadHeader(const BmpBytes& reader) {
   const unsigned char* file_header = reader.Span(0, kFileHeaderSize + 4, "the file header");
   if (file_header[0] != 'B' || file_header[1] != 'M') reader.Fail("it does not start with \"BM\"");
   BmpHeader header;
@@ -183,7 +181,7 @@ PixelFormat IndexedFormat(int bits) {
                      : PixelFormat::kIndexed8;
 }
 
-std::vector<Colour> ReadPalette(const ByteReader& reader, const BmpHeader& header) {
+std::vector<Colour> ReadPalette(const BmpBytes& reader, const BmpHeader& header) {
   const std::uint64_t capacity = std::uint64_t{1} << header.bits;
   std::uint64_t count =
       header.colours_used == 0 ? capacity : std::min<std::uint64_t>(header.colours_used, capacity);
@@ -265,7 +263,7 @@ void ReadMaskedRows(const unsigned char* pixels, const BmpHeader& header, Bitmap
 
 class RleDecoder {
  public:
-  RleDecoder(const ByteReader& reader, const BmpHeader& header, Bitmap& bitmap)
+  RleDecoder(const BmpBytes& reader, const BmpHeader& header, Bitmap& bitmap)
       : reader_(reader),
         header_(header),
         bitmap_(bitmap),
@@ -343,7 +341,7 @@ class RleDecoder {
     for (int i = 0; i < count; ++i) Put(Nibble(values[four_bits_ ? i / 2 : i], i));
   }
 
-  const ByteReader& reader_;
+  const BmpBytes& reader_;
   const BmpHeader& header_;
   Bitmap& bitmap_;
   bool four_bits_;
@@ -370,7 +368,7 @@ std::optional<PixelFormat> NativeFormat(const BmpHeader& header) {
 }
 
 // Every size is checked against the file before the bitmap takes memory.
-Bitmap DecodePaletted(const ByteReader& reader, const BmpHeader& header) {
+Bitmap DecodePaletted(const BmpBytes& reader, const BmpHeader& header) {
   std::vector<Colour> palette = ReadPalette(reader, header);
   const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
   const unsigned char* pixels = reader.Span(header.pixel_offset, rle ? 0 : PixelBytes(header),
@@ -386,7 +384,7 @@ Bitmap DecodePaletted(const ByteReader& reader, const BmpHeader& header) {
   return bitmap;
 }
 
-Bitmap DecodeUnpaletted(const ByteReader& reader, const BmpHeader& header) {
+Bitmap DecodeUnpaletted(const BmpBytes& reader, const BmpHeader& header) {
   const unsigned char* pixels =
       reader.Span(header.pixel_offset, PixelBytes(header), "the pixel data");
   const int width = static_cast<int>(header.width);
@@ -405,7 +403,7 @@ Bitmap DecodeUnpaletted(const ByteReader& reader, const BmpHeader& header) {
 }  // namespace
 
 Bitmap DecodeBmp(std::string_view bytes, std::string_view name) {
-  const ByteReader reader(bytes, name);
+  const BmpBytes reader(bytes, name);
   const BmpHeader header = ReadHeader(reader);
   return header.bits <= 8 ? DecodePaletted(reader, header) : DecodeUnpaletted(reader, header);
 }
