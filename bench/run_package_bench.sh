@@ -100,6 +100,10 @@ for size in "${sizes[@]}"; do
     rm -rf "$case_dir/rebuilt"
     measure rebuild "$eitool" insert -C "$case_dir/rebuilt" "$case_dir/work/result.log"
 
+    # (e) the check of the same log, which reads what the rebuild reads and
+    # writes nothing: it must cost no more than the rebuild.
+    measure check "$eitool" check -C "$case_dir/checked" "$case_dir/work/result.log"
+
     # (d2) a second baseline for the rebuild: cat reading the same image files
     # into one file.
     rm -f "$case_dir/joined.bin"
@@ -112,10 +116,10 @@ for size in "${sizes[@]}"; do
     fi
   done
   # Every run's seconds, to show how steady the machine was.
-  for name in cp_extract extract cp_files cp_rebuild rebuild cat_files; do
+  for name in cp_extract extract cp_files cp_rebuild rebuild cat_files check; do
     printf '   %-10s %s\n' "$name" "$(awk '{ printf "%.4f ", $1 }' "$out/times.$name")" >&2
   done
-  results+=("$size $(best_time_rss cp_extract) $(best_time_rss extract) $(best_time_rss cp_rebuild) $(best_time_rss rebuild) $(best_time_rss cp_files) $(best_time_rss cat_files)")
+  results+=("$size $(best_time_rss cp_extract) $(best_time_rss extract) $(best_time_rss cp_rebuild) $(best_time_rss rebuild) $(best_time_rss cp_files) $(best_time_rss cat_files) $(best_time_rss check)")
   rm -rf "$case_dir"
 done
 
@@ -152,6 +156,11 @@ printf '%s\n' "${results[@]}" | sort -n | awk -v limit="$time_limit" '
     if (rr > limit) why = why " rebuild-time"
     printf "%8d | %9.4f %8.4f %6.2f | %9.4f %8.4f %6.2f | %s\n", $1, $10, $4, rx, $12, $8, rr, (why == "" ? "PASS" : "FAIL:" why)
   }'
+echo
+echo "The check of the rebuild's log against the rebuild itself:"
+printf '%s\n' "${results[@]}" | sort -n | awk '
+  BEGIN { printf "%8s | %8s %8s %6s | %s\n", "size MiB", "rebld s", "check s", "ratio", "goal" }
+  { r = $14 / $8; printf "%8d | %8.4f %8.4f %6.2f | %s\n", $1, $8, $14, r, (r <= 1.0 ? "PASS" : "FAIL: check-time") }'
 echo
 echo "(best of $runs runs after one warm-up; times in seconds; peak RSS in MiB;"
 echo " goal: time <= $time_limit x cp, peak RSS within $rss_slack MiB of the smallest size's;"

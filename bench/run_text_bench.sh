@@ -86,10 +86,13 @@ for ((round = 0; round <= runs; round++)); do
   [ "$status" -eq 0 ] || fail "the insertion at the limit failed: $(cat "$out/cmd.err")"
   cmp -s "$case_dir/LIMIT.OFS" "$case_dir/rebuilt/LIMIT.OFS" || fail "the rebuilt offset table differs from the source"
   cmp -s "$case_dir/LIMIT.bin" "$case_dir/rebuilt/LIMIT.bin" || fail "the rebuilt string block differs from the source"
+  measure_stdout="$case_dir/check.out" measure limit_check "$eitool" check -C "$case_dir/checked" "$case_dir/work/result.log"
+  [ "$status" -eq 0 ] || fail "the check at the limit failed: $(cat "$case_dir/check.out")"
 done
 block_size=$(stat -c %s "$case_dir/LIMIT.bin")
 rows+=("limit-export $limit_entries $(best limit_export) block=${block_size}B")
 rows+=("limit-insert $limit_entries $(best limit_insert) identical(cmp)")
+rows+=("limit-check $limit_entries $(best limit_check) clean")
 rm -rf "$case_dir"
 
 # --- (b) export and (c) refusal of shared tables at several sizes ---------------
@@ -114,9 +117,15 @@ for size in "${sizes[@]}"; do
     reported=$(grep -c ': would start at byte ' "$case_dir/refusal.out" || true)
     [ "$reported" -eq "$expected" ] ||
       fail "the refusal of $size entries reported $reported entries, not $expected"
+    # The check finds the same entries and writes nothing.
+    measure_stdout="$case_dir/check.out" measure "check_$size" "$eitool" check -C "$case_dir/rebuilt" "$case_dir/work/result.log"
+    [ "$status" -eq 1 ] || fail "the check of $size edited entries ended with $status, not 1"
+    checked=$(grep -c ': would start at byte ' "$case_dir/check.out" || true)
+    [ "$checked" -eq "$expected" ] || fail "the check of $size entries reported $checked entries, not $expected"
   done
   rows+=("export $size $(best "export_$size") text=$(awk -v b="$(stat -c %s "$case_dir/work/TABLE.txt")" 'BEGIN { printf "%.1f", b / 1048576 }')MiB")
   rows+=("refusal $size $(best "refusal_$size") reported=$reported")
+  rows+=("check $size $(best "check_$size") reported=$checked")
   rm -rf "$case_dir"
 done
 

@@ -277,8 +277,8 @@ void InsertText(InsertContext& context) {
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
   const Lines lines = LoadLines(text_path);
   // Only the source's size is looked at: how many entries the game expects.
-  const std::optional<std::uint64_t> source_size =
-      context.SourceStream.IsOpen() ? std::optional(context.SourceStream.Size()) : std::nullopt;
+  const bool source_known = context.SourceStream.IsOpen();
+  const std::uint64_t source_entries = source_known ? context.SourceStream.Size() / 2 : 0;
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
@@ -286,8 +286,8 @@ void InsertText(InsertContext& context) {
   const std::string table_name(FileNamePart(context.SourceFile));
   TextNotes notes{std::string(FileNamePart(text_path))};
   const EncodedTable table = EncodeLines(report, lines, notes);
-  if (source_size && table.starts.size() != *source_size / 2) {
-    notes.EntryCount(table.starts.size(), *source_size / 2, table_name);
+  if (source_known && table.starts.size() != source_entries) {
+    notes.EntryCount(table.starts.size(), source_entries, table_name);
   }
   RefuseOversizedTable(report, table, table_name);
 
