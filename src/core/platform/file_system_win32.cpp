@@ -70,10 +70,23 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Windows finds a name in any letter case; like POSIX, this answers for the
+// name exactly as spelt (its last part: the folders are the lookup's job).
 bool EntryExists(const std::string& path) {
   const std::optional<std::wstring> system_path = SystemPath(path);
-  return system_path && !system_path->empty() &&
-         GetFileAttributesW(system_path->c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!system_path || system_path->empty()) return false;
+  if (GetFileAttributesW(system_path->c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  const std::size_t separator = path.find_last_of("\\/:");
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("*?") != std::string::npos) {
+    return true;  // a root or a folder's own name: no entry to spell
+  }
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileExW(system_path->c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  FindClose(search);
+  return win32::Utf8(entry.cFileName) == name;
 }
 
 bool IsRegularFile(int descriptor) {
@@ -88,7 +101,13 @@ unsigned PermissionsOf(int) { return 0666u; }
 
 void SetPermissions(int, unsigned) {}
 
+// Holding the file open for writing keeps out every opener of this tool
+// (they share no writing) while plain readers may still look at it, as
+// on POSIX; a file that may not be written is held for reading, sharing nothing.
 int OpenToLock(const std::string& path) {
+  const int descriptor = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (descriptor >= 0 || errno != EACCES) return descriptor;
   return Open(path, GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
