@@ -1,8 +1,6 @@
 // eitool: the command-line front end. It chooses the working folder, builds
 // the list of files and runs the same engine as the window.
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -12,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/terminal_observer.h"
 #include "core/formats/format_table.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
+#include "core/platform/native_path.h"
 #include "core/platform/process.h"
 #include "core/run/processing_run.h"
 #include "core/run/run_state.h"
@@ -37,10 +37,13 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the process at once
 }
 
+// The full path, without "." or ".." and without a separator at its end
+// (unless it is a root, such as "/" or "C:\").
 std::string Absolute(const std::string& path) {
-  std::string result = fs::absolute(fs::path(path)).lexically_normal().string();
-  while (result.size() > 1 && result.back() == '/') result.pop_back();
-  return result;
+  std::error_code ec;
+  fs::path result = fs::absolute(eitool::ToNativePath(path), ec).lexically_normal();
+  while (result.has_relative_path() && result.filename().empty()) result = result.parent_path();
+  return eitool::FromNativePath(result);
 }
 
 struct Options {
@@ -68,8 +71,8 @@ int RunAndReport(eitool::RunState& state, const eitool::RunRequest& request) {
 }
 
 int Run(const eitool::RunRequest& request) {
-  eitool::cli::TerminalObserver observer(stdout, stderr, isatty(STDERR_FILENO) != 0,
-                                         isatty(STDOUT_FILENO) != 0);
+  eitool::cli::TerminalObserver observer(stdout, stderr, eitool::cli::IsTerminal(stderr),
+                                         eitool::cli::IsTerminal(stdout));
   eitool::RunState state(observer, &g_stop_request);
   std::signal(SIGINT, OnInterrupt);
   int code = RunAndReport(state, request);
@@ -88,8 +91,8 @@ int Run(const eitool::RunRequest& request) {
 bool PrepareWorkDir(std::string& workdir) {
   workdir = Absolute(workdir);
   std::error_code ec;
-  fs::create_directories(workdir, ec);
-  if (!fs::is_directory(workdir, ec)) {
+  fs::create_directories(eitool::ToNativePath(workdir), ec);
+  if (!fs::is_directory(eitool::ToNativePath(workdir), ec)) {
     Fail("Cannot create folder " + workdir);
     return false;
   }
@@ -186,8 +189,7 @@ int main(int argc, char** argv) {
   // A closed standard descriptor would otherwise be the next file opened:
   // a game file, into which a message could then be written.
   eitool::ReopenClosedStandardStreams();
-  // A closed pipe ends a run as a failed write, not by a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  eitool::cli::PrepareStandardStreams();
   CLI::App app{"eitool: takes game resources apart into editable files and puts them back."};
   app.set_version_flag("--version", std::string("eitool ") + EITOOL_VERSION);
   app.require_subcommand(1);
@@ -231,8 +233,12 @@ int main(int argc, char** argv) {
   check->add_option("--list", options.list, "A project list file naming one log per line");
   check->add_option("LOG", options.files, "Project logs to check");
 
+  // The arguments in UTF-8, whatever the system handed over.
+  const std::vector<std::string> arguments = eitool::cli::Utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitDone : kExitUsage;

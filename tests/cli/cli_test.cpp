@@ -1,17 +1,19 @@
 // Runs the eitool binary as scripts do and checks its output, files and exit codes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/format_table.h"
 #include "core/platform/lines.h"
+#include "core/platform/native_path.h"
 #include "core/platform/output_file.h"
+#include "support/program_run.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using samplekit::MakePackage;
 using samplekit::MakeTim;
+using test::StreamUse;
 
 struct Outcome {
   int exit_code = -1;
@@ -27,34 +30,39 @@ struct Outcome {
   std::string err;
 };
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+// The words of `args`, split at spaces (tests spell no argument with a space
+// there), then `more` as they are.
+std::vector<std::string> Arguments(const std::string& args, const std::vector<std::string>& more) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < args.size()) {
+    const std::size_t end = std::min(args.find(' ', start), args.size());
+    if (end > start) words.push_back(args.substr(start, end - start));
+    start = end + 1;
+  }
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// Runs eitool in `folder` with the standard streams set up as given.
+test::ProgramOutcome RunEitool(const std::string& folder, const std::vector<std::string>& arguments,
+                               test::StreamSetup input, test::StreamSetup output,
+                               test::StreamSetup error) {
+  return test::RunProgram({EITOOL_BINARY, arguments, folder, input, output, error});
 }
 
 class CliTest : public ::testing::Test {
  protected:
-  // Runs eitool with `args` (already quoted where needed) from the test folder.
-  Outcome Eitool(const std::string& args) {
-    const std::string err_file = dir / ".stderr";
-    const std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(EITOOL_BINARY) + " " + args +
-                                " 2>" + Quote(err_file) + " </dev/null";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, got);
-    const int status = pclose(pipe);
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.err = test::ReadFile(err_file);
-    fs::remove(err_file);
-    return outcome;
+  // Runs eitool with the words of `args` and then `more` from the test folder.
+  Outcome Eitool(const std::string& args, const std::vector<std::string>& more = {}) {
+    const test::ProgramOutcome run =
+        RunEitool(dir.Path(), Arguments(args, more), {StreamUse::kNullDevice}, {}, {});
+    return {run.exit_code, run.output, run.error};
   }
 
   std::string CopySample(const std::string& name) {
-    fs::create_directories(dir / "game");
-    fs::copy_file(std::string(EITOOL_SAMPLES) + "/" + name, dir / ("game/" + name));
+    fs::create_directories(ToNativePath(dir / "game"));
+    fs::copy_file(ToNativePath(std::string(EITOOL_SAMPLES) + "/" + name), ToNativePath(dir / ("game/" + name)));
     return dir / ("game/" + name);
   }
 
@@ -105,7 +113,7 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
     const std::string log = dir.Write(name + ".log", "#Format: " + std::string(row.LogName) +
                                                          "\r\n#Source: " + (dir / "none") +
                                                          "\r\n" + (dir / "edited") + "\r\n");
-    const Outcome replay = Eitool("insert -C out " + Quote(log));
+    const Outcome replay = Eitool("insert -C out", {log});
     EXPECT_EQ(replay.exit_code, 1) << name;
     EXPECT_NE(replay.err.find("Cannot open file"), std::string::npos) << replay.err;
   }
@@ -140,11 +148,11 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
             "BACK.TIM extracted.\nCURSOR.bmp extracted.\n");
   EXPECT_EQ(extracted.err, "");
   const std::string work = dir / "W/nested";
-  const Lines log = LoadLines(work + "/result.log");
+  const Lines log = LoadLines(test::InFolder(work, "result.log"));
   ASSERT_EQ(log.size(), 10u);
   EXPECT_EQ(log[0], "#Format: PAK");
   EXPECT_EQ(log[1], "#Source: " + data);  // relative inputs are logged as full paths
-  EXPECT_EQ(log[2], work + "/TIM/DATA_LOGO.TIM");
+  EXPECT_EQ(log[2], test::InFolder(work, "TIM/DATA_LOGO.TIM"));
   EXPECT_EQ(log[7], "#Source: " + menu);
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
 
@@ -223,53 +231,51 @@ TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
 }
 
-// Runs eitool in the test folder with the shell redirections `streams`
-// (which may close descriptors) and returns its exit code.
-int ExitCodeWith(const std::string& folder, const std::string& args, const std::string& streams) {
-  const std::string command =
-      "cd " + Quote(folder) + " && " + Quote(EITOOL_BINARY) + " " + args + " " + streams;
-  const int status = std::system(("bash -c " + Quote(command)).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // With a standard stream closed, the first file opened would take its
 // descriptor: a message or journal line must never land in a game file.
+// (On Windows the streams are handles and the program starts without them.)
 TEST_F(CliTest, ClosedStandardStreamsNeverReachAGameFile) {
   const std::string data = CopySample("DATA.MTD");
   const std::string before = test::ReadFile(data);
   ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
+  const auto use = [](int closed, int bit) {
+    return test::StreamSetup{(closed & bit) != 0 ? StreamUse::kClosed : StreamUse::kNullDevice};
+  };
   for (int closed = 1; closed < 8; ++closed) {
-    std::string streams;
-    if ((closed & 1) != 0) streams += " <&-";
-    if ((closed & 2) != 0) streams += " >&-";
-    if ((closed & 4) != 0) streams += " 2>&-";
-    SCOPED_TRACE(streams);
+    SCOPED_TRACE("closed streams: " + std::to_string(closed));
+    const auto run = [&](const std::string& args) {
+      return RunEitool(dir.Path(), Arguments(args, {}), use(closed, 1), use(closed, 2), use(closed, 4))
+          .exit_code;
+    };
     // The rebuild into the package's own folder fails: its message goes to stderr.
-    EXPECT_EQ(ExitCodeWith(dir.Path(), "insert -C game W/result.log", streams), 1);
+    EXPECT_EQ(run("insert -C game W/result.log"), 1);
     EXPECT_EQ(test::ReadFile(data), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(ToNativePath(dir / "game")), {}), 1);
     // An extraction writes its journal into the null device and succeeds.
-    EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C W game/DATA.MTD", streams), 0);
+    EXPECT_EQ(run("extract --format pak -C W game/DATA.MTD"), 0);
     EXPECT_EQ(test::ReadFile(data), before);
   }
 }
 
 TEST_F(CliTest, AJournalThatCannotBeWrittenFailsTheRun) {
   CopySample("DATA.MTD");
-  // A full device: the journal is lost, so the run is no success.
-  EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C W game/DATA.MTD",
-                         ">/dev/full 2>" + Quote(dir / "err.txt")),
-            1);
-  EXPECT_EQ(test::ReadFile(dir / "err.txt"),
-            "eitool: cannot write the journal: No space left on device\n");
   // A reader that goes away: the run ends with an error, never by a signal,
   // and leaves no working file behind.
-  EXPECT_EQ(ExitCodeWith(dir.Path(), "extract --format pak -C V game/DATA.MTD",
-                         "2>" + Quote(dir / "err.txt") + " | true; exit ${PIPESTATUS[0]}"),
-            1);
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "V/TIM")) {
-    EXPECT_FALSE(IsWorkingFileName(entry.path().filename().string())) << entry.path();
+  const test::ProgramOutcome gone =
+      RunEitool(dir.Path(), Arguments("extract --format pak -C V game/DATA.MTD", {}),
+                {StreamUse::kNullDevice}, {StreamUse::kReaderGone}, {});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(gone.error.rfind("eitool: cannot write the journal: ", 0), 0u) << gone.error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(ToNativePath(dir / "V/TIM"))) {
+    EXPECT_FALSE(IsWorkingFileName(FromNativePath(entry.path().filename()))) << entry.path();
   }
+  // A full device: the journal is lost, so the run is no success.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full here (Linux's /dev/full)";
+  const test::ProgramOutcome full =
+      RunEitool(dir.Path(), Arguments("extract --format pak -C W game/DATA.MTD", {}),
+                {StreamUse::kNullDevice}, {StreamUse::kFile, "/dev/full"}, {});
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.error, "eitool: cannot write the journal: No space left on device\n");
 }
 
 TEST_F(CliTest, ATruncatedPackageFailsWithoutAPartialImage) {

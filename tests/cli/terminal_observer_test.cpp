@@ -1,14 +1,13 @@
 #include "cli/terminal_observer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "core/platform/error.h"
+#include "support/test_files.h"
 
 namespace eitool::cli {
 namespace {
@@ -25,26 +24,24 @@ std::string MessageOf(const std::function<void()>& action) {
 // A journal nobody can read is a failed run, not a silent success.
 TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
   // main() ignores SIGPIPE so a reader that went away shows as an error.
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  const test::BrokenPipesFailWrites broken_pipes_fail;
   struct Case {
     const char* what;
-    std::function<std::FILE*()> open;
+    std::FILE* (*open)();
     const char* reason;
   };
   const Case cases[] = {
-      {"full device", [] { return std::fopen("/dev/full", "w"); }, "No space left on device"},
-      {"pipe without reader",
-       [] {
-         int ends[2];
-         if (::pipe(ends) != 0) return static_cast<std::FILE*>(nullptr);
-         ::close(ends[0]);
-         return ::fdopen(ends[1], "w");
-       },
-       "Broken pipe"},
+      {"full device", test::OpenFullDeviceStream, "No space left on device"},
+      {"pipe without reader", test::PipeWithoutReader, "Broken pipe"},
   };
+  bool no_full_device = false;
   for (const Case& c : cases) {
     for (const bool flush_lines : {false, true}) {
       std::FILE* journal = c.open();
+      if (journal == nullptr && c.open == test::OpenFullDeviceStream) {
+        no_full_device = true;  // only Linux has one
+        continue;
+      }
       ASSERT_NE(journal, nullptr) << c.what;
       {
         TerminalObserver observer(journal, stderr, false, flush_lines);
@@ -59,7 +56,7 @@ TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
       std::fclose(journal);
     }
   }
-  std::signal(SIGPIPE, previous);
+  if (no_full_device) GTEST_SKIP() << "no device that is always full here (Linux's /dev/full)";
 }
 
 TEST(TerminalObserver, AJournalWrittenInFullIsNoFailure) {

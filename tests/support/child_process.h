@@ -1,42 +1,20 @@
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <functional>
 
 namespace eitool::test {
 
-/// Runs `body` in a forked copy of this process and returns its result (an
-/// exit code: 0 for success), or -1 when the child died some other way. An
-/// exception escaping `body` counts as 99. The child never returns into the
-/// test framework.
-inline int RunInChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+/// False where a test cannot run part of itself in a copy of its own process:
+/// Windows has no fork(). Tests that need one skip there and say so.
+extern const bool kCanRunInChild;
 
-/// The id of a process that has just ended (and been reaped).
-inline long long IdOfAnEndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
+/// Runs `body` in a forked copy of this process and returns its result (an
+/// exit code: 0 for success), or -1 when the child died some other way (or
+/// cannot be made: see kCanRunInChild). An exception escaping `body` counts
+/// as 99. The child never returns into the test framework.
+int RunInChild(const std::function<int()>& body);
+
+/// The id of a process that has just ended (and been waited for).
+long long IdOfAnEndedProcess();
 
 }  // namespace eitool::test

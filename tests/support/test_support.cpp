@@ -1,33 +1,52 @@
 #include "support/test_support.h"
 
-#include <stdlib.h>
-
+#include <random>
 #include <stdexcept>
 
 #include "core/platform/error.h"
+#include "core/platform/native_path.h"
+#include "core/platform/paths.h"
 
 namespace eitool::test {
 
 namespace fs = std::filesystem;
 
+// A folder that did not exist: creating it is what claims the name, so two
+// tests (or two test programs) never share one.
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "eitool-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "eitool-test-";
+    for (int i = 0; i < 10; ++i) name += kAlphabet[pick(device)];
+    if (fs::create_directory(base / name)) {
+      path_ = FromNativePath(base / name);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a test folder in " + FromNativePath(base));
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(ToNativePath(path_), ignored);
 }
 
-std::string TempDir::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+std::string InFolder(std::string_view folder, std::string_view relative) {
+  std::string native(relative);
+  for (char& c : native) {
+    if (c == '/') c = kPathSeparator;
+  }
+  return JoinPath(folder, native);
 }
+
+std::string TempDir::operator/(std::string_view name) const { return InFolder(path_, name); }
 
 std::string TempDir::Write(std::string_view name, const std::string& bytes) const {
   const std::string path = *this / name;
-  fs::create_directories(fs::path(path).parent_path());
+  fs::create_directories(ToNativePath(path).parent_path());
   samplekit::WriteFile(path, bytes);
   return path;
 }

@@ -22,7 +22,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& Path() const { return path_; }
-  /// Path() + "/" + name.
+  /// Path() joined with `name`, whose "/" become the system's separator.
   std::string operator/(std::string_view name) const;
   /// Writes a file inside the folder (creating its folders) and returns its path.
   std::string Write(std::string_view name, const std::string& bytes) const;
@@ -56,6 +56,10 @@ class RecordingObserver : public RunObserver {
 
   std::vector<std::string> events;
 };
+
+/// `folder` joined with `relative`, whose "/" become the system's separator:
+/// a path spelt as the tool itself spells it.
+std::string InFolder(std::string_view folder, std::string_view relative);
 
 /// Calls an extractor as a run does: reporting to `state`, writing into
 /// `state.WorkDir` and listing what it wrote in `state.ResultLog`.

@@ -2,6 +2,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bmp_codec.h"
+#include "core/platform/native_path.h"
 
 #include <algorithm>
 #include <fstream>
@@ -175,13 +176,13 @@ Font MakeFont(int glyph_count, int glyph_width, int glyph_height, int bits, int 
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(eitool::ToNativePath(path), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(eitool::ToNativePath(path), std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path);
   std::ostringstream contents;
   contents << file.rdbuf();

@@ -16,6 +16,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "core/platform/native_path.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 
@@ -120,7 +121,7 @@ void CheckForExtraction(const PackageDirectory& directory, std::string_view pack
 void MakeImageFolder(const std::string& folder) {
   if (FindExistingIgnoringCase(folder)) return;
   std::error_code ignored;  // a failure shows as "Cannot create file" on the first image
-  std::filesystem::create_directory(folder, ignored);
+  std::filesystem::create_directory(ToNativePath(folder), ignored);
 }
 
 // "DATA.V2.MTD" -> "DATA": the package's file name up to its first ".".

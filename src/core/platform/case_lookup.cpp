@@ -1,12 +1,10 @@
 #include "core/platform/case_lookup.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
+#include "core/platform/file_system.h"
+#include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -77,11 +75,6 @@ void AppendUtf8(std::string& text, char32_t c) {
   }
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // Adds a name to a listing; among names of one key the first in byte order wins.
 void AddName(std::map<std::u32string, std::string>& listing, std::string name) {
   auto [it, added] = listing.try_emplace(FoldedKey(name), name);
@@ -124,19 +117,12 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   auto it = listings_.find(actual_folder);
   if (it != listings_.end()) return it->second;
   Listing names;
-  const std::string path = actual_folder.empty() ? std::string(".") : actual_folder;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
-  if (dir) {
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") AddName(names, std::string(name));
-    }
-  }
+  for (std::string& name : system::NamesIn(actual_folder)) AddName(names, std::move(name));
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
-  if (EntryExists(path)) return path;
+  if (system::EntryExists(path)) return path;
   const std::string_view name = FileNamePart(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   const std::string given_folder(FolderPart(path));
@@ -144,7 +130,7 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   if (!folder) return std::nullopt;
   if (*folder != given_folder) {  // the folder's own letter case differs: try the exact name there
     std::string exact = JoinPath(*folder, name);
-    if (EntryExists(exact)) return exact;
+    if (system::EntryExists(exact)) return exact;
   }
   const Listing& names = NamesIn(*folder);
   const auto match = names.find(FoldedKey(name));
@@ -176,7 +162,7 @@ bool NameTheSameFile(const std::string& a, const std::string& b) {
   const std::optional<std::string> second = FindExistingIgnoringCase(b);
   if (!first || !second) return false;
   std::error_code ec;
-  return std::filesystem::equivalent(*first, *second, ec);
+  return std::filesystem::equivalent(ToNativePath(*first), ToNativePath(*second), ec);
 }
 
 }  // namespace eitool

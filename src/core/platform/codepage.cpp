@@ -50,12 +50,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string AnsiToSystem(std::string_view text) {
-#ifdef _WIN32
-  return std::string(text);
-#else
-  return Cp1251ToUtf8(text);
-#endif
-}
+std::string AnsiToSystem(std::string_view text) { return Cp1251ToUtf8(text); }
 
 }  // namespace eitool

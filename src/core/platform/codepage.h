@@ -10,7 +10,8 @@ namespace eitool {
 std::string Cp1251ToUtf8(std::string_view text);
 
 /// Turns text stored in a game file (Windows-1251) into the system's
-/// encoding for file names and journal lines: UTF-8 on POSIX systems.
+/// encoding for file names and journal lines: UTF-8 on every system (on
+/// Windows the file layer turns it into UTF-16 at each system call).
 std::string AnsiToSystem(std::string_view text);
 
 }  // namespace eitool

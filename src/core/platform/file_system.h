@@ -9,8 +9,17 @@
 
 // The system's side of the file layer, in portable types, for the platform
 // layer's own use. Each system implements it in its own files
-// (file_system_posix.cpp, plus file_system_linux.cpp or file_system_plain.cpp
-// for what only some systems offer). Calls that fail leave the reason in errno.
+// (file_system_posix.cpp or file_system_win32.cpp, plus file_system_linux.cpp
+// or file_system_plain.cpp for what only some systems offer). Calls that fail
+// leave the reason in errno.
+//
+// A descriptor is a POSIX file descriptor, or on Windows the file's HANDLE:
+// Windows keeps handle values within 32 bits (so that 32- and 64-bit
+// processes can share them), and INVALID_HANDLE_VALUE is -1.
+//
+// On Windows a file is locked by the open itself (its share mode): opens
+// that lock fail with errno EBUSY while someone holds the file, and
+// TryLockFile has nothing left to do.
 namespace eitool::system {
 
 /// Counts one operation that changes files; true, with errno set, when the
@@ -38,12 +47,15 @@ std::optional<FileIdentity> IdentityOf(int descriptor);
 /// The identity of what `path` names, a final link not followed.
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 bool IsFolder(const std::string& path);
+/// True when `path` names an entry of any kind, a final link not followed.
+bool EntryExists(const std::string& path);
 bool IsRegularFile(int descriptor);
 unsigned PermissionsOf(int descriptor);
 void SetPermissions(int descriptor, unsigned permissions);
 
 /// Opens an existing entry, a final link not followed, only to lock it or
-/// look at it; never blocks on a FIFO. -1 when it cannot be opened.
+/// look at it; never blocks on a FIFO. -1 when it cannot be opened, with
+/// errno EBUSY when someone holds it (where the open itself locks).
 int OpenToLock(const std::string& path);
 /// Creates a file that must not exist yet, for reading and writing. Counted.
 int CreateNewFile(const std::string& path);
@@ -72,6 +84,10 @@ bool NameAnonymousFile(int descriptor, const std::string& path);
 /// copied, 0 when `from` is at its end, -1 on failure (errno ENOSYS where
 /// the system has no such copy). Counted.
 long long CopyInKernel(int from, int to, std::size_t count);
+
+/// True for the errno values of a write that the device refused (full,
+/// over quota, I/O error): copying another way would fail just the same.
+bool IsWriteFailure(int error_number);
 
 /// The names in a folder ("" for the current one), without "." and "..".
 std::vector<std::string> NamesIn(const std::string& folder);

@@ -14,7 +14,10 @@ int CreateAnonymousFile(const std::string&) {
   return -1;
 }
 
-bool AnonymousFilesRefused(int error_number) { return error_number == ENOSYS; }
+// A refusal by the file system (EOPNOTSUPP) means the same as the system's.
+bool AnonymousFilesRefused(int error_number) {
+  return error_number == ENOSYS || error_number == EOPNOTSUPP;
+}
 
 bool NameAnonymousFile(int, const std::string&) {
   errno = ENOSYS;

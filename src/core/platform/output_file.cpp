@@ -151,7 +151,10 @@ void SweepFolder(const std::string& folder) {
 int LockExistingTarget(const std::string& target, bool& busy, unsigned& permissions) {
   busy = false;
   const int descriptor = system::OpenToLock(target);
-  if (descriptor < 0) return -1;
+  if (descriptor < 0) {
+    busy = errno == EBUSY;  // where the open itself locks, someone holds it
+    return -1;
+  }
   if (!system::IsRegularFile(descriptor) ||
       system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
     busy = true;
@@ -329,11 +332,20 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
 
   struct Step {
     OutputFile* output;
+    bool earlier;        // there was an earlier target
     std::string backup;  // a second name for the earlier target, if there was one
     bool replaced = false;
   };
   std::vector<Step> steps;
-  for (OutputFile* output : outputs) steps.push_back({output, {}, false});
+  for (OutputFile* output : outputs) steps.push_back({output, output->target_lock_ >= 0, {}, false});
+  // Windows can neither replace nor rename a file that is held open, so
+  // every file is let go of first: the temporaries are complete and keep
+  // their names, and the name locks still keep other outputs away.
+  for (OutputFile* output : outputs) {
+    output->stream_.Close();
+    system::CloseFile(output->target_lock_);
+    output->target_lock_ = -1;
+  }
 
   // Puts every earlier file back under its name (moved aside or replaced
   // alike; a rename between two names of one file changes nothing) and
@@ -355,7 +367,7 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
 
   if (steps.size() > 1) {
     for (Step& step : steps) {
-      if (step.output->target_lock_ < 0) continue;
+      if (!step.earlier) continue;
       step.backup = WorkingPathFor(step.output->target_, kBackupEnding);
       // A second name keeps the earlier file in place until the pair is done;
       // where the file system has no hard links, it is moved aside instead.

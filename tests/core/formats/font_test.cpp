@@ -74,7 +74,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
 
   Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64, int atlas_height = 64) {
     test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
-    return LoadBmp(state.WorkDir + "/font.bmp");
+    return LoadBmp(test::InFolder(state.WorkDir, "font.bmp"));
   }
 
   // Rebuilds game/font.tab from the sheet at `sheet_path` into `folder`.
@@ -138,7 +138,7 @@ TEST_P(FontTest, TheSheetHasOneMarkedBandPerGlyph) {
 
 TEST_P(FontTest, ExportReportsItsWork) {
   ExportSheet({{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 2, 2}});
-  EXPECT_EQ(state.ResultLog, Lines{state.WorkDir + "/font.bmp"});
+  EXPECT_EQ(state.ResultLog, Lines{test::InFolder(state.WorkDir, "font.bmp")});
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font from font.bmp extacted."}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
@@ -147,7 +147,7 @@ TEST_P(FontTest, ExportReportsItsWork) {
 TEST_P(FontTest, TrailingBytesOfTheMetricsFileAreIgnored) {
   const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {2, 0, 2, 2}};
   test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
-  EXPECT_EQ(LoadBmp(state.WorkDir + "/font.bmp").Height(), 2 * 12);
+  EXPECT_EQ(LoadBmp(test::InFolder(state.WorkDir, "font.bmp")).Height(), 2 * 12);
 }
 
 TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
@@ -157,7 +157,7 @@ TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
   atlas.SetPixel(0, 2, kOther);
   atlas.SetPixel(0, 7, kOther);
   test::Extract(state, ExtractFont, WriteFont(glyphs, atlas));
-  const Bitmap sheet = LoadBmp(state.WorkDir + "/font.bmp");
+  const Bitmap sheet = LoadBmp(test::InFolder(state.WorkDir, "font.bmp"));
   const int t = 18;  // band 1
   EXPECT_EQ(sheet.Pixel(3, t), kOther);      // atlas (0, 2)
   EXPECT_EQ(sheet.Pixel(3, t + 5), kOther);  // atlas (0, 7)
@@ -185,7 +185,7 @@ TEST_P(FontTest, ExportRefusals) {
   fs::remove(dir / "game/font.bmp");
   dir.Write("game/font.tab", Metrics(glyphs));
   EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
-  EXPECT_FALSE(fs::exists(state.WorkDir + "/font.bmp"));
+  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "font.bmp")));
   EXPECT_TRUE(state.ResultLog.empty());
 }
 
@@ -295,7 +295,7 @@ TEST_P(FontTest, AnUneditedSheetGivesTheNewCodesTheFirstGlyphs) {
   std::vector<GlyphRect> glyphs = Grid(70);
   glyphs[0].Height = 2;
   ExportSheet(glyphs);
-  Rebuild(state.WorkDir + "/font.bmp");
+  Rebuild(test::InFolder(state.WorkDir, "font.bmp"));
   const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
   for (std::size_t i = 66; i < 70; ++i) {
     EXPECT_EQ(rebuilt[i].Width, 3) << i;   // the three columns of the glyph

@@ -43,7 +43,7 @@ class PackageTest : public ::testing::Test {
     fs::create_directory(state.WorkDir);
   }
 
-  std::string Work(const std::string& name) const { return state.WorkDir + "/" + name; }
+  std::string Work(const std::string& name) const { return test::InFolder(state.WorkDir, name); }
 
   test::TempDir dir;
   test::RecordingObserver observer;

@@ -82,7 +82,7 @@ class TextTableTest : public ::testing::Test {
     fs::create_directory(state.WorkDir);
   }
 
-  std::string Work(const std::string& name) const { return state.WorkDir + "/" + name; }
+  std::string Work(const std::string& name) const { return test::InFolder(state.WorkDir, name); }
 
   // Writes MENU.OFS and MENU.bin into "game" and exports them.
   std::string Export(const std::string& offsets, const std::string& block, const std::string& name = "MENU") {

@@ -1,7 +1,6 @@
 // Fails every step of a write in turn and checks that each failure leaves
 // either the earlier files or the new ones, complete, and nothing else.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "core/platform/fault_injection.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -143,7 +143,7 @@ TEST(FaultSweep, EveryFailedStepLeavesTheEarlierFilesOrTheNewOnesAndNothingElse)
 TEST(FaultSweep, CatchesAWriterThatWritesInPlace) {
   const auto in_place = [](const test::TempDir& dir) {
     for (const char* name : {"MENU.OFS", "MENU.BIN"}) {
-      const int descriptor = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int descriptor = test::OpenForRewrite(dir / name);
       FileStream stream = FileStream::Adopt(descriptor, dir / name);
       stream.Write("new ", 4);
       stream.Write(name, 8);

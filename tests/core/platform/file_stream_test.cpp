@@ -1,17 +1,17 @@
 #include "core/platform/file_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
 #include "core/platform/output_file.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -46,15 +46,16 @@ TEST(FileStream, ExclusiveOpensExcludeEveryOtherOpenOfTheSameFile) {
 TEST(FileStream, AReadOnlyExclusiveOpenStillKeepsEveryoneOut) {
   test::TempDir dir;
   const std::string path = dir.Write("DATA.MTD", "source");
-  ::chmod(path.c_str(), 0444);
+  test::MakeReadOnly(path);
   FileStream source = FileStream::Open(path, Access::kReadExclusive);
-  EXPECT_EQ(::fcntl(source.Descriptor(), F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_TRUE(test::OpenedForReadingOnly(source.Descriptor()));
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }), "Cannot create file " + path);
   EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(dir / "data.mtd", "new"); }),
             "Cannot create file " + (dir / "data.mtd"));
   for (const Access other : {Access::kReadShared, Access::kReadExclusive, Access::kReadWriteExclusive}) {
     EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, other); }), "Cannot open file " + path);
   }
+  source.Close();  // on Windows a held file cannot be read by anyone else
   EXPECT_EQ(test::ReadFile(path), "source");
 }
 
@@ -80,13 +81,18 @@ TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
       {"full device, CopyBytes", 0, copy, "Stream write error: No space left on device"},
       {"I/O error, Write", EIO, write, "Stream write error: Input/output error"},
       {"I/O error, CopyBytes", EIO, copy, "Stream write error: Input/output error"},
-      {"quota, WriteAt", EDQUOT, write_at, "Stream write error: Disk quota exceeded"},
+      {"quota, WriteAt", test::QuotaExceededErrorNumber(), write_at,
+       "Stream write error: Disk quota exceeded"},
   };
+  std::string unavailable;
   for (const Case& c : cases) {
     std::string message;
     if (c.injected == 0) {
-      const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-      if (full < 0) GTEST_SKIP() << "no /dev/full here";
+      const int full = test::OpenFullDevice();
+      if (full < 0) {
+        unavailable += std::string(" ") + c.what + ";";
+        continue;
+      }
       FileStream device = FileStream::Adopt(full, "/dev/full");
       message = test::MessageOf([&] { c.write(device); });
     } else {
@@ -97,6 +103,9 @@ TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
     }
     EXPECT_EQ(message, c.message) << c.what;
   }
+  // Only Linux has a device that is always full, and the C library of
+  // Windows has no "disk quota exceeded" (0 there: it falls to the device).
+  if (!unavailable.empty()) GTEST_SKIP() << "no such device or error here:" << unavailable;
 }
 
 TEST(FileStream, OpenMatchesLetterCaseAndRefusesFoldersAndMissingFiles) {
@@ -149,17 +158,14 @@ TEST(FileStream, CopyBytesHandlesDataLargerThanItsBuffer) {
 // so that a whole copy is checked by a few reads.
 std::string SparseSource(const test::TempDir& dir, std::uint64_t size) {
   const std::string path = dir / "big.source";
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0 || ::ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
-    throw std::runtime_error("cannot make " + path);
-  }
+  test::MakeFileOfSize(path, size);
+  FileStream file = FileStream::Open(path, Access::kReadWriteExclusive);
   for (std::uint64_t at = 0; at < size; at += kCopyChunkSize) {
     const char mark = static_cast<char>('A' + at / kCopyChunkSize);
-    if (::pwrite(descriptor, &mark, 1, static_cast<off_t>(at)) != 1) throw std::runtime_error("pwrite");
+    file.WriteAt(at, &mark, 1);
   }
   const char last = 'z';
-  if (::pwrite(descriptor, &last, 1, static_cast<off_t>(size - 1)) != 1) throw std::runtime_error("pwrite");
-  ::close(descriptor);
+  file.WriteAt(size - 1, &last, 1);
   return path;
 }
 
@@ -223,15 +229,17 @@ TEST(OutputFile, NothingAppearsBeforeCommitAndAnEarlierFileSurvivesAFailure) {
 TEST(OutputFile, ReplacesAnEntryThatDiffersInCaseAndKeepsItsPermissions) {
   test::TempDir dir;
   const std::string earlier = dir.Write("RESULT.LOG", "old");
-  ::chmod(earlier.c_str(), 0640);
+  test::SetPermissionBits(earlier, 0640);
   OutputFile out = OutputFile::Create(dir / "result.log");
   out.Stream().Write("new", 3);
   out.Commit();
   EXPECT_EQ(test::ReadFile(earlier), "new");
-  EXPECT_FALSE(std::filesystem::exists(dir / "result.log"));
-  struct stat info {};
-  ASSERT_EQ(::stat(earlier.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(dir.Path()), {},
+                          [](const auto& entry) { return entry.path().filename() == "result.log"; }),
+            0);
+  const std::optional<unsigned> bits = test::PermissionBits(earlier);
+  if (!bits) GTEST_SKIP() << "Windows files have no permission bits to keep";
+  EXPECT_EQ(*bits, 0640u);
 }
 
 TEST(OutputFile, RefusesAHeldFileAFolderAndAMissingFolder) {
@@ -245,6 +253,7 @@ TEST(OutputFile, RefusesAHeldFileAFolderAndAMissingFolder) {
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "TIM"); }), "Cannot create file " + (dir / "TIM"));
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "none/x"); }),
             "Cannot create file " + (dir / "none/x"));
+  source.Close();  // on Windows a held file cannot be read by anyone else
   EXPECT_EQ(test::ReadFile(held), "source");
 }
 

@@ -1,9 +1,6 @@
 #include "core/platform/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +10,9 @@
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
+#include "core/platform/native_path.h"
 #include "support/child_process.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -24,7 +23,7 @@ namespace fs = std::filesystem;
 std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
+    names.insert(FromNativePath(entry.path().filename()));
   }
   return names;
 }
@@ -60,6 +59,7 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
 }
 
 TEST(OutputFileName, IsHeldAgainstOtherProcesses) {
+  if (!test::kCanRunInChild) GTEST_SKIP() << "the other process is a fork() of this one: none on Windows";
   test::TempDir dir;
   OutputFile offsets = OutputFile::Create(dir / "MENU.OFS");
   OutputFile block = OutputFile::Create(dir / "MENU.BIN");
@@ -83,6 +83,7 @@ TEST(OutputFileName, IsHeldAgainstOtherProcesses) {
 // at every step of this one's commit in turn. Whatever each achieves, the
 // pair in place must come from one of them.
 TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
+  if (!test::kCanRunInChild) GTEST_SKIP() << "the other writer is a fork() of this one: none on Windows";
   for (const bool earlier_pair : {false, true}) {
     test::TempDir dir;
     const auto ours = [&] {
@@ -170,7 +171,7 @@ TEST(OutputFileTemporary, ANamedOneTellsItsTargetAndProcess) {
     ASSERT_EQ(names.size(), 2u);
     names.erase(names.begin()->ends_with(".eitool-lock") ? names.begin() : std::next(names.begin()));
     const std::string temporary = *names.begin();
-    const std::string prefix = "." + target.substr(0, 200) + ".eitool-" + std::to_string(::getpid()) + "-";
+    const std::string prefix = "." + target.substr(0, 200) + ".eitool-" + std::to_string(test::ThisProcessId()) + "-";
     EXPECT_EQ(temporary.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(temporary.ends_with(".tmp")) << temporary;
     EXPECT_TRUE(IsWorkingFileName(temporary));
@@ -185,6 +186,7 @@ TEST(OutputFileTemporary, ANamedOneTellsItsTargetAndProcess) {
 TEST(OutputFileTemporary, LeftoversOfEndedRunsAreSweptAndNothingElse) {
   test::TempDir dir;
   const std::string ended = std::to_string(test::IdOfAnEndedProcess());
+  const std::string alive = std::to_string(test::ThisProcessId());
   struct Case {
     std::string name;
     bool swept;
@@ -192,7 +194,7 @@ TEST(OutputFileTemporary, LeftoversOfEndedRunsAreSweptAndNothingElse) {
   const Case cases[] = {
       {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", true},
       {".menu.bin.eitool-lock", true},
-      {".DATA.MTD.eitool-1-k3j9x0qa.tmp", false},             // its process still runs
+      {".DATA.MTD.eitool-" + alive + "-k3j9x0qa.tmp", false},  // its process still runs
       {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.old", false},  // an earlier file kept aside
       {".DATA.MTD.eitool-" + ended + "-k3j9.tmp", false},      // not a name this tool makes
       {"DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", false},
@@ -201,15 +203,15 @@ TEST(OutputFileTemporary, LeftoversOfEndedRunsAreSweptAndNothingElse) {
   for (const Case& c : cases) dir.Write(c.name, std::string(100, 'x'));
   // One that its writer still holds, whatever its name says.
   const std::string held_name = ".FONT.FNT.eitool-" + ended + "-aaaaaaaa.tmp";
-  const int held = ::open(dir.Write(held_name, "x").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const int held = test::HoldExclusively(dir.Write(held_name, "x"));
+  ASSERT_GE(held, 0);
 
   WriteWholeFile(dir / "RESULT.LOG", "log");
 
   const std::set<std::string> names = NamesIn(dir.Path());
   for (const Case& c : cases) EXPECT_EQ(names.count(c.name), c.swept ? 0u : 1u) << c.name;
   EXPECT_EQ(names.count(held_name), 1u);
-  ::close(held);
+  test::Release(held);
 }
 
 }  // namespace

@@ -55,13 +55,18 @@ TEST(Paths, ChangeExtensionReplacesOrAppends) {
   }
 }
 
+// Joins use the system's own separator ('\\' on Windows), and a separator
+// already there is not doubled.
 TEST(Paths, JoinAndResolve) {
-  EXPECT_EQ(JoinPath("/work", "result.log"), "/work/result.log");
+  const std::string sep(1, kPathSeparator);
+  EXPECT_EQ(JoinPath("/work", "result.log"), "/work" + sep + "result.log");
   EXPECT_EQ(JoinPath("/work/", "result.log"), "/work/result.log");
   EXPECT_EQ(JoinPath("/", "x"), "/x");
   EXPECT_EQ(JoinPath("", "x"), "x");
-  EXPECT_EQ(ResolveAgainst("/work", "TIM/a.tim"), "/work/TIM/a.tim");
-  EXPECT_EQ(ResolveAgainst("/work", "/abs/a.tim"), "/abs/a.tim");
+  EXPECT_EQ(ResolveAgainst("/work", "TIM/a.tim"), "/work" + sep + "TIM/a.tim");
+  // "/abs" alone is not absolute on Windows (it depends on the current drive).
+  const std::string absolute = IsAbsolutePath("/abs/a.tim") ? "/abs/a.tim" : "C:\\abs\\a.tim";
+  EXPECT_EQ(ResolveAgainst("/work", absolute), absolute);
   EXPECT_EQ(ResolveAgainst("", "rel"), "rel");
 }
 
@@ -109,6 +114,9 @@ TEST(Paths, ChoosesTheExactNameThenTheFirstInByteOrder) {
   dir.Write("b.TXT", "1");
   dir.Write("B.txt", "2");
   dir.Write("b.txt", "3");
+  if (std::distance(std::filesystem::directory_iterator(dir.Path()), {}) < 3) {
+    GTEST_SKIP() << "this file system keeps one file per name whatever its letter case (Windows)";
+  }
   EXPECT_EQ(FindExistingIgnoringCase(dir / "b.txt"), dir / "b.txt");
   EXPECT_EQ(FindExistingIgnoringCase(dir / "B.TXT"), dir / "B.txt");
 }

@@ -23,6 +23,10 @@ bool IsNullDevice(int descriptor) {
 // Started with standard streams closed, the program must not hand their
 // numbers to its files: an error printed to stderr would land in the file.
 TEST(ReopenClosedStandardStreams, ClosedStreamsGetTheNullDeviceAndFilesGetOtherNumbers) {
+  if (!test::kCanRunInChild) {
+    GTEST_SKIP() << "Windows files are handles, never numbered like the standard streams, and the "
+                    "child is a fork(); CliTest.ClosedStandardStreamsNeverReachAGameFile covers Windows";
+  }
   test::TempDir dir;
   const std::vector<std::vector<int>> closed_sets = {{2}, {1}, {0}, {1, 2}, {0, 1, 2}};
   for (const std::vector<int>& closed : closed_sets) {
@@ -41,6 +45,10 @@ TEST(ReopenClosedStandardStreams, ClosedStreamsGetTheNullDeviceAndFilesGetOtherN
 }
 
 TEST(ReopenClosedStandardStreams, OpenStreamsStayAsTheyAre) {
+  if (!test::kCanRunInChild) {
+    GTEST_SKIP() << "Windows files are handles, never numbered like the standard streams, and the "
+                    "child is a fork(); CliTest.ClosedStandardStreamsNeverReachAGameFile covers Windows";
+  }
   test::TempDir dir;
   const int result = test::RunInChild([&] {
     struct stat before[3] {};

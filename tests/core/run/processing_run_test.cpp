@@ -42,11 +42,10 @@ TEST_F(ProcessingRunTest, AnExtractionRunWritesOneSectionPerFileToResultLog) {
   const std::string first = Package("DATA.MTD", {"LOGO.TIM", "FONT.BMP"});
   const std::string second = Package("MENU.MAD", {"BACK.TIM"});
   EXPECT_EQ(Run({first, second}), RunEnd::kCompleted);
-  const std::string work = dir / "work";
-  EXPECT_EQ(test::ReadFile(work + "/result.log"),
-            "#Format: PAK\r\n#Source: " + first + "\r\n" + work + "/TIM/DATA_LOGO.TIM\r\n" + work +
-                "/TIM/DATA_FONT.BMP\r\n#Format: PAK\r\n#Source: " + second + "\r\n" + work +
-                "/TIM/MENU_BACK.TIM\r\n");
+  EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
+            "#Format: PAK\r\n#Source: " + first + "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n" +
+                (dir / "work/TIM/DATA_FONT.BMP") + "\r\n#Format: PAK\r\n#Source: " + second + "\r\n" +
+                (dir / "work/TIM/MENU_BACK.TIM") + "\r\n");
 }
 
 TEST_F(ProcessingRunTest, OneFileReportsInThisOrder) {

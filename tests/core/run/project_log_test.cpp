@@ -1,13 +1,12 @@
 #include "core/run/project_log.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 
 #include "core/platform/error.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -197,7 +196,7 @@ TEST_F(ProcessLogTest, SourcesThatCannotBeOpenedEndTheRun) {
 TEST_F(ProcessLogTest, AReadOnlySourceServesAndStaysUntouched) {
   const std::string package = WritePackage("DATA.MTD");
   const std::string before = test::ReadFile(package);
-  ::chmod(package.c_str(), 0444);
+  test::MakeReadOnly(package);
   ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_EQ(test::ReadFile(package), before);

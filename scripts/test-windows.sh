@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the Windows eitool.exe with MinGW-w64, runs its tests under Wine,
+# then extracts and rebuilds the samples with it and compares the rebuilt
+# game files byte for byte with the originals and with the Linux build's.
+# Prints how long the Windows part took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$(date +%s)
+
+# The cross compiler and Wine, installed when missing (as install-deps.sh does).
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo_cmd=(sudo)
+    else
+      echo "These packages are missing and installing them needs root: ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A throwaway Wine prefix inside the build folder, made once.
+export WINEDEBUG=-all
+export WINEPREFIX=$root/build/windows/wineprefix
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
+
+# The sample cycle: extract and rebuild with eitool.exe.
+exe=$root/build/windows/src/cli/eitool.exe
+linux=""
+for candidate in build/release/src/cli/eitool build/dev/src/cli/eitool; do
+  if [ -x "$candidate" ]; then linux=$root/$candidate; break; fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run_cycle() {  # tool folder
+  local tool=$1 folder=$2
+  mkdir -p "$folder/game"
+  cp samples/* "$folder/game/"
+  (
+    cd "$folder"
+    $tool extract --format pak -C pak game/DATA.MTD game/MENU.MAD >/dev/null
+    $tool extract --format ofs -C ofs game/MENU.OFS >/dev/null
+    $tool extract --format fnt -C fnt game/FONT.TAB >/dev/null
+    $tool insert -C out pak/result.log ofs/result.log fnt/result.log >/dev/null
+  )
+}
+run_cycle "wine $exe" "$work/windows"
+status=0
+for file in DATA.MTD MENU.MAD MENU.OFS MENU.bin; do
+  if cmp -s "samples/$file" "$work/windows/out/$file"; then
+    echo "rebuilt $file: the same as the original"
+  else
+    echo "rebuilt $file: DIFFERS from the original" >&2
+    status=1
+  fi
+done
+if [ -n "$linux" ]; then
+  run_cycle "$linux" "$work/linux"
+  for file in DATA.MTD MENU.MAD MENU.OFS MENU.bin FONT.TAB FONT.bmp; do
+    if cmp -s "$work/linux/out/$file" "$work/windows/out/$file"; then
+      echo "rebuilt $file: the same as the Linux build's"
+    else
+      echo "rebuilt $file: DIFFERS from the Linux build's" >&2
+      status=1
+    fi
+  done
+else
+  echo "no Linux build (build/release or build/dev): rebuilt files compared with the originals only"
+fi
+echo "Windows build and tests took $(( $(date +%s) - start )) s; eitool.exe is $(stat -c %s "$exe") bytes"
+exit $status
