@@ -32,7 +32,7 @@ TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
   };
   const Case cases[] = {
       {"full device", test::OpenFullDeviceStream, "No space left on device"},
-      {"pipe without reader", test::PipeWithoutReader, "Broken pipe"},
+      {"pipe without reader", test::PipeWithoutReader, test::BrokenPipeReason()},
   };
   bool no_full_device = false;
   for (const Case& c : cases) {
@@ -46,9 +46,14 @@ TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
       {
         TerminalObserver observer(journal, stderr, false, flush_lines);
         // A failed line ends the run: the observer throws the run's error.
-        const std::string failure = flush_lines ? "cannot write the journal: " + std::string(c.reason) : "";
-        EXPECT_EQ(MessageOf([&] { observer.ResultAdded("LOGO.TIM extracted."); }), failure) << c.what;
-        EXPECT_EQ(observer.JournalFailed(), flush_lines) << c.what;  // buffered lines fail at the end
+        // A line the C library buffers fails only when it is flushed, at the
+        // end or at once, as the library chooses for this kind of stream.
+        const std::string failure = "cannot write the journal: " + std::string(c.reason);
+        const std::string thrown = MessageOf([&] { observer.ResultAdded("LOGO.TIM extracted."); });
+        if (flush_lines || !thrown.empty()) {
+          EXPECT_EQ(thrown, failure) << c.what;
+        }
+        EXPECT_EQ(observer.JournalFailed(), !thrown.empty()) << c.what;
         observer.Finish();
         EXPECT_TRUE(observer.JournalFailed()) << c.what;
         EXPECT_EQ(observer.JournalError(), c.reason) << c.what;

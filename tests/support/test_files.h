@@ -34,6 +34,10 @@ std::FILE* OpenFullDeviceStream();
 /// A C stream writing into a pipe whose reading end is already closed.
 std::FILE* PipeWithoutReader();
 
+/// What the C library says of a write into a pipe whose reader is gone:
+/// "Broken pipe" on POSIX systems; Windows' library says "Invalid argument".
+const char* BrokenPipeReason();
+
 /// While it lives, a pipe whose reader went away fails writes (EPIPE)
 /// instead of ending the process by a signal (POSIX's SIGPIPE).
 class BrokenPipesFailWrites {

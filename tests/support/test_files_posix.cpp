@@ -37,6 +37,8 @@ int OpenFullDevice() { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
 
 std::FILE* OpenFullDeviceStream() { return std::fopen("/dev/full", "w"); }
 
+const char* BrokenPipeReason() { return "Broken pipe"; }
+
 std::FILE* PipeWithoutReader() {
   int ends[2];
   if (::pipe(ends) != 0) return nullptr;

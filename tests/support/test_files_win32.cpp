@@ -49,6 +49,8 @@ int OpenFullDevice() { return -1; }
 
 std::FILE* OpenFullDeviceStream() { return nullptr; }
 
+const char* BrokenPipeReason() { return "Invalid argument"; }
+
 std::FILE* PipeWithoutReader() {
   int ends[2];
   if (_pipe(ends, 4096, _O_BINARY) != 0) return nullptr;
