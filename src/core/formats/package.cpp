@@ -41,6 +41,9 @@ namespace {
 // Image data up to this size is looked at as a TIM image (a TIM holds at
 // most the console's 1 MiB frame buffer); larger data is copied as it stands.
 constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
+// Bytes of a TIM that hold its headers in all but the rarest files (an
+// 8-bit CLUT of a few palettes included).
+constexpr std::size_t kTimHeadLength = 4096;
 
 // The directory of an open package, read one entry at a time so that memory
 // does not grow with the package.
@@ -310,8 +313,26 @@ std::string TimFromListedBmp(const std::string& original, const std::string& lis
 
 // A TIM listed in place of a TIM entry is written as listed; what the game
 // would not expect of it is said in the journal.
+// True when the replacement has the original's size and begins with the
+// same bytes up to the end of the original's headers: then every field a
+// warning looks at is the same, and the pixels need not be read at all.
+bool SameTimHeaders(InsertContext& context, const PackageEntry& entry, FileStream& image) {
+  if (image.Size() != entry.Size || entry.Size < 8) return false;
+  const std::size_t length = std::min<std::size_t>(entry.Size, kTimHeadLength);
+  std::string original(length, '\0');
+  std::string replacement(length, '\0');
+  context.SourceStream.ReadAt(entry.Offset, original.data(), length);
+  image.ReadAt(0, replacement.data(), length);
+  if (original != replacement) return false;
+  const ByteReader head(original);
+  const bool has_clut = (head.U32At(4) & 8) != 0;
+  const std::uint64_t image_header = 8 + (has_clut && head.Holds(8, 4) ? head.U32At(8) : 0);
+  return image_header + 12 <= length;
+}
+
 void WarnAboutReplacement(InsertContext& context, const PackageEntry& entry, FileStream& image,
                           std::string_view package_name) {
+  if (SameTimHeaders(context, entry, image)) return;
   const std::optional<std::string> original = TimData(context.SourceStream, entry);
   if (!original) return;
   std::string replacement;
