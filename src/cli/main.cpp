@@ -13,6 +13,7 @@
 #include "cli/console.h"
 #include "cli/terminal_observer.h"
 #include "core/formats/format_table.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
@@ -89,7 +90,9 @@ int Run(const eitool::RunRequest& request) {
 // A missing working folder is created with its parents, as the window's
 // folder chooser does.
 bool PrepareWorkDir(std::string& workdir) {
-  workdir = Absolute(workdir);
+  // An existing folder named in another letter case is that folder, as for
+  // every other path.
+  workdir = eitool::PathForCreation(Absolute(workdir));
   std::error_code ec;
   fs::create_directories(eitool::ToNativePath(workdir), ec);
   if (!fs::is_directory(eitool::ToNativePath(workdir), ec)) {

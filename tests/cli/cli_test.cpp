@@ -119,6 +119,15 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
   }
 }
 
+TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {
+  CopySample("MENU.MAD");
+  fs::create_directory(dir / "work");
+  const Outcome outcome = Eitool("extract --format pak -C WORK game/MENU.MAD");
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_TRUE(fs::exists(dir / "work/result.log"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);  // game and work
+}
+
 TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   const std::string data = CopySample("DATA.MTD");
   const Outcome extracted = Eitool("extract --format pak --tim-as-bmp -C W game/DATA.MTD");

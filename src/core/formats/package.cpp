@@ -84,11 +84,14 @@ class PackageDirectory {
 
 // A name becomes part of a file name in the working folder, so anything that
 // could turn it into another path is refused rather than written.
+// Characters Windows refuses in file names are refused on every system, so
+// that a project extracted on one system replays on the other.
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos) return false;
   }
   return true;
 }

@@ -169,7 +169,8 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
 }
 
 TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
-  const char* names[] = {"../../x.tim", "a/b.tim", "a\\b.tim", "c:x.tim", "a\x01.tim", "a\x7f.bmp"};
+  const char* names[] = {"../../x.tim", "a/b.tim", "a\\b.tim", "c:x.tim", "a\x01.tim", "a\x7f.bmp",
+                         "a<b.tim",     "a>b.tim", "a\"b.tim", "a|b.tim", "a?b.tim",   "a*b.bmp"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string message = test::MessageOf([&] {

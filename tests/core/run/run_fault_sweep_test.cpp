@@ -3,9 +3,7 @@
 // every output complete, old or new, pairs never mixed, no working file,
 // the sources untouched, and a result.log that tells the truth.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +25,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/output_file.h"
 #include "core/run/processing_run.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -404,7 +403,7 @@ TEST(RunFaultSweep, EveryFailedStepOfEveryRunLeavesWholeOutputsAndTellsTheTruth)
 
 // Writes a file where it stands, in two pieces, as a careless tool would.
 void WriteInPlace(const std::string& path, const std::string& bytes) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int descriptor = test::OpenForRewrite(path);
   FileStream stream = FileStream::Adopt(descriptor, path);
   const std::size_t half = bytes.size() / 2;
   stream.Write(bytes.data(), half);
@@ -436,7 +435,7 @@ std::vector<WrongRun> WrongRuns() {
       {"leaves its temporary behind", "font rebuild", "working file left",
        [=](const test::TempDir& root, const Scenario& s) {
          const std::string temporary =
-             root / ("out/.FONT.TAB.eitool-" + std::to_string(::getpid()) + "-abcdefgh.tmp");
+             root / ("out/.FONT.TAB.eitool-" + std::to_string(test::ThisProcessId()) + "-abcdefgh.tmp");
          WriteInPlace(temporary, output(s, "out/FONT.TAB"));
          WriteWholeFiles({{root / "out/FONT.TAB", output(s, "out/FONT.TAB")},
                           {root / "out/FONT.bmp", output(s, "out/FONT.bmp")}});
