@@ -278,9 +278,12 @@ void PackageExtractInput(std::string_view bytes) {
   Lines written;
   if (!Extract(Row("PAK"), dir + "/work", package, options, written)) return;
 
-  // The unedited files, put back: the package's section of a project log.
+  // The unedited files, put back: the package's section of a project log,
+  // followed by another section as in the log of a run of several packages,
+  // so that a package without images is rebuilt too.
   Lines log = {"#Format: PAK", "#Source: " + package};
   log.insert(log.end(), written.begin(), written.end());
+  log.push_back("#Format: PAK");
   if (!ReplayLines(dir + "/out", dir + "/rebuild.log", log)) return;
 
   // The rebuilt package holds the same images.
