@@ -1,5 +1,6 @@
 #include "core/formats/package.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -267,7 +268,10 @@ void InsertPackage(InsertContext& context) {
 
   FileStream& out = output.Stream();
   context.SourceStream.Seek(0);
-  CopyBytes(context.SourceStream, out, directory.DataStart());
+  // Entry 0 stays even when its offset leaves no room for it (a directory
+  // of no entry): without it the rebuilt file would be no package at all.
+  CopyBytes(context.SourceStream, out,
+            std::max<std::uint64_t>(directory.DataStart(), PackageEntry::kSize));
 
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = 0;
