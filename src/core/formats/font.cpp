@@ -82,10 +82,21 @@ struct SheetGeometry {
   int max_height = 0;  // H
 };
 
-SheetGeometry MeasureGlyphs(const Metrics& metrics) {
+// A glyph shows at most the whole atlas. A larger record (metrics that do
+// not belong to this atlas) is cut to the atlas's size, or one absurd record
+// would make every band of the sheet that tall: 70 records of 64,000 rows
+// would ask for a sheet of 4 million rows.
+GlyphRect ShownGlyph(const GlyphRect& glyph, const Bitmap& atlas) {
+  GlyphRect shown = glyph;
+  shown.Width = static_cast<std::uint16_t>(std::min(int{glyph.Width}, atlas.Width()));
+  shown.Height = static_cast<std::uint16_t>(std::min(int{glyph.Height}, atlas.Height()));
+  return shown;
+}
+
+SheetGeometry MeasureGlyphs(const Metrics& metrics, const Bitmap& atlas) {
   SheetGeometry geometry;
   for (std::size_t k = 0; k < metrics.Count(); ++k) {
-    const GlyphRect glyph = metrics.Record(k);
+    const GlyphRect glyph = ShownGlyph(metrics.Record(k), atlas);
     geometry.max_width = std::max(geometry.max_width, int{glyph.Width});
     geometry.max_height = std::max(geometry.max_height, int{glyph.Height});
   }
@@ -120,7 +131,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   }
 
   const std::size_t count = metrics.Count();
-  const SheetGeometry geometry = MeasureGlyphs(metrics);
+  const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
   const int band_height = geometry.max_height + kBandExtraRows;
   Bitmap sheet;
   sheet.CopyFormatFrom(atlas);
@@ -136,8 +147,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   report.ShowProcessing(path);
   report.SetProgress(0);
   for (std::size_t k = 0; k < count; ++k) {
-    DrawBand(sheet, atlas, metrics.Record(k), origin, static_cast<int>(k) * band_height,
-             geometry.max_height);
+    DrawBand(sheet, atlas, ShownGlyph(metrics.Record(k), atlas), origin,
+             static_cast<int>(k) * band_height, geometry.max_height);
     report.StepProgressTo(Percent(k, count));
   }
 

@@ -496,7 +496,12 @@ void InsertPackage(InsertContext& context) {
   context.Report.SetProgress(0);
 
   context.SourceStream.Seek(0);
-  if (output.Writes()) output.Copy(context.SourceStream, directory.DataStart());
+  // Entry 0 stays even when its offset leaves no room for it (a directory
+  // of no entry): without it the rebuilt file would be no package at all.
+  if (output.Writes()) {
+    output.Copy(context.SourceStream,
+                std::max<std::uint64_t>(directory.DataStart(), PackageEntry::kSize));
+  }
 
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = 0;

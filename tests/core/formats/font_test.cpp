@@ -165,6 +165,23 @@ TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
   EXPECT_EQ(sheet.Pixel(3, t + 6), kPaper);  // below the atlas: background
 }
 
+TEST_P(FontTest, ARecordLargerThanTheAtlasIsShownAtTheAtlasSize) {
+  // Glyph 1's record is 60,000 pixels square on an 8 x 8 atlas: its band is
+  // as tall as the atlas, not 60,000 rows, and it shows the whole atlas.
+  const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {0, 0, 60000, 60000}};
+  test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, {glyphs[0]})));
+  const Bitmap sheet = LoadBmp(state.WorkDir + "/font.bmp");
+  ASSERT_EQ(sheet.Width(), 8 + 30);
+  ASSERT_EQ(sheet.Height(), 2 * (8 + 10));
+  const int t = 18;  // band 1
+  EXPECT_EQ(sheet.Pixel(1, t), kInk);        // atlas (0, 0)
+  EXPECT_EQ(sheet.Pixel(2, t + 1), kInk);    // atlas (1, 1)
+  EXPECT_EQ(sheet.Pixel(3, t), kPaper);      // atlas (2, 0)
+  EXPECT_EQ(sheet.Pixel(0, t + 7), kWhite);  // the marker covers the atlas's 8 rows
+  EXPECT_EQ(sheet.Pixel(0, t + 8), kPaper);
+  EXPECT_EQ(sheet.Pixel(0, t + 9), kBlack);
+}
+
 TEST_P(FontTest, ExportRefusals) {
   const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}};
   const std::string tab = WriteFont(glyphs, Atlas(GetParam(), 4, 4, glyphs));

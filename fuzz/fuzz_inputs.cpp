@@ -1,0 +1,400 @@
+#include "fuzz/fuzz_inputs.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_codec.h"
+#include "core/formats/format_table.h"
+#include "core/formats/glyph_sheet.h"
+#include "core/platform/error.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/lines.h"
+#include "core/platform/paths.h"
+#include "core/run/observer.h"
+#include "core/run/processing_run.h"
+#include "core/run/run_state.h"
+#include "samplegen/sample_kit.h"
+
+namespace eitool::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The scratch folder ----------------------------------------------------------
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "eitool-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+constexpr std::size_t kLargestRoundTrip = std::size_t{16} << 20;
+
+// ---- Files and runs ------------------------------------------------------------------
+
+class QuietObserver : public RunObserver {};
+
+std::string Bytes(std::string_view view) { return std::string(view); }
+
+// Writes a file inside the scratch folder, making its folders.
+void Put(const std::string& path, std::string_view bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  samplekit::WriteFile(path, Bytes(bytes));
+}
+
+// The little-endian 16-bit length at the front of `bytes`, and the part it
+// measures (cut to what is there); `bytes` keeps what follows.
+std::string_view TakeSized(std::string_view& bytes) {
+  if (bytes.size() < 2) {
+    bytes = {};
+    return {};
+  }
+  const std::size_t length =
+      static_cast<unsigned char>(bytes[0]) | std::size_t{static_cast<unsigned char>(bytes[1])} << 8;
+  bytes.remove_prefix(2);
+  const std::string_view part = bytes.substr(0, std::min(length, bytes.size()));
+  bytes.remove_prefix(part.size());
+  return part;
+}
+
+// Runs one row's extractor as a run does; false when it refused the file.
+bool Extract(const FormatRow& row, const std::string& work, const std::string& path,
+             ExtractOptions options, Lines& written) {
+  fs::create_directories(work);
+  QuietObserver observer;
+  RunState state(observer);
+  state.WorkDir = work;
+  ExtractContext context{state, state.WorkDir, options, written};
+  try {
+    row.Extract(context, path);
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
+// Replays one project log as the front ends do; false when the run refused it.
+bool Replay(const std::string& work, const std::string& log_path) {
+  fs::create_directories(work);
+  QuietObserver observer;
+  RunState state(observer);
+  RunRequest request;
+  request.Files = {log_path};
+  request.Mode = RunMode::pmLogRun;
+  request.WorkDir = work;
+  try {
+    RunProcess(state, request);
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
+// Writes a project log of the given lines and replays it.
+bool ReplayLines(const std::string& work, const std::string& log_path, const Lines& lines) {
+  Put(log_path, JoinLines(lines));
+  return Replay(work, log_path);
+}
+
+const FormatRow& Row(std::string_view log_name) {
+  const FormatRow* row = FormatByLogName(log_name);
+  if (row == nullptr) throw std::logic_error("no format " + std::string(log_name));
+  return *row;
+}
+
+void CheckBandsOf(const Bitmap& sheet, const std::vector<GlyphBand>& bands, std::int32_t count) {
+  if (count < 0 || static_cast<std::size_t>(count) != bands.size()) {
+    throw PropertyBroken("ScanGlyphSheet returned a count other than its bands'");
+  }
+  std::int32_t below = 0;
+  for (const GlyphBand& band : bands) {
+    const bool inside = band.Top >= below && band.Top < band.Bottom &&
+                        band.Bottom <= sheet.Height() && band.Left >= 1 &&
+                        band.Left <= band.Right && band.Right < sheet.Width() &&
+                        band.StartRow == band.Top && band.Reserved == 0;
+    if (!inside) {
+      throw PropertyBroken("a glyph band lies outside the sheet or overlaps the one above: " +
+                           std::to_string(band.Left) + "," + std::to_string(band.Top) + " to " +
+                           std::to_string(band.Right) + "," + std::to_string(band.Bottom));
+    }
+    below = band.Bottom;
+  }
+}
+
+// The files an extraction wrote, by the name it logged, with their bytes.
+std::map<std::string, std::string> WrittenFiles(const Lines& written) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : written) {
+    files[std::string(FileNamePart(path))] = ReadWholeFile(path);
+  }
+  return files;
+}
+
+void ExpectSameTim(const std::string& rebuilt, std::string_view original, const char* how) {
+  if (rebuilt != original) {
+    throw PropertyBroken(std::string("an unedited TIM ") + how + " gives other bytes back");
+  }
+}
+
+}  // namespace
+
+const std::string& ScratchFolder() {
+  static const Scratch scratch;
+  return scratch.Path();
+}
+
+const std::string& EmptyScratchFolder() {
+  const std::string& folder = ScratchFolder();
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    fs::remove_all(entry.path());
+  }
+  return folder;
+}
+
+// ---- Fixed game files ----------------------------------------------------------------
+
+// A small font whose glyphs reach past the first new code (66), so that a
+// rebuild packs new glyphs.
+const samplekit::Font& SmallFont() {
+  static const samplekit::Font font = samplekit::MakeFont(100, 4, 6, 8, 20);
+  return font;
+}
+
+const samplekit::TextTable& SmallTextTable() {
+  static const samplekit::TextTable table =
+      samplekit::MakeTextTable({"New Game", "Continue", "\xD0\xE5\xE6\xE8\xEC", "Quit"});
+  return table;
+}
+
+const std::string& SmallTim() {
+  static const std::string tim = samplekit::MakeTim(4, 8, 4, 1);
+  return tim;
+}
+
+// The glyph sheet that an export of SmallFont writes, made once per process
+// in a folder of its own inside the scratch folder.
+const std::string& SmallFontSheet() {
+  static const std::string sheet = [] {
+    const std::string folder = ScratchFolder() + "/sheet-of-small-font";
+    Put(folder + "/FONT.TAB", SmallFont().metrics);
+    Put(folder + "/FONT.bmp", SmallFont().atlas);
+    Lines written;
+    if (!Extract(Row("FNT"), folder + "/work", folder + "/FONT.TAB", {}, written)) {
+      throw std::logic_error("the small font does not export");
+    }
+    std::string bytes = ReadWholeFile(folder + "/work/FONT.bmp");
+    fs::remove_all(folder);
+    return bytes;
+  }();
+  return sheet;
+}
+
+// ---- The targets ---------------------------------------------------------------------
+
+void BmpInput(std::string_view bytes) {
+  Bitmap bitmap;
+  try {
+    bitmap = DecodeBmp(bytes);
+  } catch (const Error&) {
+    return;
+  }
+  // A few bytes of RLE data may describe a bitmap of 256 MiB, which the
+  // codec allows; its round trip takes the path of a small one, and seconds
+  // under the sanitizers, so only bitmaps up to 16 MiB make it.
+  if (bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()) > kLargestRoundTrip) return;
+  const std::string encoded = EncodeBmp(bitmap);
+  Bitmap again;
+  try {
+    again = DecodeBmp(encoded);
+  } catch (const Error& error) {
+    throw PropertyBroken(std::string("a decoded BMP, encoded again, does not decode: ") +
+                         error.what());
+  }
+  if (again.Width() != bitmap.Width() || again.Height() != bitmap.Height() ||
+      again.Format() != bitmap.Format() || again.Palette() != bitmap.Palette()) {
+    throw PropertyBroken("a decoded BMP, encoded and decoded again, changed its size or format");
+  }
+  // The pixels, compared at once: a few bytes of RLE data make millions of rows.
+  if (EncodeBmp(again) != encoded) {
+    throw PropertyBroken("a decoded BMP, encoded and decoded again, changed its pixels");
+  }
+}
+
+void TimInput(std::string_view bytes) {
+  // Warnings never fail, whatever either side holds.
+  (void)TimReplacementWarnings("FUZZ.TIM", SmallTim(), bytes);
+  (void)TimReplacementWarnings("FUZZ.TIM", bytes, SmallTim());
+
+  TimImage image;
+  try {
+    image = DecodeTim(bytes, "FUZZ.TIM");
+  } catch (const Error&) {
+    if (IsWellFormedTim(bytes)) throw PropertyBroken("IsWellFormedTim takes what DecodeTim refuses");
+    return;
+  }
+  if (!IsWellFormedTim(bytes)) throw PropertyBroken("IsWellFormedTim refuses what DecodeTim reads");
+  ExpectSameTim(EncodeTim(image), bytes, "decoded and encoded");
+
+  Bitmap bitmap;
+  try {
+    bitmap = TimToBitmap(image, "FUZZ.TIM");
+  } catch (const Error&) {
+    return;  // an index beyond the CLUT, or too many pixels to edit
+  }
+  try {
+    ExpectSameTim(EncodeTim(TimFromEditedBitmap(image, bitmap, "FUZZ.TIM")), bytes,
+                  "made from its own bitmap");
+    ExpectSameTim(EncodeTim(TimFromEditedBitmap(image, DecodeBmp(EncodeBmp(bitmap)), "FUZZ.TIM")),
+                  bytes, "made from its own bitmap saved as a BMP");
+  } catch (const Error& error) {
+    throw PropertyBroken(std::string("an unedited TIM bitmap is refused: ") + error.what());
+  }
+}
+
+void PackageExtractInput(std::string_view bytes) {
+  const std::string& dir = EmptyScratchFolder();
+  const std::string package = dir + "/GAME.MTD";
+  Put(package, bytes);
+  ExtractOptions options;
+  options.TimAsBmp = !bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 1) != 0;
+
+  Lines written;
+  if (!Extract(Row("PAK"), dir + "/work", package, options, written)) return;
+
+  // The unedited files, put back: the package's section of a project log,
+  // followed by another section as in the log of a run of several packages,
+  // so that a package without images is rebuilt too.
+  Lines log = {"#Format: PAK", "#Source: " + package};
+  log.insert(log.end(), written.begin(), written.end());
+  log.push_back("#Format: PAK");
+  if (!ReplayLines(dir + "/out", dir + "/rebuild.log", log)) return;
+
+  // The rebuilt package holds the same images.
+  Lines again;
+  if (!Extract(Row("PAK"), dir + "/work2", dir + "/out/GAME.MTD", options, again)) {
+    throw PropertyBroken("a package rebuilt from its own unedited images cannot be extracted");
+  }
+  if (WrittenFiles(again) != WrittenFiles(written)) {
+    throw PropertyBroken("a package rebuilt from its own unedited images gives other images");
+  }
+}
+
+void TextExportInput(std::string_view bytes) {
+  const std::string& dir = EmptyScratchFolder();
+  const std::string_view offsets = TakeSized(bytes);
+  Put(dir + "/MENU.OFS", offsets);
+  Put(dir + "/MENU.bin", bytes);
+  Lines written;
+  Extract(Row("OFS"), dir + "/work", dir + "/MENU.OFS", {}, written);
+}
+
+void TextInsertInput(std::string_view bytes) {
+  const std::string& dir = EmptyScratchFolder();
+  Put(dir + "/MENU.OFS", SmallTextTable().offsets);
+  Put(dir + "/MENU.bin", SmallTextTable().block);
+  Put(dir + "/edited.txt", bytes);
+  if (!ReplayLines(dir + "/out", dir + "/insert.log",
+                   {"#Format: OFS", "#Source: " + dir + "/MENU.OFS", dir + "/edited.txt"})) {
+    return;
+  }
+  // What the insertion wrote is a table the export reads.
+  Lines written;
+  if (!Extract(Row("OFS"), dir + "/check", dir + "/out/MENU.OFS", {}, written)) {
+    throw PropertyBroken("a text table written by an insertion cannot be exported");
+  }
+}
+
+void FontExportInput(std::string_view bytes) {
+  const std::string& dir = EmptyScratchFolder();
+  const std::string_view metrics = TakeSized(bytes);
+  Put(dir + "/FONT.TAB", metrics);
+  Put(dir + "/FONT.bmp", bytes);
+  Lines written;
+  if (!Extract(Row("FNT"), dir + "/work", dir + "/FONT.TAB", {}, written)) return;
+  try {
+    (void)LoadBmp(dir + "/work/FONT.bmp");
+  } catch (const Error& error) {
+    throw PropertyBroken(std::string("an exported glyph sheet cannot be read: ") + error.what());
+  }
+  ReplayLines(dir + "/out", dir + "/rebuild.log",
+              {"#Format: FNT", "#Source: " + dir + "/FONT.TAB", dir + "/work/FONT.bmp"});
+}
+
+void FontRebuildInput(std::string_view bytes) {
+  const std::string& dir = EmptyScratchFolder();
+  std::string_view sheet = bytes;
+  if (bytes.starts_with("BM")) {
+    Put(dir + "/FONT.TAB", SmallFont().metrics);
+    Put(dir + "/FONT.bmp", SmallFont().atlas);
+  } else {
+    Put(dir + "/FONT.TAB", TakeSized(sheet));
+    Put(dir + "/FONT.bmp", TakeSized(sheet));
+  }
+  Put(dir + "/sheet/FONT.bmp", sheet);
+  try {
+    const Bitmap bitmap = DecodeBmp(sheet);
+    std::vector<GlyphBand> bands;
+    CheckBandsOf(bitmap, bands, ScanGlyphSheet(bitmap, bands));
+  } catch (const Error&) {
+    // The rebuild below meets the same refusal.
+  }
+  ReplayLines(dir + "/out", dir + "/rebuild.log",
+              {"#Format: FNT", "#Source: " + dir + "/FONT.TAB", dir + "/sheet/FONT.bmp"});
+}
+
+bool NamesPathOutside(std::string_view log) {
+  for (const std::string& line : SplitLines(log)) {
+    if (line.find("..") != std::string::npos) return true;
+    // A whole line is a path in a section; "#Source: " and "#Target " lines
+    // lose their first 9 or 8 characters.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{9}}) {
+      if (line.size() > at && line[at] == '/') return true;
+    }
+  }
+  return false;
+}
+
+void LogReplayInput(std::string_view bytes) {
+  if (NamesPathOutside(bytes)) return;
+  const std::string& sheet = SmallFontSheet();  // before the folder is emptied
+  const std::string& dir = EmptyScratchFolder();
+  Put(dir + "/game/GAME.MTD", samplekit::MakePackage({
+                                  {"A.TIM", SmallTim()},
+                                  {"B.BMP", samplekit::MakeBmp24(4, 2, 1)},
+                                  {"C.DAT", "not an image"},
+                                  {"D.TIM", samplekit::MakeTim(16, 2, 2, 3)},
+                              }));
+  Put(dir + "/TIM/GAME_A.TIM", samplekit::MakeTim(4, 8, 4, 2));
+  Put(dir + "/TIM/GAME_B.BMP", samplekit::MakeBmp24(4, 2, 5));
+  Put(dir + "/TIM/GAME_D.TIM", samplekit::MakeTim(8, 4, 2, 4));
+  Put(dir + "/game/MENU.OFS", SmallTextTable().offsets);
+  Put(dir + "/game/MENU.bin", SmallTextTable().block);
+  Put(dir + "/MENU.txt", "[00000000]\r\nNew\r\n[########]\r\n[00000001]\r\nOld\r\n[########]\r\n");
+  Put(dir + "/game/FONT.TAB", SmallFont().metrics);
+  Put(dir + "/game/FONT.bmp", SmallFont().atlas);
+  Put(dir + "/sheet/FONT.bmp", sheet);
+  Put(dir + "/replay.log", bytes);
+  Replay(dir, "replay.log");
+}
+
+}  // namespace eitool::fuzz

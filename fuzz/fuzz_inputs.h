@@ -1,0 +1,87 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "samplegen/sample_kit.h"
+
+// One input of each fuzz target, shared by the libFuzzer entry points in
+// fuzz/fuzz_*.cpp and by the regression test of the inputs they found
+// (tests/core/crashers_test.cpp). Each function refuses nothing itself: it
+// hands the bytes to the code under test, catches eitool::Error (the tool's
+// expected refusal of a damaged file) and lets anything else through, so a
+// crash, a sanitizer report or an unexpected exception ends the process or
+// fails the test. Files are written only inside one scratch folder per
+// process, emptied before each input.
+namespace eitool::fuzz {
+
+/// Thrown when a property that must hold for every input does not (a round
+/// trip that changes the bytes, a file that was written but cannot be read).
+/// Not an eitool::Error, so nothing catches it: the fuzzer reports it as a crash.
+class PropertyBroken : public std::logic_error {
+ public:
+  explicit PropertyBroken(const std::string& what) : std::logic_error(what) {}
+};
+
+/// The scratch folder of this process: made under the system's temporary
+/// folder (TMPDIR, else /tmp) on first use, removed when the process exits.
+const std::string& ScratchFolder();
+
+/// Removes everything inside the scratch folder and returns its path.
+const std::string& EmptyScratchFolder();
+
+/// DecodeBmp; a decoded bitmap is encoded and decoded again, and must keep
+/// its size, pixel format and palette.
+void BmpInput(std::string_view bytes);
+
+/// DecodeTim; a decoded image must encode to the same bytes, and so must the
+/// image rebuilt from its unedited bitmap (directly and through a BMP file).
+/// TimReplacementWarnings with the input replacing a small valid TIM, and
+/// the other way round.
+void TimInput(std::string_view bytes);
+
+/// The input as a package, extracted by the PAK row (TIM as BMP when the
+/// last byte is odd). When that succeeds, the extracted files are replayed
+/// as the package's section of a project log, and the rebuilt package is
+/// extracted again: it must give the same files with the same bytes.
+void PackageExtractInput(std::string_view bytes);
+
+/// The input split into an offset table and a string block (a 2-byte
+/// little-endian length, the offset table, then the block), exported by
+/// the OFS row.
+void TextExportInput(std::string_view bytes);
+
+/// The input as an edited text file, encoded into a copy of a small text
+/// table through a replayed project log.
+void TextInsertInput(std::string_view bytes);
+
+/// The input split into a metrics file and an atlas BMP (a 2-byte length,
+/// the metrics, then the atlas), exported by the FNT row; a sheet that was
+/// written must load, and is rebuilt into the font through a replayed log.
+void FontExportInput(std::string_view bytes);
+
+/// A glyph sheet rebuilt into a small valid font through a replayed log,
+/// after ScanGlyphSheet. An input starting with "BM" is the sheet alone;
+/// any other is split: a 2-byte length and the metrics, a 2-byte length and
+/// the atlas, then the sheet.
+void FontRebuildInput(std::string_view bytes);
+
+/// The input as a project log, replayed where a package, a text table, a
+/// font and edited files of each lie. Inputs naming a path outside the
+/// scratch folder (one starting with "/" or holding "..") are skipped.
+void LogReplayInput(std::string_view bytes);
+
+/// The fixed files the targets write beside an input, for the corpus
+/// generator: a font of 100 glyphs (some for the rebuild to pack), the glyph
+/// sheet its export writes, a text table of four entries, a 4-bit TIM.
+const samplekit::Font& SmallFont();
+const std::string& SmallFontSheet();
+const samplekit::TextTable& SmallTextTable();
+const std::string& SmallTim();
+
+/// True when LogReplayInput skips the bytes: some line could name a path
+/// outside the scratch folder.
+bool NamesPathOutside(std::string_view log);
+
+}  // namespace eitool::fuzz
