@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
-# Shared by scripts/run-demo.sh and scripts/test.sh; safe to run again.
+# Installs the Debian packages the build and the tests need, when missing;
+# given package names, installs those instead (the other scripts use it so).
+# Shared by every script of scripts/; safe to run again.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libcli11-dev libpng-dev
   qt6-base-dev unrtf
 )
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
