@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -149,6 +150,11 @@ std::string WithFolder(std::string text, const std::string& folder) {
   return text;
 }
 
+std::string Slashed(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
 class CheckProblemsTest : public CheckTest {
  protected:
   void SetUp() override {
@@ -193,17 +199,20 @@ TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWr
   int warnings = 0;
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    const std::string place = logs[i] + ":" + std::to_string(p.line) + ": " + p.kind + ": ";
-    const std::string text = WithFolder(p.text, dir.Path());
+    // Paths are compared with one separator: a log's paths are echoed as
+    // written, the outputs' as the system joins them.
+    const std::string place = Slashed(logs[i] + ":" + std::to_string(p.line) + ": " + p.kind + ": ");
+    const std::string text = Slashed(WithFolder(p.text, dir.Path()));
     const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.starts_with(place) && line.find(text) != std::string::npos;
+      return Slashed(line).starts_with(place) && Slashed(line).find(text) != std::string::npos;
     });
     EXPECT_TRUE(found) << p.what << ": no line starting " << place << " holding " << text;
     (std::string(p.kind) == "error" ? errors : warnings) += 1;
   }
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      dir / "logs/missing.log" + ": error: Cannot open file " + (dir / "logs/missing.log")),
-            lines.end());
+  const std::string missing = Slashed(dir / "logs/missing.log");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return Slashed(line) == missing + ": error: Cannot open file " + missing;
+  }));
   // Some problems are several lines: every entry too long, every band missing.
   EXPECT_GE(state.CheckErrors(), errors + 1);
   EXPECT_GE(state.CheckWarnings(), warnings);

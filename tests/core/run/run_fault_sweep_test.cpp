@@ -40,7 +40,7 @@ Files FilesUnder(const test::TempDir& root) {
   Files files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.Path())) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root.Path()).string()] = test::ReadFile(entry.path().string());
+      files[fs::relative(entry.path(), root.Path()).generic_string()] = test::ReadFile(entry.path().string());
     }
   }
   return files;
@@ -103,7 +103,7 @@ class Checker {
   // No working file anywhere, nothing that is neither a source nor an output.
   void CheckNames() {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_.Path())) {
-      const std::string name = fs::relative(entry.path(), root_.Path()).string();
+      const std::string name = fs::relative(entry.path(), root_.Path()).generic_string();
       if (IsWorkingFileName(entry.path().filename().string())) {
         problems_.push_back("working file left: " + name);
       } else if (entry.is_regular_file() && !s_.before.contains(name) && !s_.after.contains(name)) {
@@ -188,7 +188,7 @@ class Checker {
       ++files_in_section;
       const std::optional<std::string> found = FindExistingIgnoringCase(line);
       const std::string name =
-          found ? fs::relative(*found, root_.Path()).string() : std::string("(missing) ") + line;
+          found ? fs::relative(*found, root_.Path()).generic_string() : std::string("(missing) ") + line;
       listed.insert(name);
       if (!found || !IsOutput(name) || StateOf(name) != Kept::kNew) {
         problems_.push_back("result.log lists " + name + ", which is not new on disk");
