@@ -25,9 +25,6 @@ std::string_view FormatNameOf(const RunRequest& request) {
 
 std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir, "result.log"); }
 
-// After a failure, result.log must describe exactly the files this run has
-// put on disk, or an earlier run's log would pair its sources with our files.
-// A run that wrote nothing leaves an earlier log as it is: it still holds.
 // Writes result.log. When it cannot be written, an earlier log is taken
 // away: it would pair its sources with the files this run has just written.
 void SaveResultLog(RunState& state) {
@@ -42,14 +39,21 @@ void SaveResultLog(RunState& state) {
   }
 }
 
+// The section of a file that ended early stays in the log only when it
+// lists files that file wrote.
+void DropEmptyLastSection(Lines& log) {
+  const std::size_t size = log.size();
+  if (size >= 2 && log[size - 2].starts_with("#Format: ") && log[size - 1].starts_with("#Source: ")) {
+    log.resize(size - 2);
+  }
+}
+
+// After a failure, result.log must describe exactly the files this run has
+// put on disk, or an earlier run's log would pair its sources with our files.
+// A run that wrote nothing leaves an earlier log as it is: it still holds.
 void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
   if (state.ResultLog.size() <= 2 * files_started) return;
-  // The failed file's own section goes only when it holds files it wrote.
-  const std::size_t size = state.ResultLog.size();
-  if (state.ResultLog[size - 2].starts_with("#Format: ") &&
-      state.ResultLog[size - 1].starts_with("#Source: ")) {
-    state.ResultLog.resize(size - 2);
-  }
+  DropEmptyLastSection(state.ResultLog);
   try {
     SaveResultLog(state);
   } catch (const Error&) {
@@ -60,10 +64,11 @@ void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
 // Stops inside one file: its unfinished output was discarded on the way out.
 void AbandonFile(RunState& state, const RunRequest& request, const std::string& path) {
   state.SourceStream.Close();
+  if (!IsReplay(request.Mode)) DropEmptyLastSection(state.ResultLog);
   state.Observer().FileFinished();
   const std::string name(FileNamePart(IsReplay(request.Mode) ? state.SourceFile : path));
-  state.AddJournalLine("Stopped during " + name + ": its output was not written, and an earlier file "
-                  "of that name is as it was.");
+  state.AddJournalLine("Stopped during " + name +
+                       ": its output was not written, and an earlier file of that name is as it was.");
   state.MarkStopped();
 }
 
