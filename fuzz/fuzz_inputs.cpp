@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/formats/format_table.h"
 #include "core/formats/glyph_sheet.h"
+#include "core/formats/package.h"
+#include "core/platform/byte_reader.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
@@ -156,6 +160,33 @@ void ExpectSameTim(const std::string& rebuilt, std::string_view original, const 
   }
 }
 
+// Every image entry has a file of its own, in directory order, holding the
+// entry's bytes (unless TIM images become BMPs).
+void CheckExtractedImages(std::string_view package, const Lines& written, ExtractOptions options) {
+  std::set<std::string> files;
+  for (const std::string& path : written) {
+    files.insert(FindExistingIgnoringCase(path).value_or("(missing) " + path));
+  }
+  if (files.size() != written.size()) {
+    throw PropertyBroken("two images of a package were extracted into one file");
+  }
+  if (options.TimAsBmp) return;
+  const ByteReader reader(package);
+  const std::size_t count = reader.U32At(PackageEntry::kNameSize) / PackageEntry::kSize;
+  std::size_t image = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const PackageEntry entry =
+        PackageEntry::Parse(reader.BytesAt(k * PackageEntry::kSize, PackageEntry::kSize));
+    if (!IsImageEntry(entry)) continue;
+    if (image >= written.size() ||
+        ReadWholeFile(written[image]) != reader.BytesAt(entry.Offset, entry.Size)) {
+      throw PropertyBroken("image entry " + std::to_string(k) + " was not extracted as it is");
+    }
+    ++image;
+  }
+  if (image != written.size()) throw PropertyBroken("more files were extracted than images");
+}
+
 }  // namespace
 
 const std::string& ScratchFolder() {
@@ -280,6 +311,7 @@ void PackageExtractInput(std::string_view bytes) {
 
   Lines written;
   if (!Extract(Row("PAK"), dir + "/work", package, options, written)) return;
+  CheckExtractedImages(bytes, written, options);
 
   // The unedited files, put back: the package's section of a project log,
   // followed by another section as in the log of a run of several packages,

@@ -204,6 +204,11 @@ void PackageCorpus() {
                               {"logo.tim", samplekit::MakeTim(4, 4, 1, 2)},
                               {"Pic.Bmp", samplekit::MakeBmp24(1, 1, 3)}},
                              8));
+  // Cyrillic names beyond А to Я, a pair of them differing only in case.
+  Add(target, "cyrillic-names.mtd",
+      samplekit::MakePackage({{"\x80\xC0.TIM", samplekit::MakeTim(4, 4, 1, 3)},
+                              {"\x90\xE0.tim", samplekit::MakeTim(4, 4, 1, 4)},
+                              {"\xA5\xB2.BMP", samplekit::MakeBmp24(1, 1, 5)}}));
 }
 
 void TextCorpus() {

@@ -137,21 +137,6 @@ std::string BaseName(std::string_view package_path) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
 
-// A stored name with its letters folded (ASCII and the Windows-1251
-// Cyrillic), so that two names of one file name on disk compare equal.
-std::string FoldedName(std::string_view stored) {
-  std::string folded(stored);
-  for (char& c : folded) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF)) {
-      c = static_cast<char>(byte + 0x20);
-    } else if (byte == 0xA8) {  // Ё
-      c = static_cast<char>(0xB8);
-    }
-  }
-  return folded;
-}
-
 // Where each image of one package goes. File names match without regard to
 // letter case, so two entries whose names differ only in case would land in
 // one file and the second would silently replace the first: the later ones
@@ -164,7 +149,8 @@ class ImageNames {
   // The logged path of an entry, and a warning when its name collides.
   std::string LoggedPath(const PackageEntry& entry, Reporter& report) {
     const std::string name = AnsiToSystem(entry.Name);
-    auto [first, added] = first_of_name_.try_emplace(FoldedName(entry.Name), name, 1);
+    // The same folding as the name lookup's, so twins here are twins on disk.
+    auto [first, added] = first_of_name_.try_emplace(FoldedName(name), name, 1);
     if (added) return JoinPath(folder_, base_ + "_" + name);
     const std::string file_name = base_ + "~" + std::to_string(++first->second.second) + "_" + name;
     report.AddWarning(package_name_ + ": the entries " + first->second.first + " and " + name +
