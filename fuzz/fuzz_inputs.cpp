@@ -1,10 +1,9 @@
 #include "fuzz/fuzz_inputs.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
+#include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
@@ -34,10 +34,17 @@ namespace {
 
 class Scratch {
  public:
+  // A folder of its own: created, not merely named, so that no other
+  // process can have made it first.
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "eitool-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("eitool-fuzz-" + std::to_string(random()));
+      std::error_code error;
+      if (fs::create_directory(candidate, error)) path_ = FromNativePath(candidate);
+    }
+    if (path_.empty()) throw std::runtime_error("no scratch folder could be made");
   }
   ~Scratch() {
     std::error_code ignored;

@@ -30,7 +30,7 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
-// Set by Ctrl-C; the run honours it between files and log sections.
+// Set by Ctrl-C; the run honours it at its next stopping point.
 std::atomic<bool> g_stop_request{false};
 
 extern "C" void OnInterrupt(int) {
