@@ -95,7 +95,9 @@ TEST(CrashersScratchTest, EachInputStartsInAnEmptyScratchFolder) {
   EXPECT_FALSE(fs::is_empty(folder));
   fuzz::EmptyScratchFolder();
   EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_EQ(fs::path(folder).parent_path(), fs::temp_directory_path());
+  // Joined and cut again, the temporary folder loses the separator that
+  // ends it on some systems.
+  EXPECT_EQ(fs::path(folder).parent_path(), (fs::temp_directory_path() / "x").parent_path());
 }
 
 }  // namespace
