@@ -119,6 +119,22 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
   }
 }
 
+// A translator's folders have Cyrillic names, and a deep project passes the
+// 260 characters that old Windows calls stop at.
+TEST_F(CliTest, CyrillicFoldersAndLongPathsWork) {
+  std::string folder = dir / "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB4";  // Перевод
+  while (folder.size() < 300) folder += "/\xD0\xB3\xD0\xBB\xD1\x83\xD0\xB1\xD0\xB6\xD0\xB5";  // глубже
+  fs::create_directories(ToNativePath(folder));
+  const std::string package = folder + "/DATA.MTD";
+  fs::copy_file(ToNativePath(std::string(EITOOL_SAMPLES) + "/DATA.MTD"), ToNativePath(package));
+  const Outcome extracted = Eitool("extract --format pak -C", {folder + "/work", package});
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  const Outcome inserted = Eitool("insert -C", {folder + "/out", folder + "/work/result.log"});
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+  EXPECT_EQ(fs::file_size(ToNativePath(folder + "/out/DATA.MTD")), fs::file_size(ToNativePath(package)));
+  EXPECT_EQ(test::ReadFile(folder + "/out/DATA.MTD"), test::ReadFile(package));
+}
+
 TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {
   CopySample("MENU.MAD");
   fs::create_directory(dir / "work");
