@@ -3,6 +3,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
@@ -69,6 +70,24 @@ const FormatRow& Format(std::string_view log_name) {
   const FormatRow* row = FormatByLogName(log_name);
   if (row == nullptr) throw std::invalid_argument("no such format: " + std::string(log_name));
   return *row;
+}
+
+std::string Bytes(std::initializer_list<unsigned> values) {
+  std::string result;
+  for (const unsigned value : values) result += static_cast<char>(value);
+  return result;
+}
+
+std::string U16(std::uint16_t value) {
+  unsigned char bytes[2];
+  WriteU16LE(bytes, value);
+  return std::string(reinterpret_cast<char*>(bytes), 2);
+}
+
+std::string U32(std::uint32_t value) {
+  unsigned char bytes[4];
+  WriteU32LE(bytes, value);
+  return std::string(reinterpret_cast<char*>(bytes), 4);
 }
 
 std::string MessageOf(const std::function<void()>& action) {

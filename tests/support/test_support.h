@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,12 @@ void Extract(RunState& state, ExtractFunction extract, const std::string& path,
 
 /// The table's row of a log format name ("PAK", "OFS", "FNT").
 const FormatRow& Format(std::string_view log_name);
+
+/// Bytes given as numbers, for hand-made files.
+std::string Bytes(std::initializer_list<unsigned> values);
+/// A 16- or 32-bit value as the little-endian bytes a game file stores.
+std::string U16(std::uint16_t value);
+std::string U32(std::uint32_t value);
 
 /// The message of the Error that `action` raises, or "(no error)".
 std::string MessageOf(const std::function<void()>& action);

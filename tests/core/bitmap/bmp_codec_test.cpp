@@ -14,23 +14,9 @@
 namespace eitool {
 namespace {
 
-std::string U16(std::uint16_t value) {
-  unsigned char bytes[2];
-  WriteU16LE(bytes, value);
-  return std::string(reinterpret_cast<char*>(bytes), 2);
-}
-
-std::string U32(std::uint32_t value) {
-  unsigned char bytes[4];
-  WriteU32LE(bytes, value);
-  return std::string(reinterpret_cast<char*>(bytes), 4);
-}
-
-std::string Hex(std::initializer_list<unsigned> bytes) {
-  std::string result;
-  for (const unsigned byte : bytes) result += static_cast<char>(byte);
-  return result;
-}
+using test::Bytes;
+using test::U16;
+using test::U32;
 
 // The fields of a hand-made BMP file; the builder works out the offsets.
 struct BmpFields {
@@ -74,8 +60,8 @@ std::string SmallPalettedFile() {
   BmpFields f;
   f.width = 3;
   f.colours_used = 2;
-  f.after_header = Hex({0, 0, 0, 0, 255, 255, 255, 0});
-  f.pixels = Hex({0, 1, 0, 0, 1, 0, 1, 0});
+  f.after_header = Bytes({0, 0, 0, 0, 255, 255, 255, 0});
+  f.pixels = Bytes({0, 1, 0, 0, 1, 0, 1, 0});
   return BuildBmp(f);
 }
 
@@ -85,7 +71,7 @@ std::string RleFile(std::uint16_t bits, const std::string& stream) {
   f.bits = bits;
   f.compression = bits == 8 ? 1 : 2;
   f.colours_used = 2;
-  f.after_header = Hex({0, 0, 0, 0, 255, 255, 255, 0});
+  f.after_header = Bytes({0, 0, 0, 0, 255, 255, 255, 0});
   f.pixels = stream;
   return BuildBmp(f);
 }
@@ -237,7 +223,7 @@ TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
 // ---- Decoding what the suite does not show ----------------------------------------
 
 TEST(BmpDecodeTest, Rle8RunsLiteralsDeltasAndLineEnds) {
-  const std::string stream = Hex({
+  const std::string stream = Bytes({
       0x03, 0x05, 0x00, 0x00,                          // bottom row: three 5s, end of line
       0x00, 0x02, 0x02, 0x00, 0x02, 0x07, 0x00, 0x00,  // skip two, two 7s, end of line
       0x00, 0x03, 0x01, 0x02, 0x03, 0x00,              // literal 1 2 3, padded
@@ -261,7 +247,7 @@ TEST(BmpDecodeTest, Rle8RunsLiteralsDeltasAndLineEnds) {
 }
 
 TEST(BmpDecodeTest, Rle4RunsAlternateNibblesAndLiteralsArePadded) {
-  const std::string stream = Hex({
+  const std::string stream = Bytes({
       0x05, 0x12, 0x00, 0x00,              // bottom row: 1 2 1 2 1, end of line
       0x00, 0x05, 0x34, 0x56, 0x70, 0x00,  // literal of 5 nibbles in 3 bytes, padded to 4
       0x00, 0x01,                          // end of bitmap
@@ -294,7 +280,7 @@ TEST(BmpDecodeTest, OtherBitFieldsAreScaledToEightBitChannels) {
   rgbx.compression = 3;
   rgbx.header_size = 108;
   rgbx.header_tail = U32(0x000000FF) + U32(0x0000FF00) + U32(0x00FF0000);
-  rgbx.pixels = Hex({0x11, 0x22, 0x33, 0x00});
+  rgbx.pixels = Bytes({0x11, 0x22, 0x33, 0x00});
 
   const Bitmap scaled = DecodeBmp(BuildBmp(rgb444));
   EXPECT_EQ(scaled.Format(), PixelFormat::kRgb24);
@@ -378,23 +364,23 @@ std::vector<DamagedCase> DamagedFiles() {
       {"RLE4 on an 8-bit file", WithHeaderField(kCompressionAt, 2),
        "compression 2 does not go with 8 bits per pixel"},
       {"masks cut off", WithMasksCutOff(), "the colour mask table runs past the end of the file"},
-      {"RLE code cut in half", RleFile(8, Hex({0x02, 0x01, 0x00})),
+      {"RLE code cut in half", RleFile(8, Bytes({0x02, 0x01, 0x00})),
        "the RLE data runs past the end of the file"},
-      {"RLE run past the row", RleFile(8, Hex({0x05, 0x01})),
+      {"RLE run past the row", RleFile(8, Bytes({0x05, 0x01})),
        "an RLE run of 5 pixels passes the end of row 1"},
-      {"RLE4 run past the row", RleFile(4, Hex({0x05, 0x12})),
+      {"RLE4 run past the row", RleFile(4, Bytes({0x05, 0x12})),
        "an RLE run of 5 pixels passes the end of row 1"},
-      {"RLE literal past the data", RleFile(8, Hex({0x00, 0x04, 0x01, 0x02})),
+      {"RLE literal past the data", RleFile(8, Bytes({0x00, 0x04, 0x01, 0x02})),
        "the RLE data runs past the end of the file"},
-      {"RLE literal past the row", RleFile(8, Hex({0x00, 0x05, 1, 2, 3, 4, 5, 0})),
+      {"RLE literal past the row", RleFile(8, Bytes({0x00, 0x05, 1, 2, 3, 4, 5, 0})),
        "an RLE run of 5 pixels passes the end of row 1"},
-      {"RLE delta past the bitmap", RleFile(8, Hex({0x00, 0x02, 0x00, 0x05})),
+      {"RLE delta past the bitmap", RleFile(8, Bytes({0x00, 0x02, 0x00, 0x05})),
        "an RLE delta moves past the bitmap"},
-      {"RLE data ends early", RleFile(8, Hex({0x04, 0x01, 0x00, 0x00})),
+      {"RLE data ends early", RleFile(8, Bytes({0x04, 0x01, 0x00, 0x00})),
        "the RLE data ends before the end of the bitmap, at row 0"},
-      {"RLE rows past the last", RleFile(8, Hex({0x04, 1, 0, 0, 0x04, 1, 0, 0, 0x01, 1})),
+      {"RLE rows past the last", RleFile(8, Bytes({0x04, 1, 0, 0, 0x04, 1, 0, 0, 0x01, 1})),
        "the RLE data goes on past the last row"},
-      {"RLE offset past the end", Patch32(RleFile(8, Hex({0x00, 0x01})), kPixelOffsetAt, 5000),
+      {"RLE offset past the end", Patch32(RleFile(8, Bytes({0x00, 0x01})), kPixelOffsetAt, 5000),
        "the RLE data at offset 5000 starts past the end of the file"},
   };
 }
@@ -417,8 +403,8 @@ TEST(BmpDecodeTest, AFileWithoutRowsLoadsAsAnEmptyBitmap) {
 
 TEST(BmpDamagedTest, TheUndamagedFixturesLoad) {
   EXPECT_EQ(DecodeBmp(SmallPalettedFile()).Width(), 3);
-  EXPECT_EQ(DecodeBmp(RleFile(8, Hex({0x04, 1, 0, 0, 0x04, 1, 0, 1}))).StoredValue(0, 0), 1u);
-  EXPECT_EQ(DecodeBmp(RleFile(4, Hex({0x04, 0x11, 0, 0, 0x04, 0x11, 0, 1}))).StoredValue(3, 1), 1u);
+  EXPECT_EQ(DecodeBmp(RleFile(8, Bytes({0x04, 1, 0, 0, 0x04, 1, 0, 1}))).StoredValue(0, 0), 1u);
+  EXPECT_EQ(DecodeBmp(RleFile(4, Bytes({0x04, 0x11, 0, 0, 0x04, 0x11, 0, 1}))).StoredValue(3, 1), 1u);
 }
 
 }  // namespace

@@ -19,29 +19,15 @@
 namespace eitool {
 namespace {
 
+using test::Bytes;
+using test::U16;
+using test::U32;
+
 namespace fs = std::filesystem;
 
 constexpr Colour kRed = Rgb(255, 0, 0);
 constexpr Colour kGreen = Rgb(0, 255, 0);
 constexpr Colour kBlue = Rgb(0, 0, 255);
-
-std::string U16(std::uint16_t value) {
-  unsigned char bytes[2];
-  WriteU16LE(bytes, value);
-  return std::string(reinterpret_cast<char*>(bytes), 2);
-}
-
-std::string U32(std::uint32_t value) {
-  unsigned char bytes[4];
-  WriteU32LE(bytes, value);
-  return std::string(reinterpret_cast<char*>(bytes), 4);
-}
-
-std::string Bytes(std::initializer_list<unsigned> values) {
-  std::string result;
-  for (const unsigned value : values) result += static_cast<char>(value);
-  return result;
-}
 
 // The fields of a hand-made TIM file. Block lengths are worked out from the
 // contents unless given; the entries and pixels are written as given.
