@@ -321,13 +321,7 @@ void InsertFont(InsertContext& context) {
   rebuild.Run();
 
   const std::string atlas_bytes = EncodeBmp(rebuild.Atlas());
-  const std::initializer_list<WholeFile> outputs = {{atlas_path, atlas_bytes},
-                                                    {context.OutputPath, rebuild.Records()}};
-  if (context.Writes) {
-    WriteWholeFiles(outputs);
-  } else {
-    CheckOutputNames(outputs);
-  }
+  WriteOutputs(context, {{atlas_path, atlas_bytes}, {context.OutputPath, rebuild.Records()}});
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
 }

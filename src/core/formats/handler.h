@@ -5,6 +5,7 @@
 
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
+#include "core/platform/output_file.h"
 #include "core/platform/reporter.h"
 
 // What a format's extract and insert functions are given: a reporter, the
@@ -38,5 +39,15 @@ struct InsertContext {
   /// for the rebuild, and nothing at all is written.
   bool Writes = true;
 };
+
+/// Writes an inserter's whole files together; in a check, writes nothing
+/// and refuses only what writing them would refuse first (two of one name).
+inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
+  if (context.Writes) {
+    WriteWholeFiles(files);
+  } else {
+    CheckOutputNames(files);
+  }
+}
 
 }  // namespace eitool

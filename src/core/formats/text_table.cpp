@@ -292,13 +292,7 @@ void InsertText(InsertContext& context) {
   RefuseOversizedTable(report, table, table_name);
 
   const std::string block_path = ChangeExtension(context.OutputPath, ".bin");
-  const std::initializer_list<WholeFile> outputs = {{context.OutputPath, table.offsets},
-                                                    {block_path, table.strings}};
-  if (context.Writes) {
-    WriteWholeFiles(outputs);
-  } else {
-    CheckOutputNames(outputs);
-  }
+  WriteOutputs(context, {{context.OutputPath, table.offsets}, {block_path, table.strings}});
   for (const std::string& note : notes.All()) report.AddWarning(note);
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
 }
