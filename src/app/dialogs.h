@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The modal dialogs of the window behind one small interface, so that the
+// form can be driven without a person: each view shows its own toolkit's
+// dialogs, tests answer from a script. Every text and path is UTF-8.
+namespace eitool::app {
+
+/// An open dialog: where it opens and what it offers.
+struct OpenFilesRequest {
+  std::string title;
+  std::string_view filter;  ///< "|"-separated entry texts and patterns
+  int filter_entry = 1;     ///< the entry selected when it opens, from 1
+  std::string folder;       ///< where it opens
+};
+
+/// What the user confirmed in an open dialog.
+struct PickedFiles {
+  std::vector<std::string> files;  ///< full paths, in the order the dialog gives them
+  int filter_entry = 1;            ///< the filter entry in force when the user confirmed, from 1
+};
+
+/// A save dialog; it asks before replacing an existing file.
+struct SaveFileRequest {
+  std::string title;
+  std::string_view filter;
+  std::string default_suffix;  ///< appended to a name typed without extension
+  std::string folder;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  /// Picks one or more existing files; nothing when the user cancels.
+  virtual std::optional<PickedFiles> OpenFiles(const OpenFilesRequest& request) = 0;
+  /// Names a file to write; nothing when the user cancels.
+  virtual std::optional<std::string> SaveFile(const SaveFileRequest& request) = 0;
+  /// Chooses the working folder, starting at `start`. A folder typed that does
+  /// not exist is created with its parents once the user agrees.
+  virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
+  /// A message box with the information icon and one OK button.
+  virtual void Information(const std::string& text, const std::string& caption) = 0;
+  /// The error box: shows a failure's own message.
+  virtual void Error(const std::string& message) = 0;
+  /// Explains why something the user asked for was not done.
+  virtual void Warning(const std::string& message) = 0;
+};
+
+}  // namespace eitool::app

@@ -1,0 +1,83 @@
+#include "app/file_kinds.h"
+
+#include <algorithm>
+
+#include "core/platform/file_system.h"
+#include "core/platform/paths.h"
+#include "core/run/run_modes.h"
+
+namespace eitool::app {
+
+namespace {
+
+// How a message names the files of one dialog entry: "image packages (*.mtd, *.mad)".
+std::string KindInWords(const DialogEntry& entry) {
+  std::string patterns;
+  for (const char c : entry.Patterns) {
+    if (c == ';') {
+      patterns += ", ";
+    } else {
+      patterns += c;
+    }
+  }
+  return entry.Kind + " (" + patterns + ")";
+}
+
+// Every kind once: a variant entry (TIM images as BMP) names no new kind.
+std::string AllKindsInWords(const std::string& conjunction) {
+  std::vector<std::string> kinds;
+  for (const DialogEntry& entry : OpenDialogEntries()) {
+    std::string kind = KindInWords(entry);
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  std::string words;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (i > 0) words += i + 1 == kinds.size() ? " " + conjunction + " " : ", ";
+    words += kinds[i];
+  }
+  return words;
+}
+
+std::string KindOf(int entry) {
+  return KindInWords(OpenDialogEntries()[static_cast<std::size_t>(entry) - 1]);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+const std::string& SelectLogFilter() {
+  static const std::string filter = OpenDialogFilter();
+  return filter;
+}
+
+std::optional<int> FilterEntryOfFile(const std::string& path) {
+  const int entry = DialogEntryOfFile(FileNamePart(path));
+  if (entry == 0) return std::nullopt;
+  return entry;
+}
+
+std::variant<int, RefusedDrop> FilterEntryOfDrop(const std::vector<std::string>& paths) {
+  if (paths.empty()) return RefusedDrop{"Nothing to add: only files can be dropped on the list."};
+  std::optional<int> common;
+  for (const std::string& path : paths) {
+    const std::string name(FileNamePart(path));
+    if (system::IsFolder(path)) {
+      return RefusedDrop{"Cannot add the folder " + Quoted(name) + ": drop the files themselves."};
+    }
+    const std::optional<int> entry = FilterEntryOfFile(path);
+    if (!entry) {
+      return RefusedDrop{"Cannot add " + Quoted(name) + ": only " + AllKindsInWords("and") +
+                         " can be added."};
+    }
+    if (common && *common != *entry) {
+      return RefusedDrop{"Cannot add these files together: " + KindOf(*common) + " and " +
+                         KindOf(*entry) + " are different kinds. Drop files of one kind at a " +
+                         "time: " + AllKindsInWords("or") + "."};
+    }
+    common = entry;
+  }
+  return *common;
+}
+
+}  // namespace eitool::app

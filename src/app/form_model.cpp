@@ -1,0 +1,319 @@
+#include "app/form_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <variant>
+
+#include "app/file_kinds.h"
+#include "app/journal_rtf.h"
+#include "core/platform/file_system.h"
+#include "core/platform/lines.h"
+#include "core/platform/paths.h"
+
+namespace eitool::app {
+
+namespace {
+
+constexpr const char* kOperationComplete = "Operation complete!";
+constexpr const char* kProcessStatus = "Process status:";
+constexpr const char* kOperationStatus = "Operation status";
+constexpr const char* kStoppingToClose = "Stopping: the window closes when the file in hand is done.";
+
+// A chosen folder without the separators a dialog may leave at its end; a
+// root ("/", "C:\") keeps its own.
+std::string WithoutTrailingSeparators(std::string folder) {
+  while (folder.size() > 1 && IsPathSeparator(folder.back()) &&
+         !(folder.size() == 3 && folder[1] == ':')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+}  // namespace
+
+FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
+                     RunWorker::Runner runner)
+    : dialogs_(dialogs),
+      ui_(ui),
+      current_folder_(std::move(settings.current_folder)),
+      first_open_folder_(std::move(settings.first_open_folder)),
+      work_dir_(current_folder_),
+      worker_(std::move(runner), stop_request_, ui) {
+  // The open dialog's default extension "*" stands for any extension, which
+  // is what the dialogs do when they are given none.
+  SelectLog = {"Select file...", SelectLogFilter(), 1, {}};
+  SaveLST = {"Select file...", kSaveListFilter, "lst", {}};
+  SaveRes = {"Select target...", kSaveResultsFilter, "txt", {}};
+  enabled_[static_cast<std::size_t>(Command::AddLog)] = true;
+  enabled_[static_cast<std::size_t>(Command::Exit)] = true;
+}
+
+// The worker's destructor stops and joins a run still in progress.
+FormModel::~FormModel() = default;
+
+void FormModel::Tell(const std::function<void(FormView&)>& change) {
+  if (view_ != nullptr) change(*view_);
+}
+
+// --- Enabled states -----------------------------------------------------------
+
+void FormModel::SetEnabled(Command command, bool enabled) {
+  bool& state = enabled_[static_cast<std::size_t>(command)];
+  if (state == enabled) return;
+  state = enabled;
+  Tell([](FormView& view) { view.CommandsChanged(); });
+}
+
+void FormModel::SetEnabled(std::initializer_list<Command> commands, bool enabled) {
+  for (const Command command : commands) SetEnabled(command, enabled);
+}
+
+void FormModel::SetProcessEnabled(bool enabled) {
+  SetEnabled(Command::Process, enabled);
+  // Only project logs can be checked: a check replays them writing nothing.
+  SetEnabled(Command::Check, enabled && (process_mode_ == RunMode::pmLogRun ||
+                                         process_mode_ == RunMode::pmListRun));
+}
+
+void FormModel::EnableListCommandsWhenFilled() {
+  if (entries_.empty()) return;
+  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, true);
+  SetProcessEnabled(true);
+}
+
+// While the open dialog is up (or a drop is being added), nothing may use the
+// list as it was.
+void FormModel::DisableListCommandsForAdd() {
+  SetEnabled({Command::RemLog, Command::SaveList}, false);
+  SetProcessEnabled(false);
+}
+
+// --- File list commands -------------------------------------------------------
+
+void FormModel::MoveCurrentFolderTo(const std::string& file) {
+  current_folder_ = std::string(FolderPart(file));
+  folder_moved_by_dialog_ = true;
+}
+
+std::string FormModel::SelectLogFolder() const {
+  if (!folder_moved_by_dialog_ && !first_open_folder_.empty() && system::IsFolder(first_open_folder_)) {
+    return first_open_folder_;
+  }
+  return current_folder_;
+}
+
+bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& files) {
+  const RunMode mode = OpenDialogEntries()[static_cast<std::size_t>(filter_entry) - 1].Mode;
+  if (mode != process_mode_) entries_.clear();
+  process_mode_ = mode;
+  SelectLog.filter_entry = filter_entry;
+  if (mode != RunMode::pmListRun) {
+    entries_.insert(entries_.end(), files.begin(), files.end());
+    Tell([](FormView& view) { view.ListChanged(false); });
+    return true;
+  }
+  // Several list files picked at once: only the first is read.
+  Lines lines;
+  try {
+    lines = LoadLines(files.front());
+  } catch (const std::exception& error) {
+    Tell([](FormView& view) { view.ListChanged(false); });
+    dialogs_.Error(error.what());
+    return false;
+  }
+  entries_.assign(lines.begin(), lines.end());
+  Tell([](FormView& view) { view.ListChanged(false); });
+  return true;
+}
+
+void FormModel::AddLog() {
+  if (Running()) return;
+  DisableListCommandsForAdd();
+  OpenFilesRequest request = SelectLog;
+  request.folder = SelectLogFolder();
+  const std::optional<PickedFiles> picked = dialogs_.OpenFiles(request);
+  if (picked && !picked->files.empty() && picked->filter_entry >= 1 &&
+      picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
+    MoveCurrentFolderTo(picked->files.front());
+    if (!AddPicked(picked->filter_entry, picked->files)) return;
+  }
+  EnableListCommandsWhenFilled();
+}
+
+void FormModel::AddDropped(const std::vector<std::string>& paths) {
+  if (Running()) return;
+  const std::variant<int, RefusedDrop> kind = FilterEntryOfDrop(paths);
+  if (const auto* refused = std::get_if<RefusedDrop>(&kind)) {
+    dialogs_.Warning(refused->message);
+    return;
+  }
+  DisableListCommandsForAdd();
+  if (!AddPicked(std::get<int>(kind), paths)) return;
+  EnableListCommandsWhenFilled();
+}
+
+void FormModel::RemoveSelected(const std::vector<std::size_t>& selected) {
+  if (Running()) return;
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (std::find(selected.begin(), selected.end(), i) == selected.end()) {
+      kept.push_back(std::move(entries_[i]));
+    }
+  }
+  entries_ = std::move(kept);
+  Tell([this](FormView& view) { view.ListChanged(!entries_.empty()); });
+  if (!entries_.empty()) return;
+  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, false);
+  SetProcessEnabled(false);
+}
+
+void FormModel::ClearAll() {
+  if (Running()) return;
+  entries_.clear();
+  Tell([](FormView& view) { view.ListChanged(false); });
+  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, false);
+  SetProcessEnabled(false);
+}
+
+void FormModel::SaveList() {
+  SaveFileRequest request = SaveLST;
+  request.folder = current_folder_;
+  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  if (!path) return;
+  MoveCurrentFolderTo(*path);
+  try {
+    SaveLines(*path, Lines(entries_.begin(), entries_.end()));
+  } catch (const std::exception& error) {
+    dialogs_.Error(error.what());
+  }
+}
+
+void FormModel::SaveResults() {
+  SaveFileRequest request = SaveRes;
+  request.folder = current_folder_;
+  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  if (!path) return;
+  MoveCurrentFolderTo(*path);
+  try {
+    SaveJournalRtf(*path, journal_);
+  } catch (const std::exception& error) {
+    dialogs_.Error(error.what());
+    return;
+  }
+  dialogs_.Information(std::string(FileNamePart(*path)), kOperationStatus);
+  SetEnabled(Command::SaveLog, false);
+}
+
+void FormModel::StopRun() {
+  stop_request_.store(true);
+  SetEnabled(Command::Stop, false);
+}
+
+bool FormModel::RequestClose() {
+  if (!Running()) return true;
+  // The run ends at its next stopping point; the window closes then.
+  close_requested_ = true;
+  StopRun();
+  StatusChanged(kStoppingToClose);
+  return false;
+}
+
+// --- The run ------------------------------------------------------------------
+
+void FormModel::StartRun(bool check_only) {
+  if (entries_.empty() || Running()) return;
+  ResultsCleared();
+  work_dir_ = current_folder_;
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(work_dir_);
+  if (!folder) {
+    dialogs_.Information(kOperationComplete, kProcessStatus);
+    Tell([](FormView& view) { view.RunFinished(); });
+    return;
+  }
+  work_dir_ = WithoutTrailingSeparators(*folder);
+  current_folder_ = work_dir_;
+
+  const DialogEntry& entry =
+      OpenDialogEntries()[static_cast<std::size_t>(SelectLog.filter_entry) - 1];
+  RunRequest request;
+  request.Files = Lines(entries_.begin(), entries_.end());
+  request.Mode = entry.Mode;
+  request.Format = entry.Format;
+  request.Options = entry.Options;
+  request.WorkDir = work_dir_;
+  request.CheckOnly = check_only;
+  HoldCommandsForRun();
+  stop_request_.store(false);
+  worker_.Start(std::move(request), *this,
+                [this](const std::optional<std::string>& error) { RunEnded(error); });
+}
+
+void FormModel::HoldCommandsForRun() {
+  held_ = enabled_;
+  SetEnabled({Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}, false);
+  SetProcessEnabled(false);
+}
+
+void FormModel::ReleaseCommandsAfterRun() {
+  for (const Command command :
+       {Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}) {
+    SetEnabled(command, held_[static_cast<std::size_t>(command)]);
+  }
+  SetProcessEnabled(held_[static_cast<std::size_t>(Command::Process)]);
+}
+
+void FormModel::ResultsCleared() {
+  journal_.clear();
+  Tell([](FormView& view) { view.JournalCleared(); });
+}
+
+void FormModel::StatusChanged(std::string_view text) {
+  status_ = text;
+  Tell([this](FormView& view) { view.StatusChanged(status_); });
+}
+
+void FormModel::ProgressChanged(int position) {
+  Tell([position](FormView& view) { view.ProgressChanged(position); });
+}
+
+void FormModel::TotalChanged(int position) {
+  Tell([position](FormView& view) { view.TotalChanged(position); });
+}
+
+void FormModel::ResultAdded(std::string_view line) {
+  journal_.emplace_back(line);
+  Tell([this](FormView& view) { view.JournalLineAdded(journal_.back()); });
+}
+
+void FormModel::FileStarted() {
+  Tell([](FormView& view) { view.FocusJournal(); });
+  SetEnabled(Command::SaveLog, false);
+  if (close_requested_) {
+    stop_request_.store(true);  // a run that began after the close still stops
+    return;
+  }
+  SetEnabled(Command::Stop, true);
+}
+
+void FormModel::FileFinished() {
+  SetEnabled(Command::Stop, false);
+  if (!journal_.empty()) SetEnabled(Command::SaveLog, true);
+}
+
+void FormModel::ExtractedCleared() {
+  Tell([](FormView& view) { view.ExtractedCleared(); });
+}
+
+void FormModel::RunEnded(const std::optional<std::string>& error) {
+  ReleaseCommandsAfterRun();
+  if (error) {
+    dialogs_.Error(*error);
+  } else if (!close_requested_) {
+    dialogs_.Information(kOperationComplete, kProcessStatus);
+  }
+  Tell([](FormView& view) { view.RunFinished(); });
+  if (close_requested_) Tell([](FormView& view) { view.CloseWindow(); });
+}
+
+}  // namespace eitool::app

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/run_worker.h"
+#include "app/ui_thread.h"
+#include "core/run/observer.h"
+#include "core/run/run_modes.h"
+
+// The window's logic without any toolkit: the file list and its mode, the
+// enabled state of every command, the dialogs, the run on a worker thread,
+// the journal, Stop and closing. A view (Qt, Win32) shows the model and turns
+// clicks into its commands; it holds no rule of its own.
+namespace eitool::app {
+
+/// Every command of the window whose enabled state the model decides.
+enum class Command : std::size_t {
+  AddLog,    ///< add files (tool bar)
+  SaveList,  ///< save the list as a list file (tool bar)
+  RemLog,    ///< remove the selected entries (tool bar)
+  ClearAll,  ///< empty the list (tool bar)
+  Process,   ///< run the listed files (tool bar)
+  Check,     ///< check the listed project logs, writing nothing (tool bar)
+  Exit,      ///< close the window (tool bar)
+  Stop,      ///< stop the run after the file in hand (Process group)
+  SaveLog,   ///< save the journal as RTF (Process group)
+};
+inline constexpr std::size_t kCommandCount = 9;
+
+/// What the model tells its view; every call comes on the window's thread.
+class FormView {
+ public:
+  virtual ~FormView() = default;
+
+  /// The list's entries changed: show Entries() again. `focus_last` asks for
+  /// the focus mark on the last entry, without selecting it (after Remove).
+  virtual void ListChanged(bool focus_last) = 0;
+  /// Some command's enabled state changed: show Enabled() again.
+  virtual void CommandsChanged() = 0;
+  /// The journal was emptied.
+  virtual void JournalCleared() = 0;
+  /// A line was appended to the journal.
+  virtual void JournalLineAdded(const std::string& line) = 0;
+  /// The status line reads `text`.
+  virtual void StatusChanged(const std::string& text) = 0;
+  /// The per-file bar moved (0 to 100).
+  virtual void ProgressChanged(int position) = 0;
+  /// The whole-run bar moved (0 to 100).
+  virtual void TotalChanged(int position) = 0;
+  /// The "Extracted" label was emptied.
+  virtual void ExtractedCleared() = 0;
+  /// A file was handed to its handler: the journal takes the focus.
+  virtual void FocusJournal() = 0;
+  /// The window may close now: the model asked for it after a run ended.
+  virtual void CloseWindow() = 0;
+  /// A Process or Check command has ended: its last box was shown.
+  virtual void RunFinished() {}
+};
+
+/// Where the form starts.
+struct FormSettings {
+  std::string current_folder;  ///< where dialogs open at first (the process's folder)
+  /// Where the open dialog opens until a dialog was confirmed, when that folder
+  /// exists (C:\work on Windows); empty for none.
+  std::string first_open_folder;
+};
+
+class FormModel : private RunObserver {
+ public:
+  /// `dialogs` and `ui` must outlive the model; `runner` is what a run
+  /// executes on the worker thread: the engine, or a stand-in in tests.
+  FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
+            RunWorker::Runner runner = RunProcess);
+  /// Stops a run still in progress and waits for it.
+  ~FormModel() override;
+
+  FormModel(const FormModel&) = delete;
+  FormModel& operator=(const FormModel&) = delete;
+
+  /// The view to tell of changes; null for none. Set it before any command.
+  void SetView(FormView* view) { view_ = view; }
+
+  // --- Commands, as the view's buttons and drops give them -----------------
+  void AddLog();
+  /// Files dropped on the list, added as if picked under the filter entry
+  /// their extension matches; a drop that mixes kinds is refused with a warning.
+  void AddDropped(const std::vector<std::string>& paths);
+  /// Removes the entries at these indices (the list's selection).
+  void RemoveSelected(const std::vector<std::size_t>& selected);
+  void ClearAll();
+  void SaveList();
+  void Process() { StartRun(false); }
+  void Check() { StartRun(true); }
+  void StopRun();
+  void SaveResults();
+  /// The user asks to close the window (Exit or the close box). True when it
+  /// may close now; during a run, false: the run is asked to stop, and the
+  /// view's CloseWindow comes once it has ended.
+  bool RequestClose();
+
+  // --- State -------------------------------------------------------------
+  bool Enabled(Command command) const { return enabled_[static_cast<std::size_t>(command)]; }
+  /// False during a run: drops are not even accepted then.
+  bool DropsAllowed() const { return !Running(); }
+  const std::vector<std::string>& Entries() const { return entries_; }
+  /// The run mode of the listed entries; no mode (0) until the first confirmed Add.
+  RunMode ProcessMode() const { return process_mode_; }
+  /// The journal's lines, as Save results writes them.
+  const std::vector<std::string>& JournalLines() const { return journal_; }
+  const std::string& Status() const { return status_; }
+  /// Where the folder chooser opens and the file dialogs start: moved by every
+  /// confirmed file dialog and by every chosen working folder.
+  const std::string& CurrentFolder() const { return current_folder_; }
+  /// The working folder of the current or last run.
+  const std::string& WorkDir() const { return work_dir_; }
+  bool Running() const { return worker_.Active(); }
+  /// True once Stop was used (or the window closed) since the last run began.
+  bool StopRequested() const { return stop_request_.load(); }
+
+  /// The three file dialogs' settings; SelectLog's filter entry is the one
+  /// the user last confirmed, and names the format of the next run.
+  OpenFilesRequest SelectLog;
+  SaveFileRequest SaveLST;
+  SaveFileRequest SaveRes;
+
+ private:
+  void SetEnabled(Command command, bool enabled);
+  void SetEnabled(std::initializer_list<Command> commands, bool enabled);
+  /// Process and, for project logs, Check: enabled and disabled together.
+  void SetProcessEnabled(bool enabled);
+  void EnableListCommandsWhenFilled();
+  void DisableListCommandsForAdd();
+  bool AddPicked(int filter_entry, const std::vector<std::string>& files);
+  void MoveCurrentFolderTo(const std::string& file);
+  std::string SelectLogFolder() const;
+  void StartRun(bool check_only);
+  void HoldCommandsForRun();
+  void ReleaseCommandsAfterRun();
+
+  // The run's reports, handed over on the window's thread.
+  void ResultsCleared() override;
+  void StatusChanged(std::string_view text) override;
+  void ProgressChanged(int position) override;
+  void TotalChanged(int position) override;
+  void ResultAdded(std::string_view line) override;
+  void FileStarted() override;
+  void FileFinished() override;
+  void ExtractedCleared() override;
+  void RunEnded(const std::optional<std::string>& error);
+
+  void Tell(const std::function<void(FormView&)>& change);
+
+  Dialogs& dialogs_;
+  UiThread& ui_;
+  FormView* view_ = nullptr;
+  std::array<bool, kCommandCount> enabled_{};
+  std::array<bool, kCommandCount> held_{};
+  std::vector<std::string> entries_;
+  std::vector<std::string> journal_;
+  std::string status_;
+  RunMode process_mode_{};
+  std::string current_folder_;
+  std::string first_open_folder_;
+  std::string work_dir_;
+  bool folder_moved_by_dialog_ = false;
+  bool close_requested_ = false;
+  // Declared before the worker, which holds a reference to it.
+  std::atomic<bool> stop_request_{false};
+  RunWorker worker_;
+};
+
+}  // namespace eitool::app

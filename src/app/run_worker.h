@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/ui_thread.h"
+#include "core/run/observer.h"
+#include "core/run/processing_run.h"
+#include "core/run/run_state.h"
+
+namespace eitool::app {
+
+/// Runs the engine on one worker thread. Every observer call of the run is
+/// posted to the window's thread, in the order the run made it, and the end
+/// of the run after all of them.
+class RunWorker {
+ public:
+  /// What the thread runs: the engine itself, or a stand-in in tests.
+  using Runner = std::function<RunEnd(RunState&, const RunRequest&)>;
+  /// Called on the window's thread once the run has ended: nothing, or the
+  /// error's own message.
+  using EndHandler = std::function<void(const std::optional<std::string>& error)>;
+
+  /// `stop` is the stop request handed to every run's RunState; `ui` is
+  /// where the reports go.
+  RunWorker(Runner runner, std::atomic<bool>& stop, UiThread& ui);
+  /// Asks a run still in progress to stop and waits for it.
+  ~RunWorker();
+
+  RunWorker(const RunWorker&) = delete;
+  RunWorker& operator=(const RunWorker&) = delete;
+
+  /// Starts a run; only one may be in progress. `observer` receives the
+  /// run's reports on the window's thread and must outlive the run.
+  void Start(RunRequest request, RunObserver& observer, EndHandler on_end);
+  /// True from Start until the end handler has been called.
+  bool Active() const { return worker_.joinable(); }
+
+ private:
+  void Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end);
+
+  Runner runner_;
+  std::atomic<bool>& stop_;
+  UiThread& ui_;
+  // Read and cleared on the window's thread only: reports still queued when
+  // the worker is gone find it false and do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::thread worker_;
+};
+
+}  // namespace eitool::app

@@ -1,0 +1,150 @@
+#include "app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace eitool::test {
+
+template <typename T>
+std::optional<T> ScriptedDialogs::Next(std::deque<Answer<T>>& answers, const char* dialog) {
+  if (while_open) while_open();
+  if (answers.empty()) {
+    ADD_FAILURE() << "a " << dialog << " was shown that the test did not expect";
+    return std::nullopt;
+  }
+  const Answer<T> answer = answers.front();
+  answers.pop_front();
+  if (!answer.confirmed) return std::nullopt;
+  return answer.value;
+}
+
+std::optional<app::PickedFiles> ScriptedDialogs::OpenFiles(const app::OpenFilesRequest& request) {
+  open_requests.push_back(request);
+  return Next(open_answers_, "open dialog");
+}
+
+std::optional<std::string> ScriptedDialogs::SaveFile(const app::SaveFileRequest& request) {
+  save_requests.push_back(request);
+  return Next(save_answers_, "save dialog");
+}
+
+std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& start) {
+  folder_starts.push_back(start);
+  return Next(folder_answers_, "folder chooser");
+}
+
+void ScriptedDialogs::Information(const std::string& text, const std::string& caption) {
+  boxes.push_back("info:" + caption + "|" + text);
+}
+
+void ScriptedDialogs::Error(const std::string& message) { boxes.push_back("error:" + message); }
+
+void ScriptedDialogs::Warning(const std::string& message) {
+  boxes.push_back("warning:" + message);
+}
+
+void ScriptedDialogs::WillPick(FilterEntry entry, const std::vector<std::string>& files) {
+  open_answers_.push_back({true, app::PickedFiles{files, static_cast<int>(entry)}});
+}
+
+void QueuedUiThread::Post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+  posted_.notify_all();
+}
+
+int QueuedUiThread::RunPosted() {
+  int count = 0;
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return count;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    ++count;
+  }
+}
+
+void QueuedUiThread::WaitAndRunPosted() {
+  {
+    std::unique_lock lock(mutex_);
+    posted_.wait(lock, [this] { return !tasks_.empty(); });
+  }
+  RunPosted();
+}
+
+SteppedRunner::~SteppedRunner() { Abandon(); }
+
+void SteppedRunner::Abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  changed_.notify_all();
+}
+
+app::RunWorker::Runner SteppedRunner::Runner() {
+  return [this](RunState& state, const RunRequest& request) { return Run(state, request); };
+}
+
+RunEnd SteppedRunner::Run(RunState& state, const RunRequest& request) {
+  state.ClearStopRequest();
+  state.Observer().ResultsCleared();
+  for (const std::string& file : request.Files) {
+    state.Observer().FileStarted();
+    {
+      std::lock_guard lock(mutex_);
+      ++files_started_;
+    }
+    if (journal_lines_) state.AddResult("Handled " + file);
+    Pause();
+    state.Observer().FileFinished();
+    Pause();
+    if (state.StopRequested()) return RunEnd::kStopped;
+  }
+  return RunEnd::kCompleted;
+}
+
+void SteppedRunner::Pause() {
+  std::unique_lock lock(mutex_);
+  const int pause = ++pauses_;
+  changed_.notify_all();
+  changed_.wait(lock, [this, pause] { return released_ >= pause || abandoned_; });
+}
+
+void SteppedRunner::WaitUntilPaused() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return pauses_ > released_; });
+}
+
+void SteppedRunner::Resume() {
+  std::lock_guard lock(mutex_);
+  ++released_;
+  changed_.notify_all();
+}
+
+int SteppedRunner::FilesStarted() {
+  std::lock_guard lock(mutex_);
+  return files_started_;
+}
+
+std::string EnabledCommands(const app::FormModel& model) {
+  using app::Command;
+  const std::pair<const char*, Command> commands[] = {
+      {"BAddLog", Command::AddLog},     {"BSaveList", Command::SaveList},
+      {"BRemLog", Command::RemLog},     {"BClearAll", Command::ClearAll},
+      {"BProcess", Command::Process},   {"BExit", Command::Exit},
+      {"Stop", Command::Stop},          {"SaveLog", Command::SaveLog},
+  };
+  std::string names;
+  for (const auto& [name, command] : commands) {
+    if (!model.Enabled(command)) continue;
+    if (!names.empty()) names += ' ';
+    names += name;
+  }
+  return names;
+}
+
+}  // namespace eitool::test

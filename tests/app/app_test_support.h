@@ -1,0 +1,134 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/form_model.h"
+#include "app/run_worker.h"
+#include "app/ui_thread.h"
+#include "core/run/processing_run.h"
+
+namespace eitool {
+
+/// The open dialog's entries as the window numbers them (from 1): the
+/// formats in table order, then list files and logs, then the variants.
+enum FilterEntry : int {
+  kPackages = 1,
+  kText = 2,
+  kFont = 3,
+  kListFiles = 4,
+  kLogFiles = 5,
+  kPackagesTimAsBmp = 6,
+};
+
+}  // namespace eitool
+
+// Test support for the form and its views, without any toolkit: the dialogs
+// answered from a script, the window's thread as a queue the test empties,
+// and a stand-in for the engine that the test steps through.
+namespace eitool::test {
+
+/// Dialogs answered from a script. Every box shown is recorded as one line:
+/// "info:CAPTION|TEXT", "error:MESSAGE" or "warning:MESSAGE". A dialog asked
+/// for with no answer left fails the test and counts as cancelled.
+class ScriptedDialogs : public app::Dialogs {
+ public:
+  std::optional<app::PickedFiles> OpenFiles(const app::OpenFilesRequest& request) override;
+  std::optional<std::string> SaveFile(const app::SaveFileRequest& request) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  void Information(const std::string& text, const std::string& caption) override;
+  void Error(const std::string& message) override;
+  void Warning(const std::string& message) override;
+
+  /// Queues the answer of the next open dialog: files picked under `entry`.
+  void WillPick(FilterEntry entry, const std::vector<std::string>& files);
+  void WillCancelOpen() { open_answers_.push_back({false, {}}); }
+  void WillSaveAs(const std::string& path) { save_answers_.push_back({true, path}); }
+  void WillCancelSave() { save_answers_.push_back({false, {}}); }
+  void WillChoose(const std::string& folder) { folder_answers_.push_back({true, folder}); }
+  void WillCancelFolder() { folder_answers_.push_back({false, {}}); }
+
+  std::vector<app::OpenFilesRequest> open_requests;
+  std::vector<app::SaveFileRequest> save_requests;
+  std::vector<std::string> folder_starts;
+  std::vector<std::string> boxes;
+
+  /// Runs while any file dialog or the folder chooser is up.
+  std::function<void()> while_open;
+
+ private:
+  template <typename T>
+  struct Answer {
+    bool confirmed;
+    T value;
+  };
+  template <typename T>
+  std::optional<T> Next(std::deque<Answer<T>>& answers, const char* dialog);
+
+  std::deque<Answer<app::PickedFiles>> open_answers_;
+  std::deque<Answer<std::string>> save_answers_;
+  std::deque<Answer<std::string>> folder_answers_;
+};
+
+/// The window's thread as a queue: tasks posted from any thread wait until
+/// the test runs them on its own thread.
+class QueuedUiThread : public app::UiThread {
+ public:
+  void Post(std::function<void()> task) override;
+
+  /// Runs every task posted so far (and those they post); returns how many.
+  int RunPosted();
+  /// Waits for the next task to be posted and runs it with every other queued.
+  void WaitAndRunPosted();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+/// A stand-in for the engine: for each listed file it reports the file's
+/// start and optionally a journal line, pauses, reports the file's end and
+/// pauses again; each pause lasts until the test lets it go on. A stop
+/// request ends it after a file, as the engine does.
+class SteppedRunner {
+ public:
+  explicit SteppedRunner(bool journal_lines = true) : journal_lines_(journal_lines) {}
+  ~SteppedRunner();
+
+  app::RunWorker::Runner Runner();
+  /// Blocks until the run has paused. The caller then delivers what it
+  /// reported so far (with its window thread's own means).
+  void WaitUntilPaused();
+  /// Lets the paused run go on to its next pause or its end.
+  void Resume();
+  /// How many files the run has started.
+  int FilesStarted();
+  /// Lets the run go on to its end without further pauses; a test that may
+  /// leave a run paused calls it before the form is destroyed.
+  void Abandon();
+
+ private:
+  RunEnd Run(RunState& state, const RunRequest& request);
+  void Pause();
+
+  const bool journal_lines_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int pauses_ = 0;    // pauses begun
+  int released_ = 0;  // pauses the test has let go
+  bool abandoned_ = false;
+  int files_started_ = 0;
+};
+
+/// The names of the enabled commands in tool bar order, then Stop and
+/// SaveLog, by the view's control names: e.g. "BAddLog BExit".
+std::string EnabledCommands(const app::FormModel& model);
+
+}  // namespace eitool::test

@@ -1,0 +1,464 @@
+// The form without any toolkit: the enabled state of every command, the
+// file list commands, the saving of the list and of the journal, the
+// dialogs' settings and dropped files.
+
+#include "app/form_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_kinds.h"
+#include "app_test_support.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using app::Command;
+using Entries = std::vector<std::string>;
+
+constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+
+// Records what the model tells its view, one word per call.
+class RecordingView : public app::FormView {
+ public:
+  void ListChanged(bool focus_last) override { calls.push_back(focus_last ? "list+focus" : "list"); }
+  void CommandsChanged() override { ++commands_changed; }
+  void JournalCleared() override { calls.push_back("journal-cleared"); }
+  void JournalLineAdded(const std::string& line) override { calls.push_back("line:" + line); }
+  void StatusChanged(const std::string& text) override { calls.push_back("status:" + text); }
+  void ProgressChanged(int) override {}
+  void TotalChanged(int) override {}
+  void ExtractedCleared() override { calls.push_back("extracted-cleared"); }
+  void FocusJournal() override {}
+  void CloseWindow() override { calls.push_back("close"); }
+  void RunFinished() override { calls.push_back("run-finished"); }
+
+  std::vector<std::string> calls;
+  int commands_changed = 0;
+};
+
+// Its members are public: the tables of cases below act on it through lambdas.
+class FormModelTest : public ::testing::Test {
+ public:
+  FormModelTest() { Restart(); }
+
+  // A fresh form with fresh dialogs, for tables of cases.
+  void Restart() {
+    model.reset();
+    dialogs = std::make_unique<test::ScriptedDialogs>();
+    view = std::make_unique<RecordingView>();
+    model = std::make_unique<app::FormModel>(*dialogs, ui, app::FormSettings{dir.Path(), {}});
+    model->SetView(view.get());
+  }
+
+  void Add(FilterEntry entry, const Entries& files) {
+    dialogs->WillPick(entry, files);
+    model->AddLog();
+  }
+
+  std::string Enabled() const { return test::EnabledCommands(*model); }
+
+  test::TempDir dir;
+  test::QueuedUiThread ui;
+  std::unique_ptr<test::ScriptedDialogs> dialogs;
+  std::unique_ptr<RecordingView> view;
+  std::unique_ptr<app::FormModel> model;
+};
+
+// --- The enabled state of the commands -------------------------------------
+
+// Check replays project logs writing nothing: it goes with Process, and
+// only for logs and list files.
+TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
+  const std::string lst = dir.Write("p.lst", "one.log\r\n");
+  const struct {
+    const char* what;
+    std::function<void(FormModelTest&)> act;
+    bool process;
+    bool check;
+  } rows[] = {
+      {"start-up", [](FormModelTest&) {}, false, false},
+      {"packages", [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); }, true, false},
+      {"logs", [&](FormModelTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true, true},
+      {"a list file", [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {lst}); }, true, true},
+      {"cleared", [](FormModelTest& t) { t.model->ClearAll(); }, false, false},
+  };
+  for (const auto& row : rows) {
+    row.act(*this);
+    EXPECT_EQ(model->Enabled(Command::Process), row.process) << row.what;
+    EXPECT_EQ(model->Enabled(Command::Check), row.check) << row.what;
+  }
+}
+
+TEST_F(FormModelTest, ListCommandsSetTheCommandsAsDesigned) {
+  const std::string a = dir / "A.MTD";
+  const std::string b = dir / "B.MTD";
+  const struct {
+    const char* event;
+    std::function<void(FormModelTest&)> act;
+    const char* enabled;
+  } rows[] = {
+      {"start-up", [](FormModelTest&) {}, "BAddLog BExit"},
+      {"Add ends with a non-empty list",
+       [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {a}); }, kAllListCommands},
+      {"Add cancelled on an empty list",
+       [](FormModelTest& t) {
+         t.dialogs->WillCancelOpen();
+         t.model->AddLog();
+       },
+       "BAddLog BExit"},
+      {"Add cancelled on a filled list",
+       [&](FormModelTest& t) {
+         t.Add(FilterEntry::kPackages, {a});
+         t.dialogs->WillCancelOpen();
+         t.model->AddLog();
+       },
+       kAllListCommands},
+      {"Remove leaves the list empty",
+       [&](FormModelTest& t) {
+         t.Add(FilterEntry::kPackages, {a, b});
+         t.model->RemoveSelected({0, 1});
+       },
+       "BAddLog BExit"},
+      {"Remove leaves entries",
+       [&](FormModelTest& t) {
+         t.Add(FilterEntry::kPackages, {a, b});
+         t.model->RemoveSelected({0});
+       },
+       kAllListCommands},
+      {"Clear",
+       [&](FormModelTest& t) {
+         t.Add(FilterEntry::kPackages, {a, b});
+         t.model->ClearAll();
+       },
+       "BAddLog BExit"},
+      {"Stop without a run", [](FormModelTest& t) { t.model->StopRun(); }, "BAddLog BExit"},
+  };
+  for (const auto& row : rows) {
+    Restart();
+    row.act(*this);
+    EXPECT_EQ(Enabled(), row.enabled) << row.event;
+  }
+}
+
+TEST_F(FormModelTest, WhileTheOpenDialogIsUpSaveListRemoveAndProcessAreDisabled) {
+  Add(FilterEntry::kPackages, {dir / "A.MTD"});
+  std::string during;
+  int told_before_dialog = 0;
+  dialogs->while_open = [&] {
+    during = Enabled();
+    told_before_dialog = view->commands_changed;
+  };
+  view->commands_changed = 0;
+  dialogs->WillCancelOpen();
+  model->AddLog();
+  EXPECT_EQ(during, "BAddLog BClearAll BExit");
+  // The view heard of it before the dialog came up, so it shows it.
+  EXPECT_GT(told_before_dialog, 0);
+}
+
+TEST_F(FormModelTest, StopRecordsAStopRequest) {
+  EXPECT_FALSE(model->StopRequested());
+  model->StopRun();
+  EXPECT_TRUE(model->StopRequested());
+  EXPECT_FALSE(model->Enabled(Command::Stop));
+}
+
+// --- Add --------------------------------------------------------------------
+
+TEST_F(FormModelTest, AddingUnderAnotherEntryEmptiesTheListAndTheSameEntryAppendsDuplicates) {
+  const std::string a = dir / "A.MTD", b = dir / "B.MAD", c = dir / "C.MTD", t = dir / "T.OFS";
+  EXPECT_EQ(model->ProcessMode(), RunMode{});
+  Add(FilterEntry::kPackages, {a, b});
+  Add(FilterEntry::kPackages, {b, c});
+  EXPECT_EQ(model->Entries(), (Entries{a, b, b, c}));
+  EXPECT_EQ(model->ProcessMode(), RunMode::pmPackage);
+  Add(FilterEntry::kText, {t});
+  EXPECT_EQ(model->Entries(), (Entries{t}));
+  EXPECT_EQ(model->ProcessMode(), RunMode::pmText);
+  EXPECT_EQ(model->SelectLog.filter_entry, 2);
+}
+
+TEST_F(FormModelTest, EveryFilterEntrySetsItsRunMode) {
+  const std::string lst = dir.Write("p.lst", "x\r\n");
+  const struct {
+    FilterEntry entry;
+    std::string file;
+    RunMode mode;
+  } cases[] = {
+      {FilterEntry::kPackages, dir / "A.MTD", RunMode::pmPackage},
+      {FilterEntry::kText, dir / "M.OFS", RunMode::pmText},
+      {FilterEntry::kFont, dir / "F.TAB", RunMode::pmFont},
+      {FilterEntry::kListFiles, lst, RunMode::pmListRun},
+      {FilterEntry::kLogFiles, dir / "r.log", RunMode::pmLogRun},
+      {FilterEntry::kPackagesTimAsBmp, dir / "A.MTD", RunMode::pmPackage},
+  };
+  for (const auto& c : cases) {
+    Add(c.entry, {c.file});
+    EXPECT_EQ(model->ProcessMode(), c.mode) << static_cast<int>(c.entry);
+    EXPECT_EQ(model->SelectLog.filter_entry, static_cast<int>(c.entry));
+  }
+}
+
+TEST_F(FormModelTest, AnOpenDialogAnswerOutsideItsEntriesAddsNothing) {
+  for (const int entry : {0, 7, -1}) {
+    dialogs->WillPick(static_cast<FilterEntry>(entry), {dir / "A.MTD"});
+    model->AddLog();
+    EXPECT_EQ(model->Entries(), Entries{}) << entry;
+  }
+  dialogs->WillPick(FilterEntry::kPackages, {});
+  model->AddLog();
+  EXPECT_EQ(model->Entries(), Entries{});
+  EXPECT_EQ(Enabled(), "BAddLog BExit");
+}
+
+TEST_F(FormModelTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRead) {
+  const std::string first = dir.Write("first.lst", "a.log\rb.log\nc.log\r\nd.log");
+  const std::string second = dir.Write("second.lst", "z.log\r\n");
+  Add(FilterEntry::kPackages, {dir / "A.MTD"});
+  Add(FilterEntry::kListFiles, {first});
+  EXPECT_EQ(model->Entries(), (Entries{"a.log", "b.log", "c.log", "d.log"}));
+  Add(FilterEntry::kListFiles, {second, first});
+  EXPECT_EQ(model->Entries(), (Entries{"z.log"}));
+  EXPECT_EQ(model->ProcessMode(), RunMode::pmListRun);
+}
+
+TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
+  const std::string empty = dir.Write("empty.lst", "");
+  const struct {
+    const char* before;
+    std::function<void(FormModelTest&)> act;
+    const char* enabled;
+  } cases[] = {
+      {"a fresh form", [](FormModelTest&) {}, "BAddLog BExit"},
+      {"a list of packages",
+       [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); },
+       "BAddLog BClearAll BExit"},
+      {"a list from another list file",
+       [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {t.dir.Write("x.lst", "x.log\r\n")}); },
+       "BAddLog BClearAll BExit"},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    c.act(*this);
+    Add(FilterEntry::kListFiles, {empty});
+    EXPECT_EQ(model->Entries(), Entries{}) << c.before;
+    EXPECT_EQ(Enabled(), c.enabled) << c.before;
+  }
+}
+
+TEST_F(FormModelTest, CancellingAddLeavesTheListAsItWas) {
+  const std::string a = dir / "A.MTD";
+  Add(FilterEntry::kPackages, {a, a});
+  dialogs->WillCancelOpen();
+  model->AddLog();
+  EXPECT_EQ(model->Entries(), (Entries{a, a}));
+  EXPECT_EQ(model->ProcessMode(), RunMode::pmPackage);
+}
+
+TEST_F(FormModelTest, AListFileThatCannotBeReadEndsAddWithItsError) {
+  const std::string missing = dir / "missing.lst";
+  const std::string logs = dir.Write("logs.lst", "one.log\r\ntwo.log\r\n");
+  const struct {
+    const char* before;
+    FilterEntry entry;
+    std::string file;
+    Entries left;
+  } cases[] = {
+      // The mode changes, so the list is emptied before the file is read.
+      {"a list of packages", FilterEntry::kPackages, dir / "A.MTD", {}},
+      // The mode stays, so the list keeps its entries.
+      {"a list from a list file", FilterEntry::kListFiles, logs, {"one.log", "two.log"}},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    Add(c.entry, {c.file});
+    Add(FilterEntry::kListFiles, {missing});
+    EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot open file " + missing})
+        << c.before;
+    EXPECT_EQ(model->ProcessMode(), RunMode::pmListRun) << c.before;
+    EXPECT_EQ(model->Entries(), c.left) << c.before;
+    // Remove, Process and Save list stay disabled until an Add succeeds.
+    EXPECT_EQ(Enabled(), "BAddLog BClearAll BExit") << c.before;
+  }
+}
+
+TEST_F(FormModelTest, TheOpenDialogKeepsItsSettingsAndTheLastConfirmedEntry) {
+  Add(FilterEntry::kFont, {dir / "fonts/F.TAB"});
+  dialogs->WillCancelOpen();
+  model->AddLog();
+  ASSERT_EQ(dialogs->open_requests.size(), 2u);
+  const app::OpenFilesRequest& first = dialogs->open_requests[0];
+  EXPECT_EQ(first.title, "Select file...");
+  EXPECT_EQ(first.filter, app::SelectLogFilter());
+  EXPECT_EQ(first.filter_entry, 1);
+  EXPECT_EQ(first.folder, dir.Path());
+  const app::OpenFilesRequest& second = dialogs->open_requests[1];
+  EXPECT_EQ(second.filter_entry, 3);
+  EXPECT_EQ(second.folder, dir / "fonts");
+}
+
+TEST_F(FormModelTest, TheFirstOpenFolderIsUsedOnlyWhileItExistsAndNoDialogWasConfirmed) {
+  const std::string work = dir / "work";
+  const struct {
+    const char* what;
+    bool exists;
+    std::string expected;
+  } cases[] = {
+      {"missing", false, dir.Path()},
+      {"present", true, work},
+  };
+  for (const auto& c : cases) {
+    if (c.exists) fs::create_directories(work);
+    test::ScriptedDialogs own;
+    app::FormModel form(own, ui, app::FormSettings{dir.Path(), work});
+    own.WillPick(FilterEntry::kPackages, {dir / "game/A.MTD"});
+    form.AddLog();
+    own.WillCancelOpen();
+    form.AddLog();
+    ASSERT_EQ(own.open_requests.size(), 2u) << c.what;
+    EXPECT_EQ(own.open_requests[0].folder, c.expected) << c.what;
+    EXPECT_EQ(own.open_requests[1].folder, dir / "game") << c.what;
+  }
+}
+
+// --- Remove and Clear ---------------------------------------------------------
+
+TEST_F(FormModelTest, RemoveTakesOutTheSelectedEntriesAndAsksForTheFocusOnTheLast) {
+  const Entries all = {dir / "A.MTD", dir / "B.MTD", dir / "C.MTD", dir / "D.MTD"};
+  const struct {
+    std::vector<std::size_t> selected;
+    Entries left;
+    const char* told;
+  } cases[] = {
+      {{1, 2}, {all[0], all[3]}, "list+focus"},
+      {{0, 2}, {all[1], all[3]}, "list+focus"},
+      {{3}, {all[0], all[1], all[2]}, "list+focus"},
+      {{}, all, "list+focus"},
+      {{0, 1, 2, 3, 9}, {}, "list"},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    Add(FilterEntry::kPackages, all);
+    view->calls.clear();
+    model->RemoveSelected(c.selected);
+    EXPECT_EQ(model->Entries(), c.left) << c.selected.size();
+    EXPECT_EQ(view->calls, std::vector<std::string>{c.told}) << c.selected.size();
+  }
+}
+
+TEST_F(FormModelTest, ClearKeepsTheRunMode) {
+  Add(FilterEntry::kText, {dir / "M.OFS"});
+  model->ClearAll();
+  EXPECT_EQ(model->Entries(), Entries{});
+  EXPECT_EQ(model->ProcessMode(), RunMode::pmText);
+}
+
+// --- Save list and Save results -------------------------------------------------
+
+TEST_F(FormModelTest, ASavedListComesBackWithTheSameEntriesInTheSameOrder) {
+  const Entries entries = {dir / "B.MTD", dir / "A.MTD", dir / "B.MTD",
+                           dir / "Игра/МЕНЮ.MAD"};
+  Add(FilterEntry::kPackages, entries);
+  const std::string list = dir / "lists/project.lst";
+  fs::create_directories(dir / "lists");
+  dialogs->WillSaveAs(list);
+  model->SaveList();
+  EXPECT_EQ(test::ReadFile(list), entries[0] + "\r\n" + entries[1] + "\r\n" + entries[2] + "\r\n" +
+                                      entries[3] + "\r\n");
+  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{});
+  EXPECT_EQ(Enabled(), kAllListCommands);
+  EXPECT_EQ(model->CurrentFolder(), dir / "lists");
+
+  model->ClearAll();
+  Add(FilterEntry::kListFiles, {list});
+  EXPECT_EQ(model->Entries(), entries);
+}
+
+TEST_F(FormModelTest, TheSaveDialogsHaveTheirOwnTitlesFiltersAndExtensions) {
+  dialogs->WillCancelSave();
+  model->SaveList();
+  dialogs->WillCancelSave();
+  model->SaveResults();
+  ASSERT_EQ(dialogs->save_requests.size(), 2u);
+  const app::SaveFileRequest& list = dialogs->save_requests[0];
+  EXPECT_EQ(list.title, "Select file...");
+  EXPECT_EQ(list.filter, app::kSaveListFilter);
+  EXPECT_EQ(list.default_suffix, "lst");
+  const app::SaveFileRequest& results = dialogs->save_requests[1];
+  EXPECT_EQ(results.title, "Select target...");
+  EXPECT_EQ(results.filter, app::kSaveResultsFilter);
+  EXPECT_EQ(results.default_suffix, "txt");
+}
+
+TEST_F(FormModelTest, AListThatCannotBeWrittenShowsItsErrorAndChangesNothing) {
+  Add(FilterEntry::kPackages, {dir / "A.MTD"});
+  const std::string target = dir / "no such folder/project.lst";
+  dialogs->WillSaveAs(target);
+  model->SaveList();
+  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot create file " + target});
+  EXPECT_EQ(Enabled(), kAllListCommands);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(FormModelTest, OnlyConfirmedDialogsMoveTheCurrentFolder) {
+  const std::string start = model->CurrentFolder();
+  dialogs->WillCancelOpen();
+  model->AddLog();
+  dialogs->WillCancelSave();
+  model->SaveList();
+  EXPECT_EQ(model->CurrentFolder(), start);
+  fs::create_directories(dir / "one");
+  Add(FilterEntry::kPackages, {dir / "one/A.MTD", dir / "two/B.MTD"});
+  EXPECT_EQ(model->CurrentFolder(), dir / "one");
+}
+
+// --- Dropped files ---------------------------------------------------------------
+
+TEST_F(FormModelTest, DropsFollowTheRulesOfAdd) {
+  const std::string lst = dir.Write("p.lst", "one.log\r\ntwo.log\r\n");
+  const std::string mtd = dir / "A.MTD", ofs = dir / "M.OFS", log = dir / "r.log";
+  fs::create_directories(dir / "folder.mtd");
+  const struct {
+    const char* what;
+    std::vector<Entries> drops;
+    Entries list;
+    RunMode mode;
+    const char* warning;
+  } cases[] = {
+      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, RunMode::pmPackage, nullptr},
+      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, RunMode::pmText, nullptr},
+      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::pmListRun, nullptr},
+      {"logs", {{log, log}}, {log, log}, RunMode::pmLogRun, nullptr},
+      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, RunMode::pmPackage,
+       "warning:Cannot add these files together: text tables"},
+      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, RunMode::pmPackage,
+       "warning:Cannot add \"MENU.bin\": only "},
+      {"a folder changes nothing", {{mtd}, {dir / "folder.mtd"}}, {mtd}, RunMode::pmPackage,
+       "warning:Cannot add the folder \"folder.mtd\": drop the files themselves."},
+      {"an empty drop changes nothing", {{mtd}, {}}, {mtd}, RunMode::pmPackage,
+       "warning:Nothing to add"},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    for (const Entries& drop : c.drops) model->AddDropped(drop);
+    EXPECT_EQ(model->Entries(), c.list) << c.what;
+    EXPECT_EQ(model->ProcessMode(), c.mode) << c.what;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(dialogs->boxes, std::vector<std::string>{}) << c.what;
+    } else {
+      ASSERT_EQ(dialogs->boxes.size(), 1u) << c.what;
+      EXPECT_EQ(dialogs->boxes[0].rfind(c.warning, 0), 0u) << c.what << ": " << dialogs->boxes[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace eitool
