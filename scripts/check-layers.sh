@@ -11,7 +11,9 @@ declare -A allowed=(
   [core/formats]="core/platform core/bitmap core/formats"
   [core/run]="core/platform core/bitmap core/formats core/run"
   [cli]="core/platform core/bitmap core/formats core/run cli"
-  [gui]="core/platform core/bitmap core/formats core/run gui"
+  [app]="core/platform core/bitmap core/formats core/run app"
+  [gui]="core/platform core/bitmap core/formats core/run app gui"
+  [win32]="core/platform core/bitmap core/formats core/run app win32"
 )
 
 status=0
@@ -30,10 +32,15 @@ for folder in "${!allowed[@]}"; do
     fi
   done < <(grep -rHE '^\s*#include "[^"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
 done
-# The core has no toolkit.
-if grep -rlE '#include <Q' core >/dev/null; then
-  echo "the core includes Qt: $(grep -rlE '#include <Q' core | tr '\n' ' ')" >&2
-  status=1
-fi
+# No toolkit below the views: the core talks to the system only through its
+# per-system files, and the form model not even that way.
+declare -A toolkits=([core]='#include <Q' [app]='#include <(Q|windows\.h|commctrl\.h)')
+for folder in core app; do
+  found=$(grep -rlE "${toolkits[$folder]}" "$folder" || true)
+  if [ -n "$found" ]; then
+    echo "$folder includes a toolkit: $(tr '\n' ' ' <<<"$found")" >&2
+    status=1
+  fi
+done
 [ $status -eq 0 ] && echo "layers: every include points down"
 exit $status

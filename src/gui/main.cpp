@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   try {
     eitool::gui::QtDialogs dialogs;
     eitool::gui::TMainForm MainForm(dialogs);
+    dialogs.SetParent(&MainForm);
     QObject::connect(&MainForm, &eitool::gui::TMainForm::Closed, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     MainForm.show();

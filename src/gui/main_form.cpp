@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,26 +18,17 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
-#include <exception>
 #include <utility>
+#include <vector>
 
-#include "core/platform/lines.h"
-#include "gui/file_filters.h"
 #include "gui/file_list_box.h"
-#include "gui/rtf_journal.h"
 
 namespace eitool::gui {
 
 namespace {
 
 constexpr const char* kCaption = "Extract\\Insert Tool";
-constexpr const char* kOperationComplete = "Operation complete!";
-constexpr const char* kProcessStatus = "Process status:";
-constexpr const char* kOperationStatus = "Operation status";
 constexpr const char* kExtractedAtStart = "Extracted: 0";
-#ifdef _WIN32
-constexpr const char* kSelectLogInitialFolder = "c:\\work";
-#endif
 
 constexpr int kClientWidth = 688;
 constexpr int kClientHeight = 464;
@@ -49,15 +38,6 @@ constexpr int kToolButtonWidth = 23;
 constexpr int kToolButtonHeight = 22;
 constexpr int kListHeight = 189;
 constexpr int kGroupHeight = 66;
-
-// Paths cross to the core in the system's encoding for file names.
-std::string ToCorePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QString FromCorePath(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString FromCoreMessage(const char* message) { return QString::fromLocal8Bit(message); }
 
 // The tool buttons' pictures come from the icon theme when it has them and
 // from the style otherwise; Qt derives the greyed ones of disabled buttons.
@@ -90,18 +70,17 @@ QProgressBar* MakeBar(QWidget* parent, int top, const char* name) {
 
 }  // namespace
 
-TMainForm::TMainForm(Dialogs& dialogs, RunThread::Runner runner, QWidget* parent)
-    : QWidget(parent),
-      dialogs_(dialogs),
-      current_folder_(QDir::toNativeSeparators(QDir::currentPath())),
-      work_dir_(current_folder_),
-      run_thread_(std::move(runner), stop_request_) {
-  // The open dialog's default extension "*" stands for any extension, which
-  // is what Qt's dialog does when it is given none.
-  SelectLog = {"Select file...", SelectLogFilter(), 1, {}};
-  SaveLST = {"Select file...", kSaveListFilter, "lst", {}};
-  SaveRes = {"Select target...", kSaveResultsFilter, "txt", {}};
+void QtUiThread::Post(std::function<void()> task) {
+  QMetaObject::invokeMethod(window_, std::move(task), Qt::QueuedConnection);
+}
 
+TMainForm::TMainForm(app::Dialogs& dialogs, app::RunWorker::Runner runner, QWidget* parent)
+    : QWidget(parent),
+      ui_(this),
+      model_(dialogs, ui_,
+             // The Qt window is the Linux one: no drive folder to open first.
+             app::FormSettings{QDir::toNativeSeparators(QDir::currentPath()).toStdString(), {}},
+             std::move(runner)) {
   setObjectName("MainForm");
   setWindowTitle(kCaption);
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -116,7 +95,8 @@ TMainForm::TMainForm(Dialogs& dialogs, RunThread::Runner runner, QWidget* parent
   setAutoFillBackground(true);
 
   BuildLayout();
-  ConnectRun();
+  CommandsChanged();
+  model_.SetView(this);
 
   setFixedSize(kClientWidth, kClientHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -124,13 +104,9 @@ TMainForm::TMainForm(Dialogs& dialogs, RunThread::Runner runner, QWidget* parent
   }
 }
 
-TMainForm::~TMainForm() {
-  // The worker reports to this window; it must end before the window does.
-  if (run_thread_.Active()) {
-    stop_request_.store(true);
-    run_thread_.Join();
-  }
-}
+// The model stops and joins a run still in progress; until then it must not
+// tell a window that is half gone.
+TMainForm::~TMainForm() { model_.SetView(nullptr); }
 
 void TMainForm::BuildLayout() {
   ToolBar1 = new QFrame(this);
@@ -157,10 +133,6 @@ void TMainForm::BuildLayout() {
   // Check comes after the six buttons whose places the layout has always had.
   BCheck = MakeToolButton(ToolBar1, 6,
                           Picture(look, "dialog-ok-apply", QStyle::SP_DialogApplyButton), "BCheck");
-  BSaveList->setEnabled(false);
-  BRemLog->setEnabled(false);
-  BClearAll->setEnabled(false);
-  SetProcessEnabled(false);
 
   LogList = new FileListBox(this);
   LogList->setObjectName("LogList");
@@ -200,12 +172,10 @@ void TMainForm::BuildLayout() {
   SaveLog = new QPushButton(QStringLiteral("Save results"), GroupBox1);
   SaveLog->setObjectName("SaveLog");
   SaveLog->setGeometry(506, 10, 105, 19);
-  SaveLog->setEnabled(false);
 
   Stop = new QPushButton(QStringLiteral("Stop"), GroupBox1);
   Stop->setObjectName("Stop");
   Stop->setGeometry(612, 10, 71, 19);
-  Stop->setEnabled(false);
 
   Progress = MakeBar(GroupBox1, 32, "Progress");
   Total = MakeBar(GroupBox1, 48, "Total");
@@ -224,20 +194,6 @@ void TMainForm::BuildLayout() {
           Qt::QueuedConnection);
 }
 
-void TMainForm::ConnectRun() {
-  const auto queued = Qt::QueuedConnection;
-  connect(&run_thread_, &RunThread::ResultsCleared, Results, &QTextEdit::clear, queued);
-  connect(&run_thread_, &RunThread::StatusChanged, this, &TMainForm::ShowStatus, queued);
-  connect(&run_thread_, &RunThread::ProgressChanged, Progress, &QProgressBar::setValue, queued);
-  connect(&run_thread_, &RunThread::TotalChanged, Total, &QProgressBar::setValue, queued);
-  connect(&run_thread_, &RunThread::ResultAdded, this, &TMainForm::AppendResult, queued);
-  connect(&run_thread_, &RunThread::FileStarted, this, &TMainForm::OnFileStarted, queued);
-  connect(&run_thread_, &RunThread::FileFinished, this, &TMainForm::OnFileFinished, queued);
-  connect(&run_thread_, &RunThread::ExtractedCleared, Extracted, &QLabel::clear, queued);
-  connect(&run_thread_, &RunThread::Completed, this, &TMainForm::OnRunCompleted, queued);
-  connect(&run_thread_, &RunThread::Failed, this, &TMainForm::OnRunFailed, queued);
-}
-
 // --- The journal ------------------------------------------------------------
 
 int TMainForm::ResultsLineCount() const {
@@ -254,263 +210,73 @@ QStringList TMainForm::ResultsLines() const {
   return lines;
 }
 
-void TMainForm::AppendResult(const QString& line) {
+void TMainForm::JournalLineAdded(const std::string& line) {
   QScrollBar* scroll = Results->verticalScrollBar();
   const bool showing_end = scroll->value() >= scroll->maximum();
   QTextCursor cursor(Results->document());
   cursor.movePosition(QTextCursor::End);
   // Inserted as plain text in the default format: a line is never markup.
   if (ResultsLineCount() > 0) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  cursor.insertText(line, QTextCharFormat());
+  cursor.insertText(QString::fromStdString(line), QTextCharFormat());
   if (showing_end) scroll->setValue(scroll->maximum());
 }
 
-// --- File list commands -----------------------------------------------------
+void TMainForm::JournalCleared() { Results->clear(); }
 
-void TMainForm::EnableListCommandsWhenFilled() {
-  if (LogList->count() == 0) return;
-  BClearAll->setEnabled(true);
-  BRemLog->setEnabled(true);
-  SetProcessEnabled(true);
-  BSaveList->setEnabled(true);
+void TMainForm::StatusChanged(const std::string& text) {
+  CurrentMessage->setText(QString::fromStdString(text));
+  CurrentMessage->adjustSize();
 }
 
-void TMainForm::MoveCurrentFolderTo(const QString& file) {
-  current_folder_ = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-  folder_moved_by_dialog_ = true;
-}
+void TMainForm::ProgressChanged(int position) { Progress->setValue(position); }
 
-QString TMainForm::SelectLogFolder() const {
-#ifdef _WIN32
-  if (!folder_moved_by_dialog_ && QFileInfo(kSelectLogInitialFolder).isDir()) {
-    return kSelectLogInitialFolder;
-  }
-#endif
-  return current_folder_;
-}
+void TMainForm::TotalChanged(int position) { Total->setValue(position); }
 
-void TMainForm::ShowError(const QString& message) { dialogs_.Error(this, message); }
+void TMainForm::ExtractedCleared() { Extracted->clear(); }
 
-bool TMainForm::AddPicked(int filter_entry, const QStringList& files) {
-  const RunMode mode = OpenDialogEntries()[static_cast<std::size_t>(filter_entry) - 1].Mode;
-  if (mode != ProcessMode) LogList->clear();
-  ProcessMode = mode;
-  SelectLog.filter_entry = filter_entry;
-  if (mode != RunMode::pmListRun) {
-    LogList->addItems(files);
-    return true;
-  }
-  // Several list files picked at once: only the first is read.
-  Lines lines;
-  try {
-    lines = LoadLines(ToCorePath(files.first()));
-  } catch (const std::exception& error) {
-    ShowError(FromCoreMessage(error.what()));
-    return false;
-  }
+void TMainForm::FocusJournal() { Results->setFocus(); }
+
+// --- The list and the commands --------------------------------------------------
+
+void TMainForm::ListChanged(bool focus_last) {
   LogList->clear();
-  for (const std::string& line : lines) LogList->addItem(FromCorePath(line));
-  return true;
+  for (const std::string& entry : model_.Entries()) LogList->addItem(QString::fromStdString(entry));
+  // The last entry takes the focus mark without being selected.
+  if (focus_last) LogList->setCurrentRow(LogList->count() - 1, QItemSelectionModel::NoUpdate);
 }
 
-void TMainForm::BAddLogClick() {
-  BRemLog->setEnabled(false);
-  SetProcessEnabled(false);
-  BSaveList->setEnabled(false);
-  OpenFilesRequest request = SelectLog;
-  request.folder = SelectLogFolder();
-  const std::optional<PickedFiles> picked = dialogs_.OpenFiles(this, request);
-  if (picked && !picked->files.isEmpty() && picked->filter_entry >= 1 &&
-      picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
-    MoveCurrentFolderTo(picked->files.first());
-    if (!AddPicked(picked->filter_entry, picked->files)) return;
-  }
-  EnableListCommandsWhenFilled();
-}
-
-void TMainForm::AddDroppedFiles(const QStringList& paths) {
-  if (Running()) return;
-  const std::variant<int, RefusedDrop> kind = FilterEntryOfDrop(paths);
-  if (const auto* refused = std::get_if<RefusedDrop>(&kind)) {
-    dialogs_.Warning(this, refused->message);
-    return;
-  }
-  BRemLog->setEnabled(false);
-  SetProcessEnabled(false);
-  BSaveList->setEnabled(false);
-  if (!AddPicked(std::get<int>(kind), paths)) return;
-  EnableListCommandsWhenFilled();
+void TMainForm::CommandsChanged() {
+  using app::Command;
+  const std::pair<QWidget*, Command> controls[] = {
+      {BAddLog, Command::AddLog},   {BSaveList, Command::SaveList}, {BRemLog, Command::RemLog},
+      {BClearAll, Command::ClearAll}, {BProcess, Command::Process},   {BCheck, Command::Check},
+      {BExit, Command::Exit},       {Stop, Command::Stop},          {SaveLog, Command::SaveLog},
+  };
+  for (const auto& [control, command] : controls) control->setEnabled(model_.Enabled(command));
+  LogList->SetDropsAllowed(model_.DropsAllowed());
 }
 
 void TMainForm::BRemLogClick() {
-  for (int i = LogList->count() - 1; i >= 0; --i) {
-    if (LogList->item(i)->isSelected()) delete LogList->takeItem(i);
+  std::vector<std::size_t> selected;
+  for (int i = 0; i < LogList->count(); ++i) {
+    if (LogList->item(i)->isSelected()) selected.push_back(static_cast<std::size_t>(i));
   }
-  if (LogList->count() > 0) {
-    // The last entry takes the focus mark without being selected.
-    LogList->setCurrentRow(LogList->count() - 1, QItemSelectionModel::NoUpdate);
-    return;
-  }
-  BClearAll->setEnabled(false);
-  BRemLog->setEnabled(false);
-  SetProcessEnabled(false);
-  BSaveList->setEnabled(false);
+  model_.RemoveSelected(selected);
 }
 
-void TMainForm::BClearAllClick() {
-  LogList->clear();
-  BClearAll->setEnabled(false);
-  BRemLog->setEnabled(false);
-  BSaveList->setEnabled(false);
-  SetProcessEnabled(false);
+void TMainForm::AddDroppedFiles(const QStringList& paths) {
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(QDir::toNativeSeparators(path).toStdString());
+  model_.AddDropped(files);
 }
-
-void TMainForm::BSaveListClick() {
-  SaveFileRequest request = SaveLST;
-  request.folder = current_folder_;
-  const std::optional<QString> path = dialogs_.SaveFile(this, request);
-  if (!path) return;
-  MoveCurrentFolderTo(*path);
-  Lines lines;
-  for (const QString& entry : LogList->Entries()) lines.push_back(ToCorePath(entry));
-  try {
-    SaveLines(ToCorePath(*path), lines);
-  } catch (const std::exception& error) {
-    ShowError(FromCoreMessage(error.what()));
-  }
-}
-
-void TMainForm::SaveLogClick() {
-  SaveFileRequest request = SaveRes;
-  request.folder = current_folder_;
-  const std::optional<QString> path = dialogs_.SaveFile(this, request);
-  if (!path) return;
-  MoveCurrentFolderTo(*path);
-  try {
-    SaveJournalRtf(ToCorePath(*path), ResultsLines());
-  } catch (const std::exception& error) {
-    ShowError(FromCoreMessage(error.what()));
-    return;
-  }
-  dialogs_.Information(this, QFileInfo(*path).fileName(), kOperationStatus);
-  SaveLog->setEnabled(false);
-}
-
-void TMainForm::StopClick() {
-  stop_request_.store(true);
-  Stop->setEnabled(false);
-}
-
-void TMainForm::BExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (Running()) {
-    // The run ends at its next stopping point; the window closes then.
-    close_requested_ = true;
-    StopClick();
-    ShowStatus("Stopping: the window closes when the file in hand is done.");
-    event->ignore();
+  if (!model_.RequestClose()) {
+    event->ignore();  // the model closes the window once the run has ended
     return;
   }
   event->accept();
   emit Closed();
-}
-
-// --- The run ----------------------------------------------------------------
-
-void TMainForm::SetProcessEnabled(bool enabled) {
-  BProcess->setEnabled(enabled);
-  // Only project logs can be checked: a check replays them writing nothing.
-  BCheck->setEnabled(enabled &&
-                     (ProcessMode == RunMode::pmLogRun || ProcessMode == RunMode::pmListRun));
-}
-
-void TMainForm::BProcessClick() { StartRun(false); }
-
-void TMainForm::BCheckClick() { StartRun(true); }
-
-void TMainForm::StartRun(bool check_only) {
-  if (LogList->count() == 0 || Running()) return;
-  Results->clear();
-  work_dir_ = current_folder_;
-  const std::optional<QString> folder = dialogs_.ChooseFolder(this, work_dir_);
-  if (!folder) {
-    dialogs_.Information(this, kOperationComplete, kProcessStatus);
-    emit RunFinished();
-    return;
-  }
-  work_dir_ = QDir::toNativeSeparators(QDir::cleanPath(*folder));
-  current_folder_ = work_dir_;
-
-  const DialogEntry& entry =
-      OpenDialogEntries()[static_cast<std::size_t>(SelectLog.filter_entry) - 1];
-  RunRequest request;
-  for (const QString& file : LogList->Entries()) request.Files.push_back(ToCorePath(file));
-  request.Mode = entry.Mode;
-  request.Format = entry.Format;
-  request.Options = entry.Options;
-  request.WorkDir = ToCorePath(work_dir_);
-  request.CheckOnly = check_only;
-  HoldCommandsForRun();
-  run_thread_.Start(std::move(request));
-}
-
-void TMainForm::HoldCommandsForRun() {
-  held_commands_ = {BAddLog->isEnabled(), BSaveList->isEnabled(), BRemLog->isEnabled(),
-                    BClearAll->isEnabled(), BProcess->isEnabled()};
-  for (QToolButton* button : {BAddLog, BSaveList, BRemLog, BClearAll}) {
-    button->setEnabled(false);
-  }
-  SetProcessEnabled(false);
-  LogList->SetDropsAllowed(false);
-}
-
-void TMainForm::ReleaseCommandsAfterRun() {
-  BAddLog->setEnabled(held_commands_[0]);
-  BSaveList->setEnabled(held_commands_[1]);
-  BRemLog->setEnabled(held_commands_[2]);
-  BClearAll->setEnabled(held_commands_[3]);
-  SetProcessEnabled(held_commands_[4]);
-  LogList->SetDropsAllowed(true);
-}
-
-void TMainForm::ShowStatus(const QString& text) {
-  CurrentMessage->setText(text);
-  CurrentMessage->adjustSize();
-}
-
-void TMainForm::OnFileStarted() {
-  Results->setFocus();
-  SaveLog->setEnabled(false);
-  if (close_requested_) {
-    stop_request_.store(true);  // a run that began after the close still stops
-    return;
-  }
-  Stop->setEnabled(true);
-}
-
-void TMainForm::OnFileFinished() {
-  Stop->setEnabled(false);
-  if (ResultsLineCount() > 0) SaveLog->setEnabled(true);
-}
-
-void TMainForm::EndRun() {
-  run_thread_.Join();
-  ReleaseCommandsAfterRun();
-}
-
-void TMainForm::OnRunCompleted() {
-  EndRun();
-  if (!close_requested_) dialogs_.Information(this, kOperationComplete, kProcessStatus);
-  emit RunFinished();
-  if (close_requested_) close();
-}
-
-void TMainForm::OnRunFailed(const QString& message) {
-  EndRun();
-  ShowError(message);
-  emit RunFinished();
-  if (close_requested_) close();
 }
 
 }  // namespace eitool::gui

@@ -3,14 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <array>
-#include <atomic>
-#include <cstdint>
 
+#include "app/dialogs.h"
+#include "app/form_model.h"
+#include "app/ui_thread.h"
 #include "core/run/processing_run.h"
-#include "core/run/run_modes.h"
-#include "gui/dialogs.h"
-#include "gui/run_thread.h"
 
 class QCloseEvent;
 class QFrame;
@@ -25,16 +22,27 @@ namespace eitool::gui {
 
 class FileListBox;
 
-/// The window: the file list with its commands, the results journal, the
-/// run's status controls, and the Process command that runs the engine on a
-/// worker thread while the window stays usable.
-class TMainForm : public QWidget {
+/// Hands the form's tasks to the window's thread through Qt's event queue;
+/// tasks for a window that is gone are dropped with it.
+class QtUiThread : public app::UiThread {
+ public:
+  explicit QtUiThread(QObject* window) : window_(window) {}
+  void Post(std::function<void()> task) override;
+
+ private:
+  QObject* window_;
+};
+
+/// The window: a view of the form model (app/form_model.h). It lays out the
+/// controls, turns clicks and drops into the model's commands and shows what
+/// the model tells it; every rule of the form lives in the model.
+class TMainForm : public QWidget, private app::FormView {
   Q_OBJECT
 
  public:
   /// `dialogs` asks the user (it must outlive the window); `runner` is what a
   /// run executes on the worker thread: the engine, or a stand-in in tests.
-  explicit TMainForm(Dialogs& dialogs, RunThread::Runner runner = RunProcess,
+  explicit TMainForm(app::Dialogs& dialogs, app::RunWorker::Runner runner = RunProcess,
                      QWidget* parent = nullptr);
   /// Stops a run still in progress and waits for it.
   ~TMainForm() override;
@@ -61,90 +69,54 @@ class TMainForm : public QWidget {
   QProgressBar* Total = nullptr;
   QToolButton* BClearAll = nullptr;
 
-  /// The three file dialogs' settings; SelectLog's filter entry is the one
-  /// the user last confirmed, and names the format of the next run.
-  OpenFilesRequest SelectLog;
-  SaveFileRequest SaveLST;
-  SaveFileRequest SaveRes;
-
-  /// The run mode of the listed entries; no mode (0) until the first confirmed Add.
-  RunMode ProcessMode{};
-
-  /// Where the folder chooser opens and the file dialogs start: moved by every
-  /// confirmed file dialog and by every chosen working folder.
-  const QString& CurrentFolder() const { return current_folder_; }
-  /// The working folder of the current or last run.
-  const QString& WorkDir() const { return work_dir_; }
-  /// True while a run is in progress on the worker thread.
-  bool Running() const { return run_thread_.Active(); }
-  /// True once Stop was used (or the window closed) since the last run began.
-  bool StopRequested() const { return stop_request_.load(); }
-  /// The journal's lines, as Save results writes them.
+  /// The form this window shows.
+  app::FormModel& Model() { return model_; }
+  const app::FormModel& Model() const { return model_; }
+  /// The journal's lines as the window shows them.
   QStringList ResultsLines() const;
 
-  /// Adds files dropped on the list as if picked under the filter entry their
-  /// extension matches; a drop that mixes kinds is refused with a message.
+  /// Adds files dropped on the list (the model decides what they are).
   void AddDroppedFiles(const QStringList& paths);
 
  public slots:
-  void BAddLogClick();
-  void BSaveListClick();
+  void BAddLogClick() { model_.AddLog(); }
+  void BSaveListClick() { model_.SaveList(); }
   void BRemLogClick();
-  void BClearAllClick();
-  void BProcessClick();
-  void BCheckClick();
-  void BExitClick();
-  void StopClick();
-  void SaveLogClick();
+  void BClearAllClick() { model_.ClearAll(); }
+  void BProcessClick() { model_.Process(); }
+  void BCheckClick() { model_.Check(); }
+  void BExitClick() { close(); }
+  void StopClick() { model_.StopRun(); }
+  void SaveLogClick() { model_.SaveResults(); }
 
  signals:
-  /// A Process command has ended: its final box or error box was shown.
-  void RunFinished();
+  /// A Process or Check command has ended: its final box or error box was shown.
+  void RunEnded();
   /// The window has closed; the application ends.
   void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
- private slots:
-  void AppendResult(const QString& line);
-  void ShowStatus(const QString& text);
-  void OnFileStarted();
-  void OnFileFinished();
-  void OnRunCompleted();
-  void OnRunFailed(const QString& message);
-
  private:
   void BuildLayout();
-  void ConnectRun();
   int ResultsLineCount() const;
-  /// Add's steps after the dialog: mode, emptying, list file or paths. False
-  /// when an error ended it (already shown).
-  bool AddPicked(int filter_entry, const QStringList& files);
-  /// Enables Clear, Remove, Process and Save list when the list holds entries.
-  void EnableListCommandsWhenFilled();
-  void MoveCurrentFolderTo(const QString& file);
-  QString SelectLogFolder() const;
-  void ShowError(const QString& message);
-  /// Disables the commands that would change the list or start another run,
-  /// and gives them back their earlier state afterwards.
-  void HoldCommandsForRun();
-  /// Process and, for project logs, Check: enabled and disabled together.
-  void SetProcessEnabled(bool enabled);
-  /// Process (or Check): the folder chooser, then the run on the worker.
-  void StartRun(bool check_only);
-  void ReleaseCommandsAfterRun();
-  void EndRun();
 
-  Dialogs& dialogs_;
-  QString current_folder_;
-  QString work_dir_;
-  bool folder_moved_by_dialog_ = false;
-  bool close_requested_ = false;
-  std::array<bool, 5> held_commands_{};
-  // Declared before the thread, which holds a reference to it.
-  std::atomic<bool> stop_request_{false};
-  RunThread run_thread_;
+  // What the model tells the window.
+  void ListChanged(bool focus_last) override;
+  void CommandsChanged() override;
+  void JournalCleared() override;
+  void JournalLineAdded(const std::string& line) override;
+  void StatusChanged(const std::string& text) override;
+  void ProgressChanged(int position) override;
+  void TotalChanged(int position) override;
+  void ExtractedCleared() override;
+  void FocusJournal() override;
+  void CloseWindow() override { close(); }
+  void RunFinished() override { emit RunEnded(); }
+
+  QtUiThread ui_;
+  app::FormModel model_;
 };
 
 }  // namespace eitool::gui

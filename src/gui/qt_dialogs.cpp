@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kFolderChooserTitle = "Select working folder";
 constexpr const char* kFallbackCaption = "Extract\\Insert Tool";
 
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
 QString CaptionFor(QWidget* parent) {
   if (parent != nullptr && !parent->window()->windowTitle().isEmpty()) {
     return parent->window()->windowTitle();
@@ -92,8 +94,8 @@ FolderAnswer AcceptChosenFolder(const QString& path,
   return FolderAnswer::kTake;
 }
 
-std::optional<PickedFiles> QtDialogs::OpenFiles(QWidget* parent, const OpenFilesRequest& request) {
-  QFileDialog dialog(parent, request.title, request.folder);
+std::optional<app::PickedFiles> QtDialogs::OpenFiles(const app::OpenFilesRequest& request) {
+  QFileDialog dialog(parent_, FromUtf8(request.title), FromUtf8(request.folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   // The entries read as their texts alone; the patterns stay out of sight.
@@ -102,45 +104,50 @@ std::optional<PickedFiles> QtDialogs::OpenFiles(QWidget* parent, const OpenFiles
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(request.filter_entry - 1));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  PickedFiles picked;
-  for (const QString& file : dialog.selectedFiles()) picked.files << QDir::toNativeSeparators(file);
-  if (picked.files.isEmpty()) return std::nullopt;
+  app::PickedFiles picked;
+  for (const QString& file : dialog.selectedFiles()) {
+    picked.files.push_back(QDir::toNativeSeparators(file).toStdString());
+  }
+  if (picked.files.empty()) return std::nullopt;
   const int entry = FilterEntryNumber(request.filter, dialog.selectedNameFilter());
   picked.filter_entry = entry > 0 ? entry : request.filter_entry;
   return picked;
 }
 
-std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const SaveFileRequest& request) {
-  QFileDialog dialog(parent, request.title, request.folder);
+std::optional<std::string> QtDialogs::SaveFile(const app::SaveFileRequest& request) {
+  QFileDialog dialog(parent_, FromUtf8(request.title), FromUtf8(request.folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(QtNameFilters(request.filter));
-  dialog.setDefaultSuffix(request.default_suffix);
+  dialog.setDefaultSuffix(FromUtf8(request.default_suffix));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(files.first());
+  return QDir::toNativeSeparators(files.first()).toStdString();
 }
 
-std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent, const QString& start) {
-  FolderChooser chooser(parent, start);
+std::optional<std::string> QtDialogs::ChooseFolder(const std::string& start) {
+  FolderChooser chooser(parent_, FromUtf8(start));
   if (chooser.exec() != QDialog::Accepted) return std::nullopt;
-  return QDir::toNativeSeparators(chooser.Chosen());
+  return QDir::toNativeSeparators(chooser.Chosen()).toStdString();
 }
 
-void QtDialogs::Information(QWidget* parent, const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+void QtDialogs::Information(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Information, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
+                  parent_);
   box.exec();
 }
 
-void QtDialogs::Error(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, CaptionFor(parent), message, QMessageBox::Ok, parent);
+void QtDialogs::Error(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, CaptionFor(parent_), FromUtf8(message), QMessageBox::Ok,
+                  parent_);
   box.exec();
 }
 
-void QtDialogs::Warning(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Warning, CaptionFor(parent), message, QMessageBox::Ok, parent);
+void QtDialogs::Warning(const std::string& message) {
+  QMessageBox box(QMessageBox::Warning, CaptionFor(parent_), FromUtf8(message), QMessageBox::Ok,
+                  parent_);
   box.exec();
 }
 

@@ -3,19 +3,29 @@
 #include <QString>
 #include <functional>
 
-#include "gui/dialogs.h"
+#include "app/dialogs.h"
+
+class QWidget;
 
 namespace eitool::gui {
 
 /// The dialogs as the user sees them: Qt's file dialogs and message boxes.
-class QtDialogs : public Dialogs {
+/// Texts and paths cross as UTF-8; paths come back with the system's separators.
+class QtDialogs : public app::Dialogs {
  public:
-  std::optional<PickedFiles> OpenFiles(QWidget* parent, const OpenFilesRequest& request) override;
-  std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
-  std::optional<QString> ChooseFolder(QWidget* parent, const QString& start) override;
-  void Information(QWidget* parent, const QString& text, const QString& caption) override;
-  void Error(QWidget* parent, const QString& message) override;
-  void Warning(QWidget* parent, const QString& message) override;
+  /// `parent` is the window the dialogs belong to; it may be set later.
+  explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  std::optional<app::PickedFiles> OpenFiles(const app::OpenFilesRequest& request) override;
+  std::optional<std::string> SaveFile(const app::SaveFileRequest& request) override;
+  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  void Information(const std::string& text, const std::string& caption) override;
+  void Error(const std::string& message) override;
+  void Warning(const std::string& message) override;
+
+ private:
+  QWidget* parent_;
 };
 
 /// What the folder chooser does with the folder the user confirmed.

@@ -77,6 +77,12 @@ void QueuedUiThread::WaitAndRunPosted() {
   RunPosted();
 }
 
+void WaitForRunEnd(QueuedUiThread& ui, const RecordingView& view) {
+  const int finished = view.runs_finished;
+  ui.RunPosted();
+  while (view.runs_finished == finished) ui.WaitAndRunPosted();
+}
+
 SteppedRunner::~SteppedRunner() { Abandon(); }
 
 void SteppedRunner::Abandon() {

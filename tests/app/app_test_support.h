@@ -127,6 +127,35 @@ class SteppedRunner {
   int files_started_ = 0;
 };
 
+/// Records what the model tells its view: one entry per call, but for the
+/// bars, the focus and the command states (counted).
+class RecordingView : public app::FormView {
+ public:
+  void ListChanged(bool focus_last) override { calls.push_back(focus_last ? "list+focus" : "list"); }
+  void CommandsChanged() override { ++commands_changed; }
+  void JournalCleared() override { calls.push_back("journal-cleared"); }
+  void JournalLineAdded(const std::string& line) override { calls.push_back("line:" + line); }
+  void StatusChanged(const std::string& text) override { calls.push_back("status:" + text); }
+  void ProgressChanged(int) override {}
+  void TotalChanged(int) override {}
+  void ExtractedCleared() override { calls.push_back("extracted-cleared"); }
+  void FocusJournal() override { ++focus_journal; }
+  void CloseWindow() override { calls.push_back("close"); }
+  void RunFinished() override {
+    calls.push_back("run-finished");
+    ++runs_finished;
+  }
+
+  std::vector<std::string> calls;
+  int commands_changed = 0;
+  int focus_journal = 0;
+  int runs_finished = 0;
+};
+
+/// Runs the window thread's tasks until the view has been told that one
+/// more run has finished. Not timed: the test's own time limit guards.
+void WaitForRunEnd(QueuedUiThread& ui, const RecordingView& view);
+
 /// The names of the enabled commands in tool bar order, then Stop and
 /// SaveLog, by the view's control names: e.g. "BAddLog BExit".
 std::string EnabledCommands(const app::FormModel& model);

@@ -25,25 +25,6 @@ using Entries = std::vector<std::string>;
 
 constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
 
-// Records what the model tells its view, one word per call.
-class RecordingView : public app::FormView {
- public:
-  void ListChanged(bool focus_last) override { calls.push_back(focus_last ? "list+focus" : "list"); }
-  void CommandsChanged() override { ++commands_changed; }
-  void JournalCleared() override { calls.push_back("journal-cleared"); }
-  void JournalLineAdded(const std::string& line) override { calls.push_back("line:" + line); }
-  void StatusChanged(const std::string& text) override { calls.push_back("status:" + text); }
-  void ProgressChanged(int) override {}
-  void TotalChanged(int) override {}
-  void ExtractedCleared() override { calls.push_back("extracted-cleared"); }
-  void FocusJournal() override {}
-  void CloseWindow() override { calls.push_back("close"); }
-  void RunFinished() override { calls.push_back("run-finished"); }
-
-  std::vector<std::string> calls;
-  int commands_changed = 0;
-};
-
 // Its members are public: the tables of cases below act on it through lambdas.
 class FormModelTest : public ::testing::Test {
  public:
@@ -53,7 +34,7 @@ class FormModelTest : public ::testing::Test {
   void Restart() {
     model.reset();
     dialogs = std::make_unique<test::ScriptedDialogs>();
-    view = std::make_unique<RecordingView>();
+    view = std::make_unique<test::RecordingView>();
     model = std::make_unique<app::FormModel>(*dialogs, ui, app::FormSettings{dir.Path(), {}});
     model->SetView(view.get());
   }
@@ -68,7 +49,7 @@ class FormModelTest : public ::testing::Test {
   test::TempDir dir;
   test::QueuedUiThread ui;
   std::unique_ptr<test::ScriptedDialogs> dialogs;
-  std::unique_ptr<RecordingView> view;
+  std::unique_ptr<test::RecordingView> view;
   std::unique_ptr<app::FormModel> model;
 };
 

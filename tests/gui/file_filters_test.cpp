@@ -1,4 +1,4 @@
-// The dialogs' filters, the kinds of dropped files, and the folder chooser's
+// The dialogs' filters in Qt's form, and the folder chooser's
 // rule for folders that do not exist yet.
 
 #include "gui/file_filters.h"
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_kinds.h"
 #include "core/formats/format_table.h"
 #include "gui/qt_dialogs.h"
 #include "gui_test_support.h"
@@ -18,10 +19,6 @@
 namespace eitool {
 namespace {
 
-using gui::FilterEntryOfDrop;
-using gui::FilterEntryOfFile;
-using gui::RefusedDrop;
-
 QStringList ToQt(const std::vector<std::string>& texts) {
   QStringList list;
   for (const std::string& text : texts) list << QString::fromStdString(text);
@@ -29,28 +26,23 @@ QStringList ToQt(const std::vector<std::string>& texts) {
 }
 
 TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
-  EXPECT_EQ(gui::QtNameFilters(gui::SelectLogFilter()),
+  EXPECT_EQ(gui::QtNameFilters(app::SelectLogFilter()),
             ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
                   "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)",
                   "Vantor Packages, TIM images as BMP (*.mtd *.mad)"}));
-  EXPECT_EQ(gui::QtNameFilters(gui::kSaveListFilter), ToQt({"Project list files (*.lst) (*.lst)"}));
-  EXPECT_EQ(gui::QtNameFilters(gui::kSaveResultsFilter), ToQt({"Text files (*.txt) (*.txt)"}));
+  EXPECT_EQ(gui::QtNameFilters(app::kSaveListFilter), ToQt({"Project list files (*.lst) (*.lst)"}));
+  EXPECT_EQ(gui::QtNameFilters(app::kSaveResultsFilter), ToQt({"Text files (*.txt) (*.txt)"}));
 }
 
-// The window offers every row of the table of formats: an entry of its own
-// in the open dialog, chosen again by its text, and drops of its files.
-TEST(FileFilters, EveryFormatOfTheTableHasItsEntryAndItsDrops) {
-  const QStringList qt_filters = gui::QtNameFilters(gui::SelectLogFilter());
+// The window offers every row of the table of formats an entry of its own
+// in the open dialog, chosen again by its text.
+TEST(FileFilters, EveryFormatOfTheTableHasItsEntry) {
+  const QStringList qt_filters = gui::QtNameFilters(app::SelectLogFilter());
   for (const FormatRow& row : Formats()) {
     const QString text = QString::fromUtf8(row.FilterText.data(), static_cast<qsizetype>(row.FilterText.size()));
-    const int entry = gui::FilterEntryNumber(gui::SelectLogFilter(), text);
+    const int entry = gui::FilterEntryNumber(app::SelectLogFilter(), text);
     ASSERT_GT(entry, 0) << row.FilterText;
     EXPECT_TRUE(qt_filters[entry - 1].startsWith(text + " (")) << row.FilterText;
-    const std::string patterns(row.Patterns);
-    const std::string extension = patterns.substr(1, patterns.find(';') - 1);
-    const auto dropped = FilterEntryOfDrop(ToQt({"/game/FILE" + extension}));
-    ASSERT_TRUE(std::holds_alternative<int>(dropped)) << extension;
-    EXPECT_EQ(std::get<int>(dropped), entry);
   }
 }
 
@@ -66,70 +58,7 @@ TEST(FileFilters, TheSelectedFilterIsKnownByItsQtFilterOrByItsTextAlone) {
       {"Log files", 0},                     {"", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gui::FilterEntryNumber(gui::SelectLogFilter(), c.selected), c.entry) << c.selected;
-  }
-}
-
-TEST(FileFilters, AFileMatchesTheEntryOfItsExtensionInAnyLetterCase) {
-  const struct {
-    const char* path;
-    std::optional<int> entry;
-  } cases[] = {
-      {"/game/DATA.MTD", FilterEntry::kPackages},  {"/game/menu.mad", FilterEntry::kPackages},
-      {"/game/Menu.Ofs", FilterEntry::kText},      {"/game/FONT.TAB", FilterEntry::kFont},
-      {"/work/project.lst", FilterEntry::kListFiles}, {"/work/result.LOG", FilterEntry::kLogFiles},
-      {"/game/MENU.bin", std::nullopt},            {"/game/mtd", std::nullopt},
-      {"/game/.mtd", FilterEntry::kPackages},                {"/game/DATA.MTD.bak", std::nullopt},
-      {"/game.mtd/README", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FilterEntryOfFile(c.path), c.entry) << c.path;
-  }
-}
-
-TEST(FileFilters, ADropOfOneKindTakesThatKindsEntry) {
-  const struct {
-    std::vector<std::string> paths;
-    FilterEntry entry;
-  } cases[] = {
-      {{"/g/DATA.MTD", "/g/MENU.MAD", "/g/data.mtd"}, FilterEntry::kPackages},
-      {{"/g/MENU.OFS"}, FilterEntry::kText},
-      {{"/g/FONT.TAB"}, FilterEntry::kFont},
-      {{"/w/a.lst", "/w/b.LST"}, FilterEntry::kListFiles},
-      {{"/w/result.log"}, FilterEntry::kLogFiles},
-  };
-  for (const auto& c : cases) {
-    const auto kind = FilterEntryOfDrop(ToQt(c.paths));
-    ASSERT_TRUE(std::holds_alternative<int>(kind)) << c.paths.front();
-    EXPECT_EQ(std::get<int>(kind), c.entry) << c.paths.front();
-  }
-}
-
-TEST(FileFilters, ADropOfMixedOrUnknownKindsIsRefusedWithAClearMessage) {
-  test::TempDir dir;
-  std::filesystem::create_directory(dir / "images.mtd");
-  const struct {
-    std::vector<std::string> paths;
-    const char* message;
-  } cases[] = {
-      {{"/g/DATA.MTD", "/g/MENU.OFS"},
-       "Cannot add these files together: image packages (*.mtd, *.mad) and text tables (*.ofs) "
-       "are different kinds. Drop files of one kind at a time: image packages (*.mtd, *.mad), "
-       "text tables (*.ofs), fonts (*.tab), project list files (*.lst) or project logs (*.log)."},
-      {{"/w/result.log", "/w/project.lst"},
-       "Cannot add these files together: project logs (*.log) and project list files (*.lst) "
-       "are different kinds. Drop files of one kind at a time: image packages (*.mtd, *.mad), "
-       "text tables (*.ofs), fonts (*.tab), project list files (*.lst) or project logs (*.log)."},
-      {{"/g/DATA.MTD", "/g/MENU.bin"},
-       "Cannot add \"MENU.bin\": only image packages (*.mtd, *.mad), text tables (*.ofs), fonts "
-       "(*.tab), project list files (*.lst) and project logs (*.log) can be added."},
-      {{dir / "images.mtd"}, "Cannot add the folder \"images.mtd\": drop the files themselves."},
-      {{}, "Nothing to add: only files can be dropped on the list."},
-  };
-  for (const auto& c : cases) {
-    const auto kind = FilterEntryOfDrop(ToQt(c.paths));
-    ASSERT_TRUE(std::holds_alternative<RefusedDrop>(kind)) << c.message;
-    EXPECT_EQ(std::get<RefusedDrop>(kind).message.toStdString(), c.message);
+    EXPECT_EQ(gui::FilterEntryNumber(app::SelectLogFilter(), c.selected), c.entry) << c.selected;
   }
 }
 

@@ -149,90 +149,69 @@ TEST_F(MainFormTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   }
 }
 
-// --- The enabled state of the buttons ---------------------------------------
+// --- The window shows the model ---------------------------------------------
+// The rules themselves are the model's and are tested there; here, that
+// every button shows the model's state after each command, given by a click.
 
-// Check replays project logs writing nothing: it goes with Process, and
-// only for logs and list files.
-TEST_F(MainFormTest, CheckIsUsableWhenProcessIsForProjectLogs) {
-  const std::string lst = dir.Write("p.lst", "one.log\r\n");
-  const struct {
-    const char* what;
-    std::function<void(MainFormTest&)> act;
-    bool process;
-    bool check;
-  } rows[] = {
-      {"start-up", [](MainFormTest&) {}, false, false},
-      {"packages", [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); }, true, false},
-      {"logs", [&](MainFormTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true, true},
-      {"a list file", [&](MainFormTest& t) { t.Add(FilterEntry::kListFiles, {lst}); }, true, true},
-      {"cleared", [](MainFormTest& t) { t.form->BClearAll->click(); }, false, false},
+// Every button's enabled state against the model's, Check included.
+std::string Mismatches(const gui::TMainForm& form) {
+  using app::Command;
+  const std::pair<const QWidget*, Command> controls[] = {
+      {form.BAddLog, Command::AddLog},   {form.BSaveList, Command::SaveList},
+      {form.BRemLog, Command::RemLog},   {form.BClearAll, Command::ClearAll},
+      {form.BProcess, Command::Process}, {form.BCheck, Command::Check},
+      {form.BExit, Command::Exit},       {form.Stop, Command::Stop},
+      {form.SaveLog, Command::SaveLog},
   };
-  for (const auto& row : rows) {
-    row.act(*this);
-    EXPECT_EQ(form->BProcess->isEnabled(), row.process) << row.what;
-    EXPECT_EQ(form->BCheck->isEnabled(), row.check) << row.what;
+  std::string mismatches;
+  for (const auto& [control, command] : controls) {
+    if (control->isEnabled() != form.Model().Enabled(command)) {
+      mismatches += control->objectName().toStdString() + " ";
+    }
   }
+  return mismatches;
 }
 
-TEST_F(MainFormTest, ListCommandsSetTheButtonsAsDesigned) {
-  const std::string a = dir / "A.MTD";
-  const std::string b = dir / "B.MTD";
+TEST_F(MainFormTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
+  const std::string lst = dir.Write("p.lst", "one.log\r\n");
   const struct {
-    const char* event;
+    const char* click;
     std::function<void(MainFormTest&)> act;
     const char* enabled;
-  } rows[] = {
+  } steps[] = {
       {"start-up", [](MainFormTest&) {}, "BAddLog BExit"},
-      {"Add ends with a non-empty list",
-       [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {a}); }, kAllListCommands},
-      {"Add cancelled on an empty list",
-       [](MainFormTest& t) {
-         t.dialogs->WillCancelOpen();
-         t.form->BAddLog->click();
-       },
-       "BAddLog BExit"},
-      {"Add cancelled on a filled list",
-       [&](MainFormTest& t) {
-         t.Add(FilterEntry::kPackages, {a});
-         t.dialogs->WillCancelOpen();
-         t.form->BAddLog->click();
-       },
+      {"Add packages", [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD", t.dir / "B.MTD"}); },
        kAllListCommands},
-      {"Remove leaves the list empty",
-       [&](MainFormTest& t) {
-         t.Add(FilterEntry::kPackages, {a, b});
-         t.Select({0, 1});
-         t.form->BRemLog->click();
-       },
-       "BAddLog BExit"},
-      {"Remove leaves entries",
-       [&](MainFormTest& t) {
-         t.Add(FilterEntry::kPackages, {a, b});
+      {"Remove one",
+       [](MainFormTest& t) {
          t.Select({0});
          t.form->BRemLog->click();
        },
        kAllListCommands},
-      {"Clear",
-       [&](MainFormTest& t) {
-         t.Add(FilterEntry::kPackages, {a, b});
-         t.form->BClearAll->click();
-       },
-       "BAddLog BExit"},
-      {"Stop",
+      {"Clear", [](MainFormTest& t) { t.form->BClearAll->click(); }, "BAddLog BExit"},
+      {"Add a list file", [&](MainFormTest& t) { t.Add(FilterEntry::kListFiles, {lst}); },
+       kAllListCommands},
+      {"Add cancelled",
        [](MainFormTest& t) {
-         t.form->Stop->setEnabled(true);
-         t.form->Stop->click();
+         t.dialogs->WillCancelOpen();
+         t.form->BAddLog->click();
+       },
+       kAllListCommands},
+      {"Remove all",
+       [](MainFormTest& t) {
+         t.Select({0});
+         t.form->BRemLog->click();
        },
        "BAddLog BExit"},
   };
-  for (const auto& row : rows) {
-    Restart();
-    row.act(*this);
-    EXPECT_EQ(test::EnabledButtons(*form), row.enabled) << row.event;
+  for (const auto& step : steps) {
+    step.act(*this);
+    EXPECT_EQ(test::EnabledButtons(*form), step.enabled) << step.click;
+    EXPECT_EQ(Mismatches(*form), "") << step.click;
   }
 }
 
-TEST_F(MainFormTest, WhileTheOpenDialogIsUpSaveListRemoveAndProcessAreDisabled) {
+TEST_F(MainFormTest, WhileTheOpenDialogIsUpTheButtonsAlreadyShowIt) {
   Add(FilterEntry::kPackages, {dir / "A.MTD"});
   std::string during;
   dialogs->while_open = [&] { during = test::EnabledButtons(*form); };
@@ -241,143 +220,13 @@ TEST_F(MainFormTest, WhileTheOpenDialogIsUpSaveListRemoveAndProcessAreDisabled) 
   EXPECT_EQ(during, "BAddLog BClearAll BExit");
 }
 
-TEST_F(MainFormTest, StopRecordsAStopRequest) {
-  EXPECT_FALSE(form->StopRequested());
-  form->Stop->setEnabled(true);
-  form->Stop->click();
-  EXPECT_TRUE(form->StopRequested());
-  EXPECT_FALSE(form->Stop->isEnabled());
-}
-
-// --- Add --------------------------------------------------------------------
-
-TEST_F(MainFormTest, AddingUnderAnotherEntryEmptiesTheListAndTheSameEntryAppendsDuplicates) {
-  const std::string a = dir / "A.MTD", b = dir / "B.MAD", c = dir / "C.MTD", t = dir / "T.OFS";
-  EXPECT_EQ(form->ProcessMode, RunMode{});
-  Add(FilterEntry::kPackages, {a, b});
-  Add(FilterEntry::kPackages, {b, c});
-  EXPECT_EQ(test::ListEntries(*form), (Entries{a, b, b, c}));
-  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
-  Add(FilterEntry::kText, {t});
-  EXPECT_EQ(test::ListEntries(*form), (Entries{t}));
-  EXPECT_EQ(form->ProcessMode, RunMode::pmText);
-  EXPECT_EQ(form->SelectLog.filter_entry, 2);
-}
-
-TEST_F(MainFormTest, EveryFilterEntrySetsItsRunMode) {
-  const std::string lst = dir.Write("p.lst", "x\r\n");
-  const struct {
-    FilterEntry entry;
-    std::string file;
-    RunMode mode;
-  } cases[] = {
-      {FilterEntry::kPackages, dir / "A.MTD", RunMode::pmPackage}, {FilterEntry::kText, dir / "M.OFS", RunMode::pmText},
-      {FilterEntry::kFont, dir / "F.TAB", RunMode::pmFont},        {FilterEntry::kListFiles, lst, RunMode::pmListRun},
-      {FilterEntry::kLogFiles, dir / "r.log", RunMode::pmLogRun},
-  };
-  for (const auto& c : cases) {
-    Add(c.entry, {c.file});
-    EXPECT_EQ(form->ProcessMode, c.mode) << static_cast<int>(c.entry);
-    EXPECT_EQ(form->SelectLog.filter_entry, static_cast<int>(c.entry));
-  }
-}
-
-TEST_F(MainFormTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRead) {
-  const std::string first = dir.Write("first.lst", "a.log\rb.log\nc.log\r\nd.log");
-  const std::string second = dir.Write("second.lst", "z.log\r\n");
-  Add(FilterEntry::kPackages, {dir / "A.MTD"});
-  Add(FilterEntry::kListFiles, {first});
-  EXPECT_EQ(test::ListEntries(*form), (Entries{"a.log", "b.log", "c.log", "d.log"}));
-  Add(FilterEntry::kListFiles, {second, first});
-  EXPECT_EQ(test::ListEntries(*form), (Entries{"z.log"}));
-  EXPECT_EQ(form->ProcessMode, RunMode::pmListRun);
-}
-
-TEST_F(MainFormTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
-  const std::string empty = dir.Write("empty.lst", "");
-  const struct {
-    const char* before;
-    std::function<void(MainFormTest&)> act;
-    const char* enabled;
-  } cases[] = {
-      {"a fresh window", [](MainFormTest&) {}, "BAddLog BExit"},
-      {"a list of packages",
-       [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); },
-       "BAddLog BClearAll BExit"},
-      {"a list from another list file",
-       [&](MainFormTest& t) { t.Add(FilterEntry::kListFiles, {t.dir.Write("x.lst", "x.log\r\n")}); },
-       "BAddLog BClearAll BExit"},
-  };
-  for (const auto& c : cases) {
-    Restart();
-    c.act(*this);
-    Add(FilterEntry::kListFiles, {empty});
-    EXPECT_EQ(test::ListEntries(*this->form), Entries{}) << c.before;
-    EXPECT_EQ(test::EnabledButtons(*form), c.enabled) << c.before;
-  }
-}
-
-TEST_F(MainFormTest, CancellingAddLeavesTheListAsItWas) {
-  const std::string a = dir / "A.MTD";
-  Add(FilterEntry::kPackages, {a, a});
-  dialogs->WillCancelOpen();
-  form->BAddLog->click();
-  EXPECT_EQ(test::ListEntries(*form), (Entries{a, a}));
-  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
-}
-
-TEST_F(MainFormTest, AListFileThatCannotBeReadEndsAddWithItsError) {
-  const std::string missing = dir / "missing.lst";
-  const std::string logs = dir.Write("logs.lst", "one.log\r\ntwo.log\r\n");
-  const struct {
-    const char* before;
-    FilterEntry entry;
-    std::string file;
-    Entries left;
-  } cases[] = {
-      // The mode changes, so the list is emptied before the file is read.
-      {"a list of packages", FilterEntry::kPackages, dir / "A.MTD", {}},
-      // The mode stays, so the list keeps its entries.
-      {"a list from a list file", FilterEntry::kListFiles, logs, {"one.log", "two.log"}},
-  };
-  for (const auto& c : cases) {
-    Restart();
-    Add(c.entry, {c.file});
-    Add(FilterEntry::kListFiles, {missing});
-    EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot open file " + missing})
-        << c.before;
-    EXPECT_EQ(form->ProcessMode, RunMode::pmListRun) << c.before;
-    EXPECT_EQ(test::ListEntries(*form), c.left) << c.before;
-    // Remove, Process and Save list stay disabled until an Add succeeds.
-    EXPECT_EQ(test::EnabledButtons(*form), "BAddLog BClearAll BExit") << c.before;
-  }
-}
-
-TEST_F(MainFormTest, TheOpenDialogKeepsItsSettingsAndTheLastConfirmedEntry) {
-  Add(FilterEntry::kFont, {dir / "fonts/F.TAB"});
-  dialogs->WillCancelOpen();
-  form->BAddLog->click();
-  ASSERT_EQ(dialogs->open_requests.size(), 2u);
-  const gui::OpenFilesRequest& first = dialogs->open_requests[0];
-  EXPECT_EQ(first.title, "Select file...");
-  EXPECT_EQ(first.filter, gui::SelectLogFilter());
-  EXPECT_EQ(first.filter_entry, 1);
-  EXPECT_EQ(first.folder, QDir::toNativeSeparators(QDir::currentPath()));
-  const gui::OpenFilesRequest& second = dialogs->open_requests[1];
-  EXPECT_EQ(second.filter_entry, 3);
-  EXPECT_EQ(second.folder.toStdString(), dir / "fonts");
-}
-
-// --- Remove and Clear ---------------------------------------------------------
-
-TEST_F(MainFormTest, RemoveTakesOutTheSelectedEntriesAndMarksTheLastOneCurrent) {
+TEST_F(MainFormTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows) {
   const Entries all = {dir / "A.MTD", dir / "B.MTD", dir / "C.MTD", dir / "D.MTD"};
   const struct {
     std::vector<int> selected;
     Entries left;
   } cases[] = {
       {{1, 2}, {all[0], all[3]}},
-      {{0, 2}, {all[1], all[3]}},
       {{3}, {all[0], all[1], all[2]}},
       {{}, all},
   };
@@ -388,99 +237,21 @@ TEST_F(MainFormTest, RemoveTakesOutTheSelectedEntriesAndMarksTheLastOneCurrent) 
     Select(c.selected);
     form->BRemLog->click();
     EXPECT_EQ(test::ListEntries(*form), c.left) << c.selected.size();
+    EXPECT_EQ(form->Model().Entries(), c.left) << c.selected.size();
+    // The last entry takes the focus mark without being selected.
     EXPECT_EQ(form->LogList->currentRow(), static_cast<int>(c.left.size()) - 1);
     EXPECT_TRUE(form->LogList->selectedItems().isEmpty());
   }
 }
 
-TEST_F(MainFormTest, ClearKeepsTheRunMode) {
-  Add(FilterEntry::kText, {dir / "M.OFS"});
-  form->BClearAll->click();
-  EXPECT_EQ(test::ListEntries(*form), Entries{});
-  EXPECT_EQ(form->ProcessMode, RunMode::pmText);
-}
-
-// --- Save list and Save results -------------------------------------------------
-
-TEST_F(MainFormTest, ASavedListComesBackWithTheSameEntriesInTheSameOrder) {
-  const Entries entries = {dir / "B.MTD", dir / "A.MTD", dir / "B.MTD",
-                           dir / "Игра/МЕНЮ.MAD"};
-  Add(FilterEntry::kPackages, entries);
-  const std::string list = dir / "lists/project.lst";
-  fs::create_directories(dir / "lists");
-  dialogs->WillSaveAs(list);
-  form->BSaveList->click();
-  EXPECT_EQ(test::ReadFile(list), entries[0] + "\r\n" + entries[1] + "\r\n" + entries[2] + "\r\n" +
-                                      entries[3] + "\r\n");
-  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{});
-  EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
-  EXPECT_EQ(form->CurrentFolder().toStdString(), dir / "lists");
-
-  form->BClearAll->click();
-  Add(FilterEntry::kListFiles, {list});
-  EXPECT_EQ(test::ListEntries(*form), entries);
-}
-
-TEST_F(MainFormTest, TheSaveDialogsHaveTheirOwnTitlesFiltersAndExtensions) {
-  dialogs->WillCancelSave();
-  form->BSaveListClick();
+TEST_F(MainFormTest, StopAndSaveResultsReachTheModel) {
+  EXPECT_FALSE(form->Model().StopRequested());
+  form->StopClick();
+  EXPECT_TRUE(form->Model().StopRequested());
   dialogs->WillCancelSave();
   form->SaveLogClick();
-  ASSERT_EQ(dialogs->save_requests.size(), 2u);
-  const gui::SaveFileRequest& list = dialogs->save_requests[0];
-  EXPECT_EQ(list.title, "Select file...");
-  EXPECT_EQ(list.filter, gui::kSaveListFilter);
-  EXPECT_EQ(list.default_suffix, "lst");
-  const gui::SaveFileRequest& results = dialogs->save_requests[1];
-  EXPECT_EQ(results.title, "Select target...");
-  EXPECT_EQ(results.filter, gui::kSaveResultsFilter);
-  EXPECT_EQ(results.default_suffix, "txt");
-}
-
-TEST_F(MainFormTest, AListThatCannotBeWrittenShowsItsErrorAndChangesNothing) {
-  Add(FilterEntry::kPackages, {dir / "A.MTD"});
-  const std::string target = dir / "no such folder/project.lst";
-  dialogs->WillSaveAs(target);
-  form->BSaveList->click();
-  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot create file " + target});
-  EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
-  EXPECT_FALSE(fs::exists(target));
-}
-
-TEST_F(MainFormTest, SaveResultsWritesRtfAndNamesTheFileWithoutItsFolder) {
-  form->Results->setPlainText("first line\nsecond line");
-  form->SaveLog->setEnabled(true);
-  const std::string target = dir / "journal.txt";
-  dialogs->WillSaveAs(target);
-  form->SaveLog->click();
-  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"info:Operation status|journal.txt"});
-  EXPECT_FALSE(form->SaveLog->isEnabled());
-  const std::string rtf = test::ReadFile(target);
-  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-  EXPECT_NE(rtf.find("first line\\par\r\nsecond line"), std::string::npos);
-  EXPECT_EQ(form->CurrentFolder().toStdString(), dir.Path());
-}
-
-TEST_F(MainFormTest, AJournalThatCannotBeWrittenShowsItsErrorOnly) {
-  form->Results->setPlainText("a line");
-  form->SaveLog->setEnabled(true);
-  const std::string target = dir / "missing/journal.txt";
-  dialogs->WillSaveAs(target);
-  form->SaveLog->click();
-  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot create file " + target});
-  EXPECT_TRUE(form->SaveLog->isEnabled());
-}
-
-TEST_F(MainFormTest, OnlyConfirmedDialogsMoveTheCurrentFolder) {
-  const QString start = form->CurrentFolder();
-  dialogs->WillCancelOpen();
-  form->BAddLog->click();
-  dialogs->WillCancelSave();
-  form->BSaveListClick();
-  EXPECT_EQ(form->CurrentFolder(), start);
-  fs::create_directories(dir / "one");
-  Add(FilterEntry::kPackages, {dir / "one/A.MTD", dir / "two/B.MTD"});
-  EXPECT_EQ(form->CurrentFolder().toStdString(), dir / "one");
+  ASSERT_EQ(dialogs->save_requests.size(), 1u);
+  EXPECT_EQ(dialogs->save_requests[0].title, "Select target...");
 }
 
 // --- Dropped files ---------------------------------------------------------------
@@ -500,41 +271,15 @@ TEST_F(MainFormTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
   EXPECT_TRUE(drop.isAccepted());
   test::DeliverPostedEvents();
   EXPECT_EQ(test::ListEntries(*form), (Entries{a, b}));
-  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
+  EXPECT_EQ(form->Model().ProcessMode(), RunMode::pmPackage);
   EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
 }
 
-TEST_F(MainFormTest, DropsFollowTheRulesOfAdd) {
-  const std::string lst = dir.Write("p.lst", "one.log\r\ntwo.log\r\n");
-  const std::string mtd = dir / "A.MTD", ofs = dir / "M.OFS", log = dir / "r.log";
-  const struct {
-    const char* what;
-    std::vector<Entries> drops;
-    Entries list;
-    RunMode mode;
-    int boxes;
-  } cases[] = {
-      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, RunMode::pmPackage, 0},
-      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, RunMode::pmText, 0},
-      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::pmListRun, 0},
-      {"logs", {{log, log}}, {log, log}, RunMode::pmLogRun, 0},
-      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, RunMode::pmPackage, 1},
-      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, RunMode::pmPackage, 1},
-  };
-  for (const auto& c : cases) {
-    Restart();
-    for (const Entries& drop : c.drops) {
-      QStringList paths;
-      for (const std::string& path : drop) paths << QString::fromStdString(path);
-      form->AddDroppedFiles(paths);
-    }
-    EXPECT_EQ(test::ListEntries(*form), c.list) << c.what;
-    EXPECT_EQ(form->ProcessMode, c.mode) << c.what;
-    ASSERT_EQ(static_cast<int>(dialogs->boxes.size()), c.boxes) << c.what;
-    if (c.boxes > 0) {
-      EXPECT_EQ(dialogs->boxes[0].rfind("warning:Cannot add ", 0), 0u) << c.what;
-    }
-  }
+TEST_F(MainFormTest, ARefusedDropShowsTheModelsWarning) {
+  form->AddDroppedFiles({QString::fromStdString(dir / "A.MTD"), QString::fromStdString(dir / "M.OFS")});
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].rfind("warning:Cannot add these files together", 0), 0u);
+  EXPECT_EQ(test::ListEntries(*form), Entries{});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_kinds.h"
 #include "gui/file_filters.h"
 #include "support/test_support.h"
 
@@ -108,15 +109,15 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
     TypeName(dialog, "\"b.log\" \"a.log\"");
     Accept(dialog);
   }});
-  const auto picked = dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 3,
-                                                  Q(dir / "logs")});
+  const auto picked = dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 3,
+                                                  dir / "logs"});
   EXPECT_EQ(title, "Select file...");
   EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
                                 "Project list files (*.lst)", "Log files (*.log)",
                                 "Vantor Packages, TIM images as BMP"}));
   EXPECT_EQ(shown_entry, 3);
   ASSERT_TRUE(picked.has_value());
-  EXPECT_EQ(picked->files, (QStringList{Q(b), Q(a)}));
+  EXPECT_EQ(picked->files, (std::vector<std::string>{b, a}));
   EXPECT_EQ(picked->filter_entry, 5);
 }
 
@@ -129,7 +130,7 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
       Accept(dialog);
     }});
     const auto picked =
-        dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 1, Q(dir.Path())});
+        dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 1, dir.Path()});
     ASSERT_TRUE(picked.has_value()) << entry;
     EXPECT_EQ(picked->filter_entry, entry);
   }
@@ -137,13 +138,13 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
 
 TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.OpenFiles(nullptr, {"Select file...", gui::SelectLogFilter(), 1,
-                                           Q(dir.Path())}));
+  EXPECT_FALSE(dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 1,
+                                           dir.Path()}));
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.SaveFile(nullptr, {"Select file...", gui::kSaveListFilter, "lst",
-                                          Q(dir.Path())}));
+  EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::kSaveListFilter, "lst",
+                                          dir.Path()}));
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.ChooseFolder(nullptr, Q(dir.Path())));
+  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
 }
 
 TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
@@ -154,9 +155,9 @@ TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
     const char* file;
     const char* shown;
   } cases[] = {
-      {"project", gui::kSaveListFilter, "lst", "project.lst", "Project list files (*.lst)"},
-      {"journal", gui::kSaveResultsFilter, "txt", "journal.txt", "Text files (*.txt)"},
-      {"journal.rtf", gui::kSaveResultsFilter, "txt", "journal.rtf", "Text files (*.txt)"},
+      {"project", app::kSaveListFilter, "lst", "project.lst", "Project list files (*.lst)"},
+      {"journal", app::kSaveResultsFilter, "txt", "journal.txt", "Text files (*.txt)"},
+      {"journal.rtf", app::kSaveResultsFilter, "txt", "journal.rtf", "Text files (*.txt)"},
   };
   for (const auto& c : cases) {
     QStringList texts;
@@ -165,10 +166,10 @@ TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
       TypeName(dialog, c.typed);
       Accept(dialog);
     }});
-    const auto path = dialogs.SaveFile(nullptr, {"Select target...", c.filter, c.suffix,
-                                                 Q(dir.Path())});
+    const auto path = dialogs.SaveFile({"Select target...", c.filter, c.suffix,
+                                                 dir.Path()});
     ASSERT_TRUE(path.has_value()) << c.typed;
-    EXPECT_EQ(path->toStdString(), dir / c.file);
+    EXPECT_EQ(*path, dir / c.file);
     EXPECT_EQ(texts, QStringList{c.shown});
   }
 }
@@ -185,10 +186,10 @@ TEST_F(QtDialogsTest, TheSaveDialogAsksBeforeReplacingAFile) {
                   Click(box, QMessageBox::Yes);
                 }});
   const auto path =
-      dialogs.SaveFile(nullptr, {"Select file...", gui::kSaveListFilter, "lst", Q(dir.Path())});
+      dialogs.SaveFile({"Select file...", app::kSaveListFilter, "lst", dir.Path()});
   EXPECT_TRUE(question.contains("project.lst")) << question.toStdString();
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(path->toStdString(), older);
+  EXPECT_EQ(*path, older);
 }
 
 TEST_F(QtDialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
@@ -205,11 +206,11 @@ TEST_F(QtDialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
                   question = qobject_cast<QMessageBox*>(box)->text();
                   Click(box, QMessageBox::Yes);
                 }});
-  const auto folder = dialogs.ChooseFolder(nullptr, Q(dir.Path()));
+  const auto folder = dialogs.ChooseFolder(dir.Path());
   EXPECT_TRUE(choose_usable);
   EXPECT_EQ(question.toStdString(), "The folder \"" + wanted + "\" does not exist.\nCreate it?");
   ASSERT_TRUE(folder.has_value());
-  EXPECT_EQ(folder->toStdString(), wanted);
+  EXPECT_EQ(*folder, wanted);
   EXPECT_TRUE(fs::is_directory(wanted));
 }
 
@@ -226,7 +227,7 @@ TEST_F(QtDialogsTest, TheFolderChooserStaysOpenWhenTheUserDeclinesToCreate) {
                 },
                 // The chooser again: still open, and now cancelled.
                 Reject});
-  EXPECT_FALSE(dialogs.ChooseFolder(nullptr, Q(dir.Path())));
+  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
   EXPECT_EQ(questions, 1);
   EXPECT_FALSE(fs::exists(wanted));
 }
@@ -239,26 +240,27 @@ TEST_F(QtDialogsTest, TheFolderChooserTakesAnExistingFolderWithoutAQuestion) {
     TypeName(dialog, "work");
     Accept(dialog);
   }});
-  const auto folder = dialogs.ChooseFolder(nullptr, Q(dir.Path()));
+  const auto folder = dialogs.ChooseFolder(dir.Path());
   EXPECT_EQ(start.toStdString(), dir.Path());
   ASSERT_TRUE(folder.has_value());
-  EXPECT_EQ(folder->toStdString(), dir / "work");
+  EXPECT_EQ(*folder, dir / "work");
 }
 
 TEST_F(QtDialogsTest, MessageBoxesShowTheirTextCaptionAndIcon) {
   QWidget window;
   window.setWindowTitle("Extract\\Insert Tool");
+  dialogs.SetParent(&window);
   const struct {
     std::function<void()> show;
     const char* caption;
     const char* text;
     QMessageBox::Icon icon;
   } cases[] = {
-      {[&] { dialogs.Information(&window, "Operation complete!", "Process status:"); },
+      {[&] { dialogs.Information("Operation complete!", "Process status:"); },
        "Process status:", "Operation complete!", QMessageBox::Information},
-      {[&] { dialogs.Error(&window, "Cannot open file /x"); }, "Extract\\Insert Tool",
+      {[&] { dialogs.Error("Cannot open file /x"); }, "Extract\\Insert Tool",
        "Cannot open file /x", QMessageBox::Critical},
-      {[&] { dialogs.Warning(&window, "Cannot add these files together"); },
+      {[&] { dialogs.Warning("Cannot add these files together"); },
        "Extract\\Insert Tool", "Cannot add these files together", QMessageBox::Warning},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,10 @@
-// The saved journal: the RTF text itself, and the Cyrillic read back by real
-// RTF readers from Debian's packages when they are installed.
-
-#include "gui/rtf_journal.h"
+// The journal saved from the window after a real run: the Cyrillic read back
+// by real RTF readers from Debian's packages when they are installed.
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QString>
 #include <QTextEdit>
@@ -25,51 +24,6 @@ namespace eitool {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kHead =
-    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049"
-    "{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}}\r\n"
-    "\\viewkind4\\uc1\\pard\\f0\\fs16 ";
-const std::string kTail = "\r\n}\r\n";
-
-QStringList Lines(const std::vector<std::string>& lines) {
-  QStringList list;
-  for (const std::string& line : lines) list << QString::fromStdString(line);
-  return list;
-}
-
-TEST(JournalRtf, LinesBecomeParagraphsWithEveryCharacterEscapedAsRtfWants) {
-  const struct {
-    std::vector<std::string> lines;
-    std::string body;
-  } cases[] = {
-      {{}, ""},
-      {{"LOGO.TIM extracted."}, "LOGO.TIM extracted."},
-      {{"one", "", "three"}, "one\\par\r\n\\par\r\nthree"},
-      {{"C:\\work\\{x}"}, "C:\\\\work\\\\\\{x\\}"},
-      {{"a\tb"}, "a\\tab b"},
-      {{"bell\a gone"}, "bell gone"},
-      // Cyrillic: the Unicode value, then the Windows-1251 byte.
-      {{"ЛОГО.TIM"}, "\\u1051\\'cb\\u1054\\'ce\\u1043\\'c3\\u1054\\'ce.TIM"},
-      {{"Ёё №"}, "\\u1025\\'a8\\u1105\\'b8 \\u8470\\'b9"},
-      // Beyond the code page: the Unicode value and a question mark; above
-      // U+7FFF the value is written negative, as RTF's 16-bit numbers are.
-      {{"ü"}, "\\u252?"},
-      {{"\xEF\xBC\xA1"}, "\\u-223?"},
-      {{"😀"}, "\\u-10179?\\u-8704?"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(gui::JournalRtf(Lines(c.lines)), kHead + c.body + kTail)
-        << (c.lines.empty() ? "(no lines)" : c.lines.front());
-  }
-}
-
-TEST(JournalRtf, SavingReplacesAnEarlierFile) {
-  test::TempDir dir;
-  const std::string path = dir.Write("journal.txt", "older text");
-  gui::SaveJournalRtf(path, Lines({"new"}));
-  EXPECT_EQ(test::ReadFile(path), kHead + "new" + kTail);
-}
 
 // Runs a shell command and returns what it printed, or nothing when it failed.
 std::optional<std::string> Output(const std::string& command) {

@@ -17,7 +17,7 @@
 
 #include "gui/file_list_box.h"
 #include "gui/main_form.h"
-#include "gui/rtf_journal.h"
+#include "app/journal_rtf.h"
 #include "gui_test_support.h"
 #include "support/test_support.h"
 
@@ -76,17 +76,17 @@ TEST_F(RunTest, AnEmptyListDoesNothingAtAll) {
 TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
   Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
   form->Results->setPlainText("an older journal");
-  const QString folder_before = form->CurrentFolder();
+  const std::string folder_before = form->Model().CurrentFolder();
   dialogs.WillCancelFolder();
   form->BProcess->click();
-  EXPECT_EQ(dialogs.folder_starts, std::vector<QString>{folder_before});
+  EXPECT_EQ(dialogs.folder_starts, std::vector<std::string>{folder_before});
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_EQ(test::JournalLines(*form), Entries{});
   EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
   EXPECT_EQ(form->CurrentMessage->text(), "");
   EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
-  EXPECT_EQ(form->WorkDir(), folder_before);
-  EXPECT_FALSE(fs::exists(folder_before.toStdString() + "/result.log"));
+  EXPECT_EQ(form->Model().WorkDir(), folder_before);
+  EXPECT_FALSE(fs::exists(folder_before + "/result.log"));
   EXPECT_FALSE(fs::exists(dir / "game/TIM"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
 TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
   const std::string data = CopySample("DATA.MTD");
   Add(FilterEntry::kPackagesTimAsBmp, {data});
-  EXPECT_EQ(form->ProcessMode, RunMode::pmPackage);
+  EXPECT_EQ(form->Model().ProcessMode(), RunMode::pmPackage);
   const std::string work = Folder("work");
   Process(work);
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.TIM.bmp"));
@@ -130,7 +130,7 @@ TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   EXPECT_TRUE(form->SaveLog->isEnabled());
   dialogs.WillSaveAs(dir / "empty.txt");
   form->SaveLog->click();
-  EXPECT_EQ(test::ReadFile(dir / "empty.txt"), gui::JournalRtf({}));
+  EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
 }
 
 TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
@@ -140,7 +140,7 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
   const std::string work = Folder("work");
   Process(work);
 
-  EXPECT_EQ(dialogs.folder_starts, std::vector<QString>{QString::fromStdString(dir / "game")});
+  EXPECT_EQ(dialogs.folder_starts, std::vector<std::string>{dir / "game"});
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_EQ(test::JournalLines(*form),
             (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
@@ -157,9 +157,9 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
   EXPECT_EQ(form->Progress->value(), 0);
   EXPECT_EQ(form->Total->value(), 0);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
-  EXPECT_EQ(form->WorkDir().toStdString(), work);
-  EXPECT_EQ(form->CurrentFolder().toStdString(), work);
-  EXPECT_FALSE(form->Running());
+  EXPECT_EQ(form->Model().WorkDir(), work);
+  EXPECT_EQ(form->Model().CurrentFolder(), work);
+  EXPECT_FALSE(form->Model().Running());
 }
 
 TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
@@ -211,7 +211,7 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   // labels theirs; the list commands are usable again.
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " Stop");
   EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
-  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->Model().Running());
 
   // The next run works.
   form->BClearAll->click();
@@ -247,7 +247,7 @@ class SteppedRunTest : public ::testing::Test {
     form->BAddLog->click();
     dialogs.WillChoose(dir.Path());
     form->BProcess->click();
-    runner.WaitUntilPaused();
+    test::WaitUntilPaused(runner);
   }
 
   test::TempDir dir;
@@ -259,7 +259,7 @@ class SteppedRunTest : public ::testing::Test {
 TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) {
   StartRun({"A.MTD", "B.MTD"});
   // In the first file: Stop on, Save results off, the journal has the focus.
-  EXPECT_TRUE(form->Running());
+  EXPECT_TRUE(form->Model().Running());
   EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
   EXPECT_EQ(form->focusWidget(), form->Results);
   EXPECT_EQ(test::JournalLines(*form), Entries{"Handled A.MTD"});
@@ -272,40 +272,27 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
 
   // Between the files: Stop off, Save results on (the journal has a line).
   runner.Resume();
-  runner.WaitUntilPaused();
+  test::WaitUntilPaused(runner);
   EXPECT_EQ(test::EnabledButtons(*form), "BExit SaveLog");
   // In the second file.
   runner.Resume();
-  runner.WaitUntilPaused();
+  test::WaitUntilPaused(runner);
   EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
   runner.Resume();
-  runner.WaitUntilPaused();
+  test::WaitUntilPaused(runner);
   runner.Resume();
   test::WaitForRunEnd(*form);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
 }
 
-TEST_F(SteppedRunTest, ToolBarButtonsGetBackTheStateTheyHadWhenTheRunBegan) {
-  StartRun({"A.MTD"});
-  // Whatever happened before: here Clear and Save list were off at the start.
-  runner.Abandon();
-  test::WaitForRunEnd(*form);
-  form->BClearAll->setEnabled(false);
-  form->BSaveList->setEnabled(false);
-  dialogs.WillChoose(dir.Path());
-  form->BProcess->click();
-  test::WaitForRunEnd(*form);
-  EXPECT_EQ(test::EnabledButtons(*form), "BAddLog BRemLog BProcess BExit SaveLog");
-}
-
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
   form->Stop->click();
   EXPECT_FALSE(form->Stop->isEnabled());
-  EXPECT_TRUE(form->StopRequested());
+  EXPECT_TRUE(form->Model().StopRequested());
   runner.Resume();
-  runner.WaitUntilPaused();
+  test::WaitUntilPaused(runner);
   runner.Resume();
   test::WaitForRunEnd(*form);
   EXPECT_EQ(runner.FilesStarted(), 1);
@@ -334,15 +321,15 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
     form->BAddLog->click();
     dialogs.WillChoose(dir.Path());
     form->BProcess->click();
-    stepped.WaitUntilPaused();
+    test::WaitUntilPaused(stepped);
 
     c.close(*form);
     EXPECT_FALSE(closed) << c.how;
     EXPECT_TRUE(form->isVisible()) << c.how;
-    EXPECT_TRUE(form->StopRequested()) << c.how;
+    EXPECT_TRUE(form->Model().StopRequested()) << c.how;
     EXPECT_FALSE(form->Stop->isEnabled()) << c.how;
     stepped.Resume();
-    stepped.WaitUntilPaused();
+    test::WaitUntilPaused(stepped);
     stepped.Resume();
     test::WaitForRunEnd(*form);
     EXPECT_TRUE(closed) << c.how;

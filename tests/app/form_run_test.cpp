@@ -1,0 +1,261 @@
+// Runs from the form: the folder chooser, the engine on its worker thread,
+// the commands during and after a run, Stop, closing during a run, errors,
+// and the reports of a run that outlives its form.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form_model.h"
+#include "app/journal_rtf.h"
+#include "app_test_support.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using app::Command;
+using Entries = std::vector<std::string>;
+
+constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+const std::string kOperationComplete = "info:Process status:|Operation complete!";
+
+std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
+
+// A form over the real engine, or over the stepped stand-in.
+class FormRunTest : public ::testing::Test {
+ protected:
+  explicit FormRunTest(app::RunWorker::Runner runner = RunProcess)
+      : model(std::make_unique<app::FormModel>(dialogs, ui, app::FormSettings{dir.Path(), {}},
+                                               std::move(runner))) {
+    model->SetView(&view);
+  }
+
+  std::string CopySample(const std::string& name) {
+    fs::create_directories(dir / "game");
+    fs::copy_file(Sample(name), dir / ("game/" + name), fs::copy_options::overwrite_existing);
+    return dir / ("game/" + name);
+  }
+
+  std::string Folder(const std::string& name) {
+    fs::create_directories(dir / name);
+    return dir / name;
+  }
+
+  void Add(FilterEntry entry, const Entries& files) {
+    dialogs.WillPick(entry, files);
+    model->AddLog();
+  }
+
+  // Runs the listed files into `folder` and waits for the run's end.
+  void Process(const std::string& folder) {
+    dialogs.WillChoose(folder);
+    model->Process();
+    test::WaitForRunEnd(ui, view);
+  }
+
+  std::string Enabled() const { return test::EnabledCommands(*model); }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  test::QueuedUiThread ui;
+  test::RecordingView view;
+  std::unique_ptr<app::FormModel> model;
+};
+
+TEST_F(FormRunTest, AnEmptyListDoesNothingAtAll) {
+  model->Process();
+  model->Check();
+  EXPECT_TRUE(dialogs.folder_starts.empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(view.calls.empty());
+}
+
+TEST_F(FormRunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
+  Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
+  const std::string folder_before = model->CurrentFolder();
+  view.calls.clear();
+  dialogs.WillCancelFolder();
+  model->Process();
+  EXPECT_EQ(dialogs.folder_starts, Entries{folder_before});
+  EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
+  EXPECT_EQ(view.calls, (Entries{"journal-cleared", "run-finished"}));
+  EXPECT_EQ(Enabled(), kAllListCommands);
+  EXPECT_EQ(model->WorkDir(), folder_before);
+  EXPECT_FALSE(model->Running());
+  EXPECT_FALSE(fs::exists(folder_before + "/result.log"));
+}
+
+TEST_F(FormRunTest, AnExtractionRunFillsTheJournalAndGivesTheCommandsBack) {
+  const std::string data = CopySample("DATA.MTD");
+  Add(FilterEntry::kPackages, {data});
+  const std::string work = Folder("work");
+  // A folder as a dialog may give it, with a separator at its end.
+  Process(work + "/");
+  EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
+  EXPECT_EQ(model->JournalLines(), (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.",
+                                            "SKY.TIM extracted.", "TITLE.BMP extracted."}));
+  EXPECT_TRUE(fs::exists(work + "/result.log"));
+  EXPECT_EQ(model->WorkDir(), work);
+  EXPECT_EQ(model->CurrentFolder(), work);
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_GT(view.focus_journal, 0);
+
+  // Save results writes what the journal holds.
+  dialogs.WillSaveAs(dir / "journal.txt");
+  model->SaveResults();
+  EXPECT_EQ(test::ReadFile(dir / "journal.txt"), app::JournalRtf(model->JournalLines()));
+  EXPECT_EQ(dialogs.boxes.back(), "info:Operation status|journal.txt");
+  EXPECT_FALSE(model->Enabled(Command::SaveLog));
+}
+
+TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
+  Process(work);
+  fs::remove(work + "/TIM/DATA_LOGO.tim");
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  const std::string out = Folder("out");
+  dialogs.WillChoose(out);
+  model->Check();
+  EXPECT_FALSE(model->Enabled(Command::Check));  // held while the check runs
+  test::WaitForRunEnd(ui, view);
+  ASSERT_EQ(model->JournalLines().size(), 2u);
+  EXPECT_EQ(model->JournalLines()[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_TRUE(model->Enabled(Command::Check));
+}
+
+TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
+  const std::string missing = dir / "game/GONE.MTD";
+  const std::string menu = CopySample("MENU.MAD");
+  Add(FilterEntry::kPackages, {missing, menu});
+  const std::string work = Folder("work");
+  Process(work);
+  EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
+  // Stop keeps its state from the failed file; the list commands are back.
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " Stop");
+  EXPECT_FALSE(model->Running());
+
+  model->ClearAll();
+  Add(FilterEntry::kPackages, {menu});
+  Process(work);
+  EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+}
+
+TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
+  const std::string bare = dir.Write(
+      "game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
+  Add(FilterEntry::kPackages, {bare});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
+  EXPECT_EQ(Enabled(), kAllListCommands);
+}
+
+// The form over the stepped stand-in, to look at it in the middle of a run.
+class SteppedFormRunTest : public FormRunTest {
+ protected:
+  SteppedFormRunTest() : FormRunTest(runner.Runner()) {}
+  ~SteppedFormRunTest() override {
+    runner.Abandon();
+    model.reset();
+  }
+
+  void StartRun(const Entries& files) {
+    Add(FilterEntry::kPackages, files);
+    dialogs.WillChoose(dir.Path());
+    model->Process();
+    Paused();
+  }
+
+  // Waits for the run's next pause and takes in what it reported so far.
+  void Paused() {
+    runner.WaitUntilPaused();
+    ui.RunPosted();
+  }
+
+  test::SteppedRunner runner;
+};
+
+TEST_F(SteppedFormRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
+  StartRun({"A.MTD", "B.MTD"});
+  EXPECT_TRUE(model->Running());
+  EXPECT_EQ(Enabled(), "BExit Stop");
+  EXPECT_FALSE(model->DropsAllowed());
+  EXPECT_EQ(model->JournalLines(), Entries{"Handled A.MTD"});
+
+  // Neither a second run nor a change of the list can start meanwhile.
+  model->Process();
+  model->Check();
+  model->AddLog();
+  model->AddDropped({dir / "C.MTD"});
+  model->RemoveSelected({0});
+  model->ClearAll();
+  EXPECT_EQ(dialogs.folder_starts.size(), 1u);
+  EXPECT_EQ(dialogs.open_requests.size(), 1u);
+  EXPECT_EQ(model->Entries(), (Entries{"A.MTD", "B.MTD"}));
+
+  // Between the files: Stop off, Save results on (the journal has a line).
+  runner.Resume();
+  Paused();
+  EXPECT_EQ(Enabled(), "BExit SaveLog");
+  // In the second file.
+  runner.Resume();
+  Paused();
+  EXPECT_EQ(Enabled(), "BExit Stop");
+  runner.Resume();
+  Paused();
+  runner.Resume();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_TRUE(model->DropsAllowed());
+  EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
+}
+
+TEST_F(SteppedFormRunTest, StopEndsTheRunAfterTheFileInHand) {
+  StartRun({"A.MTD", "B.MTD", "C.MTD"});
+  model->StopRun();
+  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_TRUE(model->StopRequested());
+  runner.Resume();
+  Paused();
+  runner.Resume();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(runner.FilesStarted(), 1);
+  EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+}
+
+TEST_F(SteppedFormRunTest, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
+  StartRun({"A.MTD", "B.MTD"});
+  EXPECT_FALSE(model->RequestClose());
+  EXPECT_TRUE(model->StopRequested());
+  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_EQ(model->Status(), "Stopping: the window closes when the file in hand is done.");
+  runner.Resume();
+  Paused();
+  runner.Resume();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(view.calls.back(), "close");
+  EXPECT_EQ(runner.FilesStarted(), 1);
+  // The user asked to leave: no closing box holds the window open.
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(model->RequestClose());
+}
+
+TEST_F(SteppedFormRunTest, ReportsLeftBehindByAFormThatIsGoneAreDropped) {
+  StartRun({"A.MTD", "B.MTD"});
+  runner.Abandon();
+  model.reset();  // stops and joins the run; its last reports stay queued
+  ui.RunPosted();
+  EXPECT_EQ(dialogs.boxes, Entries{});
+}
+
+}  // namespace
+}  // namespace eitool
