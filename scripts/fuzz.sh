@@ -7,6 +7,8 @@
 # each target's output is in build/fuzz/logs/<target>.log. Exits non-zero
 # when any target found something.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# FUZZ_TIMEOUT (default 10) is the seconds one input may take before it counts
+# as a hang; raise it when the machine is busy with other work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,7 +50,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   # Inputs grown by earlier runs stay; the starting inputs are added.
   cp -n fuzz/corpus/"$target"/* "$corpus"/
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
+  options=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048
            -max_len="${max_len[$target]}" -print_final_stats=1
            -artifact_prefix="$findings"/)
   [ -f fuzz/dict/"$target".dict ] && options+=(-dict=fuzz/dict/"$target".dict)
