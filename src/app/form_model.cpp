@@ -195,8 +195,10 @@ void FormModel::SaveResults() {
   const std::optional<std::string> path = dialogs_.SaveFile(request);
   if (!path) return;
   MoveCurrentFolderTo(*path);
+  std::optional<std::vector<std::string>> shown;
+  if (view_ != nullptr) shown = view_->JournalAsShown();
   try {
-    SaveJournalRtf(*path, journal_);
+    SaveJournalRtf(*path, shown ? *shown : journal_);
   } catch (const std::exception& error) {
     dialogs_.Error(error.what());
     return;

@@ -62,6 +62,9 @@ class FormView {
   virtual void CloseWindow() = 0;
   /// A Process or Check command has ended: its last box was shown.
   virtual void RunFinished() {}
+  /// The journal as the window shows it, where the user may have edited it
+  /// before saving; nothing when the view shows exactly JournalLines().
+  virtual std::optional<std::vector<std::string>> JournalAsShown() const { return std::nullopt; }
 };
 
 /// Where the form starts.

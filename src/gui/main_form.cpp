@@ -221,6 +221,13 @@ void TMainForm::JournalLineAdded(const std::string& line) {
   if (showing_end) scroll->setValue(scroll->maximum());
 }
 
+// The journal box can be edited: Save results writes what it shows.
+std::optional<std::vector<std::string>> TMainForm::JournalAsShown() const {
+  std::vector<std::string> lines;
+  for (const QString& line : ResultsLines()) lines.push_back(line.toStdString());
+  return lines;
+}
+
 void TMainForm::JournalCleared() { Results->clear(); }
 
 void TMainForm::StatusChanged(const std::string& text) {

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "app/form_model.h"
@@ -114,6 +117,7 @@ class TMainForm : public QWidget, private app::FormView {
   void FocusJournal() override;
   void CloseWindow() override { close(); }
   void RunFinished() override { emit RunEnded(); }
+  std::optional<std::vector<std::string>> JournalAsShown() const override;
 
   QtUiThread ui_;
   app::FormModel model_;

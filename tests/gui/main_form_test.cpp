@@ -254,6 +254,19 @@ TEST_F(MainFormTest, StopAndSaveResultsReachTheModel) {
   EXPECT_EQ(dialogs->save_requests[0].title, "Select target...");
 }
 
+// The journal box can be edited, and Save results writes what it shows.
+TEST_F(MainFormTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
+  form->Results->setPlainText("first line\nsecond line");
+  const std::string target = dir / "journal.txt";
+  dialogs->WillSaveAs(target);
+  form->SaveLogClick();
+  EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"info:Operation status|journal.txt"});
+  const std::string rtf = test::ReadFile(target);
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("first line\\par\r\nsecond line"), std::string::npos);
+  EXPECT_EQ(form->Model().CurrentFolder(), dir.Path());
+}
+
 // --- Dropped files ---------------------------------------------------------------
 
 TEST_F(MainFormTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
