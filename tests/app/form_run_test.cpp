@@ -114,6 +114,28 @@ TEST_F(FormRunTest, AnExtractionRunFillsTheJournalAndGivesTheCommandsBack) {
   EXPECT_FALSE(model->Enabled(Command::SaveLog));
 }
 
+TEST_F(FormRunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  Process(Folder("work"));
+  ASSERT_TRUE(model->Enabled(Command::SaveLog));
+  dialogs.WillCancelFolder();
+  model->Process();
+  EXPECT_TRUE(model->Enabled(Command::SaveLog));
+  dialogs.WillSaveAs(dir / "empty.txt");
+  model->SaveResults();
+  EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
+}
+
+TEST_F(FormRunTest, AJournalThatCannotBeWrittenShowsItsErrorAndKeepsSaveResults) {
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  Process(Folder("work"));
+  const std::string target = dir / "missing/journal.txt";
+  dialogs.WillSaveAs(target);
+  model->SaveResults();
+  EXPECT_EQ(dialogs.boxes.back(), "error:Cannot create file " + target);
+  EXPECT_TRUE(model->Enabled(Command::SaveLog));
+}
+
 TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
   const std::string work = Folder("work");
   Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
