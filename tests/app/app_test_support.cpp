@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <utility>
 
 namespace eitool::test {
@@ -134,6 +135,18 @@ void SteppedRunner::Resume() {
 int SteppedRunner::FilesStarted() {
   std::lock_guard lock(mutex_);
   return files_started_;
+}
+
+std::string SamplePath(const std::string& name) {
+  return std::string(EITOOL_SAMPLES) + "/" + name;
+}
+
+std::string CopySample(const std::string& dir, const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path game = fs::path(dir) / "game";
+  fs::create_directories(game);
+  fs::copy_file(SamplePath(name), game / name, fs::copy_options::overwrite_existing);
+  return (game / name).string();
 }
 
 std::string EnabledCommands(const app::FormModel& model) {

@@ -156,6 +156,11 @@ class RecordingView : public app::FormView {
 /// more run has finished. Not timed: the test's own time limit guards.
 void WaitForRunEnd(QueuedUiThread& ui, const RecordingView& view);
 
+/// A copy of the bundled sample `name` in `dir`/game, for a run to read.
+std::string CopySample(const std::string& dir, const std::string& name);
+/// The bundled sample `name` itself (never to be written).
+std::string SamplePath(const std::string& name);
+
 /// The names of the enabled commands in tool bar order, then Stop and
 /// SaveLog, by the view's control names: e.g. "BAddLog BExit".
 std::string EnabledCommands(const app::FormModel& model);

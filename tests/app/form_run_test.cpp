@@ -25,8 +25,6 @@ using Entries = std::vector<std::string>;
 constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
-std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
-
 // A form over the real engine, or over the stepped stand-in.
 class FormRunTest : public ::testing::Test {
  protected:
@@ -36,11 +34,7 @@ class FormRunTest : public ::testing::Test {
     model->SetView(&view);
   }
 
-  std::string CopySample(const std::string& name) {
-    fs::create_directories(dir / "game");
-    fs::copy_file(Sample(name), dir / ("game/" + name), fs::copy_options::overwrite_existing);
-    return dir / ("game/" + name);
-  }
+  std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
   std::string Folder(const std::string& name) {
     fs::create_directories(dir / name);

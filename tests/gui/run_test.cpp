@@ -30,18 +30,12 @@ using Entries = std::vector<std::string>;
 constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
-std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
-
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
   RunTest() : form(std::make_unique<gui::TMainForm>(dialogs)) {}
 
-  std::string CopySample(const std::string& name) {
-    fs::create_directories(dir / "game");
-    fs::copy_file(Sample(name), dir / ("game/" + name), fs::copy_options::overwrite_existing);
-    return dir / ("game/" + name);
-  }
+  std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
   std::string Folder(const std::string& name) {
     fs::create_directories(dir / name);
@@ -189,7 +183,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>(4, kOperationComplete));
   for (const std::string& folder : {out, listed}) {
     for (const char* name : {"DATA.MTD", "MENU.MAD", "MENU.OFS", "MENU.bin"}) {
-      EXPECT_EQ(test::ReadFile(folder + "/" + name), test::ReadFile(Sample(name)))
+      EXPECT_EQ(test::ReadFile(folder + "/" + name), test::ReadFile(test::SamplePath(name)))
           << folder << "/" << name;
     }
     // Insertion runs write no project log.
