@@ -252,17 +252,22 @@ void FormModel::StartRun(bool check_only) {
 }
 
 void FormModel::HoldCommandsForRun() {
+  running_ = true;
   held_ = enabled_;
   SetEnabled({Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}, false);
   SetProcessEnabled(false);
+  // Drops follow the run, not any one command: the view looks again.
+  Tell([](FormView& view) { view.CommandsChanged(); });
 }
 
 void FormModel::ReleaseCommandsAfterRun() {
+  running_ = false;
   for (const Command command :
        {Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}) {
     SetEnabled(command, held_[static_cast<std::size_t>(command)]);
   }
   SetProcessEnabled(held_[static_cast<std::size_t>(Command::Process)]);
+  Tell([](FormView& view) { view.CommandsChanged(); });
 }
 
 void FormModel::ResultsCleared() {

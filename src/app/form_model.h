@@ -123,7 +123,7 @@ class FormModel : private RunObserver {
   const std::string& CurrentFolder() const { return current_folder_; }
   /// The working folder of the current or last run.
   const std::string& WorkDir() const { return work_dir_; }
-  bool Running() const { return worker_.Active(); }
+  bool Running() const { return running_; }
   /// True once Stop was used (or the window closed) since the last run began.
   bool StopRequested() const { return stop_request_.load(); }
 
@@ -174,6 +174,7 @@ class FormModel : private RunObserver {
   std::string work_dir_;
   bool folder_moved_by_dialog_ = false;
   bool close_requested_ = false;
+  bool running_ = false;  // from the run's start to the handling of its end
   // Declared before the worker, which holds a reference to it.
   std::atomic<bool> stop_request_{false};
   RunWorker worker_;

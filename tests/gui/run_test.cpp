@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -236,6 +240,16 @@ class SteppedRunTest : public ::testing::Test {
     form.reset();
   }
 
+  // Whether the list would take a file dragged over it.
+  bool DragIsAccepted(const std::string& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter(form->LogList->viewport()->rect().center(), Qt::CopyAction, &data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->LogList->viewport(), &enter);
+    return enter.isAccepted();
+  }
+
   void StartRun(const Entries& files) {
     dialogs.WillPick(FilterEntry::kPackages, files);
     form->BAddLog->click();
@@ -258,6 +272,8 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
   EXPECT_EQ(form->focusWidget(), form->Results);
   EXPECT_EQ(test::JournalLines(*form), Entries{"Handled A.MTD"});
 
+  // The list takes no drag meanwhile.
+  EXPECT_FALSE(DragIsAccepted(dir / "C.MTD"));
   // Neither a second run nor a change of the list can start meanwhile.
   form->BProcessClick();
   form->AddDroppedFiles({QString::fromStdString(dir / "C.MTD")});
@@ -278,6 +294,7 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
   test::WaitForRunEnd(*form);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_TRUE(DragIsAccepted(dir / "C.MTD"));
 }
 
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
