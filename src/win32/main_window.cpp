@@ -19,7 +19,9 @@ using app::Command;
 
 constexpr const wchar_t* kWindowClass = L"EitoolMainForm";
 constexpr const wchar_t* kExtractedAtStart = L"Extracted: 0";
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the group box paints only its frame and caption,
+// so the window's own background must be under it.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = 0;
 // The icon's resource number in the program's resources (eitool-gui.rc).
 constexpr int kIconResource = 1;
@@ -194,6 +196,13 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_PAINT:
       Paint();
       return 0;
+    case WM_CTLCOLORSTATIC: {
+      // Labels and the group box on the window's face colour, whatever the theme.
+      const HDC dc = reinterpret_cast<HDC>(w);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
     case kDpiChanged:
       dpi_ = HIWORD(w);
       BuildToolBar();
