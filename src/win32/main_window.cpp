@@ -191,6 +191,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       OnDropFiles(reinterpret_cast<HDROP>(w));
       return 0;
     case WM_CLOSE:
+      // While a modal dialog is up (it disables the window) the model is in
+      // the middle of a command: closing waits until the dialog is answered.
+      if (!IsWindowEnabled(window_)) return 0;
       if (model_.RequestClose()) DestroyWindow(window_);
       return 0;
     case WM_PAINT:
@@ -402,8 +405,9 @@ void MainWindow::OnDropFiles(HDROP drop) {
     paths.push_back(Utf8(path));
   }
   DragFinish(drop);
-  // A drop can be on its way when a run starts.
-  if (model_.DropsAllowed()) model_.AddDropped(paths);
+  // A drop can be on its way when a run starts, or arrive while a modal
+  // dialog of another command is up.
+  if (model_.DropsAllowed() && IsWindowEnabled(window_)) model_.AddDropped(paths);
 }
 
 // --- What the model tells -----------------------------------------------------

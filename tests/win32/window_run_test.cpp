@@ -3,6 +3,7 @@
 // bundled samples over the real engine.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,13 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
   EXPECT_EQ(form.JournalLines(), (Entries{"Handled A.MTD", "Handled B.MTD"}));
   EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_NE(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST_F(SteppedRunTest, TheJournalShowsEachLineAsOneLineWhateverItHolds) {
+  StartRun({"Игра\\МЕНЮ.MAD", "A\r\nB.MTD"});
+  for (int pause = 2; pause <= 4; ++pause) Resume();
+  FinishRun();
+  EXPECT_EQ(form.JournalLines(), (Entries{"Handled Игра\\МЕНЮ.MAD", "Handled A  B.MTD"}));
 }
 
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
@@ -175,6 +183,10 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
                      "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
   // The end of the run: labels emptied, the commands given back.
   EXPECT_EQ(form.Text(winui::kExtracted), "");
+  EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
+  for (const int bar : {winui::kProgress, winui::kTotal}) {
+    EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
+  }
   EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
 
   form.Add(FilterEntry::kText, {table});

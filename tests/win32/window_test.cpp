@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,47 @@ TEST_F(WindowTest, AnIdleWindowClosesByExitOrByTheCloseBox) {
     EXPECT_FALSE(IsWindow(window)) << c.how;
     EXPECT_EQ(own.window->Handle(), nullptr) << c.how;
   }
+}
+
+TEST_F(WindowTest, WhileAModalDialogIsUpTheWindowNeitherClosesNorTakesDrops) {
+  // A modal dialog disables the window it belongs to.
+  EnableWindow(form.Window(), FALSE);
+  SendMessageW(form.Window(), WM_CLOSE, 0, 0);
+  form.Drop({form.dir / "A.MTD"});
+  EXPECT_FALSE(form.destroyed);
+  EXPECT_EQ(form.model->Entries(), Entries{});
+  EnableWindow(form.Window(), TRUE);
+  form.Drop({form.dir / "A.MTD"});
+  EXPECT_EQ(form.ListEntries(), Entries{form.dir / "A.MTD"});
+}
+
+// The journal follows new lines only while it shows its end; a reader who
+// scrolled up keeps the place and the selection.
+TEST_F(WindowTest, TheJournalFollowsNewLinesOnlyFromItsEnd) {
+  const HWND journal = form.Control(winui::kResults);
+  const auto first_visible = [&] { return SendMessageW(journal, EM_GETFIRSTVISIBLELINE, 0, 0); };
+  for (int i = 0; i < 100; ++i) form.window->JournalLineAdded("line " + std::to_string(i));
+  test::PumpMessages();
+  const LRESULT at_end = first_visible();
+  EXPECT_GT(at_end, 50);
+
+  SendMessageW(journal, WM_VSCROLL, SB_TOP, 0);
+  CHARRANGE selected{2, 4};
+  SendMessageW(journal, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+  form.window->JournalLineAdded("read later");
+  EXPECT_EQ(first_visible(), 0);
+  CHARRANGE kept{};
+  SendMessageW(journal, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+  EXPECT_EQ(kept.cpMin, 2);
+  EXPECT_EQ(kept.cpMax, 4);
+
+  SendMessageW(journal, WM_VSCROLL, SB_BOTTOM, 0);
+  form.window->JournalLineAdded("followed");
+  EXPECT_GT(first_visible(), at_end);
+  const Entries lines = form.JournalLines();
+  ASSERT_EQ(lines.size(), 102u);
+  EXPECT_EQ(lines[100], "read later");
+  EXPECT_EQ(lines[101], "followed");
 }
 
 // --- The window's thread ----------------------------------------------------------
