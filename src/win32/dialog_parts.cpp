@@ -12,23 +12,24 @@
 namespace eitool::winui {
 
 std::wstring CommonDialogFilter(std::string_view filter) {
-  std::vector<std::string_view> parts;
+  std::vector<std::wstring> parts;
   while (!filter.empty()) {
     const std::size_t bar = filter.find('|');
-    parts.push_back(filter.substr(0, bar));
+    std::wstring part = Wide(filter.substr(0, bar));
+    // A 0 inside a part would end the whole filter in the dialog's eyes.
+    std::erase(part, L'\0');
+    parts.push_back(std::move(part));
     if (bar == std::string_view::npos) break;
     filter.remove_prefix(bar + 1);
   }
   std::wstring joined;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    // A 0 inside a text would end the filter early in the dialog's eyes.
-    if (parts[i].find('\0') != std::string_view::npos ||
-        parts[i + 1].find('\0') != std::string_view::npos || parts[i + 1].empty()) {
-      continue;
-    }
-    joined += Wide(parts[i]);
+    // An empty half would end the filter early too; the entry keeps its
+    // place, as the model counts the entries.
+    const std::wstring& patterns = parts[i + 1].empty() ? std::wstring(L"*") : parts[i + 1];
+    joined += parts[i].empty() ? patterns : parts[i];
     joined += L'\0';
-    joined += Wide(parts[i + 1]);
+    joined += patterns;
     joined += L'\0';
   }
   joined += L'\0';

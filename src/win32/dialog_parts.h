@@ -11,8 +11,10 @@
 namespace eitool::winui {
 
 /// A "|"-separated filter ("Text files (*.txt)|*.txt|...") as the common
-/// dialogs take it: "Text files (*.txt)\0*.txt\0...\0\0". A text without its
-/// patterns is dropped: the dialog would pair the wrong halves otherwise.
+/// dialogs take it: "Text files (*.txt)\0*.txt\0...\0\0". Every entry keeps
+/// its number, which is what the dialog reports back: an empty text shows
+/// the patterns, empty patterns become "*"; a last text without patterns is
+/// left out.
 std::wstring CommonDialogFilter(std::string_view filter);
 
 /// The files of an open dialog's buffer: either one full path, or a folder

@@ -1,7 +1,9 @@
 #include "win32/win32_dialogs.h"
 
 #include <cderr.h>
+#include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -40,14 +42,78 @@ std::wstring PathOfItem(LPCITEMIDLIST item) {
 }
 
 // A typed name is relative to the folder selected in the tree.
-std::wstring TypedFolder(const FolderChoice& choice, const wchar_t* typed) {
+std::wstring TypedFolder(const FolderChoice& choice, const std::wstring& typed) {
   std::wstring text = typed;
-  while (!text.empty() && (text.back() == L' ')) text.pop_back();
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  while (!text.empty() && text.front() == L' ') text.erase(0, 1);
   if (text.empty()) return {};
-  if (!PathIsRelativeW(text.c_str()) || choice.selected.empty()) return text;
+  if (!PathIsRelativeW(text.c_str())) return text;
+  if (choice.selected.empty()) return {};
   std::wstring folder = choice.selected;
   if (folder.back() != L'\\') folder += L'\\';
   return folder + text;
+}
+
+std::wstring EditText(HWND chooser) {
+  HWND edit = nullptr;
+  EnumChildWindows(
+      chooser,
+      [](HWND child, LPARAM found) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (lstrcmpiW(kind, L"Edit") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&edit));
+  if (edit == nullptr) return {};
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// True when the edit box shows no more than the name of the folder selected
+// in the tree, which the chooser writes there itself.
+bool NamesTheSelection(const FolderChoice& choice, const std::wstring& text) {
+  if (choice.selected.empty()) return false;
+  const wchar_t* leaf = PathFindFileNameW(choice.selected.c_str());
+  if (lstrcmpiW(leaf, text.c_str()) == 0) return true;
+  SHFILEINFOW info{};
+  return SHGetFileInfoW(choice.selected.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME) != 0 &&
+         lstrcmpiW(info.szDisplayName, text.c_str()) == 0;
+}
+
+// Asks about a typed folder that does not exist and creates it; false when
+// the chooser must stay open.
+bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& folder) {
+  const FolderAnswer answer = AcceptTypedFolder(
+      Utf8(folder),
+      [chooser](const std::string& path) {
+        return MessageBoxW(chooser, Wide(CreateFolderQuestion(path)).c_str(), kFolderChooserTitle,
+                           MB_YESNO | MB_ICONQUESTION) == IDYES;
+      },
+      [chooser](const std::string& problem) {
+        MessageBoxW(chooser, Wide(problem).c_str(), kFolderChooserTitle, MB_OK | MB_ICONERROR);
+      });
+  if (answer == FolderAnswer::kStay) return false;
+  choice.chosen = folder;
+  return true;
+}
+
+// OK in the chooser: a folder typed into its edit box is looked at first, so
+// that a new one is offered for creation on every system (not every shell
+// reports a failed validation).
+LRESULT CALLBACK ChooserEvent(HWND chooser, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data) {
+  auto& choice = *reinterpret_cast<FolderChoice*>(data);
+  if (message == WM_COMMAND && LOWORD(w) == IDOK) {
+    const std::wstring text = EditText(chooser);
+    const std::wstring folder = TypedFolder(choice, text);
+    if (!folder.empty() && !NamesTheSelection(choice, text)) {
+      if (!TakeTypedFolder(chooser, choice, folder)) return 0;
+    }
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(chooser, ChooserEvent, 1);
+  return DefSubclassProc(chooser, message, w, l);
 }
 
 int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LPARAM data) {
@@ -55,6 +121,7 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
   switch (message) {
     case BFFM_INITIALIZED:
       SetWindowTextW(chooser, kFolderChooserTitle);
+      SetWindowSubclass(chooser, ChooserEvent, 1, static_cast<DWORD_PTR>(data));
       if (!choice.start.empty()) {
         SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(choice.start.c_str()));
       }
@@ -63,20 +130,9 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
       choice.selected = PathOfItem(reinterpret_cast<LPCITEMIDLIST>(parameter));
       return 0;
     case BFFM_VALIDATEFAILEDW: {
-      // The typed text names no folder the chooser knows: a new one.
+      // The shell could not find what was typed (and OK above did not take it).
       const std::wstring folder = TypedFolder(choice, reinterpret_cast<const wchar_t*>(parameter));
-      const FolderAnswer answer = AcceptTypedFolder(
-          Utf8(folder),
-          [chooser](const std::string& path) {
-            return MessageBoxW(chooser, Wide(CreateFolderQuestion(path)).c_str(), kFolderChooserTitle,
-                               MB_YESNO | MB_ICONQUESTION) == IDYES;
-          },
-          [chooser](const std::string& problem) {
-            MessageBoxW(chooser, Wide(problem).c_str(), kFolderChooserTitle, MB_OK | MB_ICONERROR);
-          });
-      if (answer == FolderAnswer::kStay) return 1;
-      choice.chosen = folder;
-      return 0;
+      return !folder.empty() && TakeTypedFolder(chooser, choice, folder) ? 0 : 1;
     }
     default:
       return 0;

@@ -17,17 +17,19 @@ namespace {
 
 using Wides = std::vector<std::wstring>;
 
-TEST(CommonDialogFilterTest, PairsBecomeZeroSeparatedAndBrokenPairsAreLeftOut) {
+TEST(CommonDialogFilterTest, PairsBecomeZeroSeparatedAndEveryEntryKeepsItsNumber) {
   const struct {
     std::string_view filter;
     std::wstring expected;
   } cases[] = {
       {app::kSaveListFilter, std::wstring(L"Project list files (*.lst)\0*.lst\0\0", 34)},
       {"A (*.a;*.b)|*.a;*.b|Б|*.б", std::wstring(L"A (*.a;*.b)\0*.a;*.b\0Б\0*.б\0\0", 27)},
-      // A text without patterns would shift every later pair.
+      // An empty half would end the list early in the dialog.
+      {"A||B|*.b", std::wstring(L"A\0*\0B\0*.b\0\0", 11)},
+      {"|*.a|B|*.b", std::wstring(L"*.a\0*.a\0B\0*.b\0\0", 15)},
+      {std::string_view("A\0B|*.a", 7), std::wstring(L"AB\0*.a\0\0", 8)},
       {"Lonely", std::wstring(L"\0", 1)},
       {"A|*.a|B", std::wstring(L"A\0*.a\0\0", 7)},
-      {"A||B|*.b", std::wstring(L"B\0*.b\0\0", 7)},
       {"", std::wstring(L"\0", 1)},
   };
   for (const auto& c : cases) {
