@@ -55,6 +55,7 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
   wchar_t caption[64] = {};
   GetWindowTextW(form.Window(), caption, 64);
   EXPECT_EQ(winui::Utf8(caption), "Extract\\Insert Tool");
+  EXPECT_NE(GetClassLongPtrW(form.Window(), GCLP_HICON), 0u) << "no icon";
   RECT client{};
   GetClientRect(form.Window(), &client);
   EXPECT_EQ(Describe(client), "0,0 688x464");
