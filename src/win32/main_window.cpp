@@ -305,7 +305,8 @@ void MainWindow::LayOut() {
   for (const Place& place : kPlaces) {
     const HWND control = Control(place.id);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    int width = Scaled(place.width);
+    // Edges are scaled, not lengths, so that neighbours still meet.
+    int width = Scaled(place.x + place.width) - Scaled(place.x);
     if (place.id == kExtracted) {
       // A font wider than the one the layout was made for must not cut it off.
       const HDC dc = GetDC(control);
@@ -316,7 +317,8 @@ void MainWindow::LayOut() {
       ReleaseDC(control, dc);
       width = std::max(width, static_cast<int>(size.cx));
     }
-    MoveWindow(control, Scaled(place.x), Scaled(place.y), width, Scaled(place.height), FALSE);
+    MoveWindow(control, Scaled(place.x), Scaled(place.y), width,
+               Scaled(place.y + place.height) - Scaled(place.y), FALSE);
   }
   InvalidateRect(window_, nullptr, TRUE);
 }

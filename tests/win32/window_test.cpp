@@ -104,6 +104,35 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
   EXPECT_NE(GetWindowLongPtrW(bar, GWL_STYLE) & TBSTYLE_FLAT, 0);
 }
 
+// Moved to a denser monitor, the window lays itself out again at its scale.
+TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
+  RECT suggested{10, 10, 1100, 800};
+  SendMessageW(form.Window(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  const struct {
+    int id;
+    const char* place;
+  } controls[] = {
+      {winui::kLogList, "0,39 1032x284"},
+      {winui::kResults, "0,323 1032x274"},
+      {winui::kGroupBox, "0,597 1032x99"},
+      {CommandId(Command::Stop), "918,612 107x29"},
+      {winui::kTotal, "18,669 1007x20"},
+  };
+  for (const auto& c : controls) {
+    EXPECT_EQ(Describe(PlaceOf(form.Control(c.id))), c.place) << c.id;
+  }
+  const HWND bar = form.Control(winui::kToolBar);
+  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 7);
+  RECT last{};
+  SendMessageW(bar, TB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&last));
+  MapWindowPoints(bar, form.Window(), reinterpret_cast<POINT*>(&last), 2);
+  // Buttons of a tool bar share one width: 23 * 1.5 rounds up for each.
+  EXPECT_EQ(Describe(last), "213,3 35x33");
+  // The rebuilt tool bar shows the model's state, not a fresh one's.
+  EXPECT_EQ(form.ShownCommands(), "BAddLog BExit");
+}
+
 // The model holds the rules (form_model_test.cpp); here every button, as the
 // window shows it, follows the model after each command given by a click.
 TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
