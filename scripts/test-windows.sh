@@ -25,7 +25,7 @@ fi
 cmake --preset windows
 cmake --build --preset windows
 # The window's tests make real windows: Wine needs an X display for them.
-xvfb-run -a ctest --preset windows
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
 
 # The sample cycle: extract and rebuild with eitool.exe.
 exe=$root/build/windows/src/cli/eitool.exe

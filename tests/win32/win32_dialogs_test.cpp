@@ -186,17 +186,20 @@ TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
       Press(chooser, IDOK);
     };
   };
+  // The whole path: a name alone would depend on how far the tree has got
+  // in selecting the start folder.
+  const std::string typed = start + "\\new\\Папка";
   {
     // Refused first: the chooser stays; then agreed.
     DialogAnswerer answerer({
-        {kChooserTitle, IsFolderChooser, type_and_ok(L"new\\Папка")},
+        {kChooserTitle, IsFolderChooser, type_and_ok(winui::Wide(typed))},
         {kChooserTitle, IsQuestion, [](HWND box) { Press(box, IDNO); }},
-        {kChooserTitle, IsFolderChooser, type_and_ok(L"new\\Папка")},
+        {kChooserTitle, IsFolderChooser, type_and_ok(winui::Wide(typed))},
         {kChooserTitle, IsQuestion, [](HWND box) { Press(box, IDYES); }},
     });
-    EXPECT_EQ(dialogs.ChooseFolder(start), std::optional<std::string>(start + "\\new\\Папка"));
+    EXPECT_EQ(dialogs.ChooseFolder(start), std::optional<std::string>(typed));
     EXPECT_EQ(answerer.Answered(), 4);
-    EXPECT_TRUE(fs::is_directory(ToNativePath(start + "\\new\\Папка")));
+    EXPECT_TRUE(fs::is_directory(ToNativePath(typed)));
   }
   {
     DialogAnswerer answerer({{kChooserTitle, IsFolderChooser, [](HWND chooser) { Press(chooser, IDCANCEL); }}});
