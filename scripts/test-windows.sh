@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows eitool.exe with MinGW-w64, runs its tests under Wine,
+# Builds the Windows eitool.exe and eitool-gui.exe with MinGW-w64, runs their
+# tests under Wine (the window's on a virtual X display),
 # then extracts and rebuilds the samples with it and compares the rebuilt
 # game files byte for byte with the originals and with the Linux build's.
 # Prints how long the Windows part took.
@@ -10,7 +11,7 @@ start=$(date +%s)
 
 # The cross compiler and Wine, installed when missing.
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  wine wine64 googletest libcli11-dev
+  wine wine64 googletest libcli11-dev xvfb xauth
 
 # A throwaway Wine prefix inside the build folder, made once.
 export WINEDEBUG=-all
@@ -23,7 +24,8 @@ fi
 
 cmake --preset windows
 cmake --build --preset windows
-ctest --preset windows
+# The window's tests make real windows: Wine needs an X display for them.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
 
 # The sample cycle: extract and rebuild with eitool.exe.
 exe=$root/build/windows/src/cli/eitool.exe
@@ -68,5 +70,7 @@ if [ -n "$linux" ]; then
 else
   echo "no Linux build (build/release or build/dev): rebuilt files compared with the originals only"
 fi
-echo "Windows build and tests took $(( $(date +%s) - start )) s; eitool.exe is $(stat -c %s "$exe") bytes"
+gui=$root/build/windows/src/win32/eitool-gui.exe
+echo "Windows build and tests took $(( $(date +%s) - start )) s; eitool.exe is $(stat -c %s "$exe") bytes," \
+  "eitool-gui.exe $(stat -c %s "$gui") bytes"
 exit $status

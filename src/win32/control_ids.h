@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+#include "app/form_model.h"
+
+// The window's controls by their numbers (GetDlgItem), for the window itself
+// and for whoever drives it without a person.
+namespace eitool::winui {
+
+enum ControlId : int {
+  kToolBar = 100,
+  kLogList = 101,
+  kResults = 102,
+  kGroupBox = 103,
+  kCurrentMessage = 104,
+  kExtracted = 105,
+  kProgress = 106,
+  kTotal = 107,
+};
+
+/// The command number of a tool bar button or push button: what WM_COMMAND
+/// brings when it is clicked. Stop and SaveLog are also their controls' ids.
+constexpr int CommandId(app::Command command) { return 200 + static_cast<int>(command); }
+
+}  // namespace eitool::winui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <string>
+
+#include "app/form_model.h"
+#include "win32/window_ui_thread.h"
+
+namespace eitool::winui {
+
+/// The form as a native window: a view of app::FormModel. It shows the
+/// model's state and turns clicks, drops and closing into the model's
+/// commands; every rule (which button is usable, what a drop adds, when the
+/// window may close) stays in the model.
+class MainWindow : public app::FormView {
+ public:
+  static constexpr const wchar_t* kCaption = L"Extract\\Insert Tool";
+
+  /// `model` and `ui` must outlive the window; call model.SetView(this).
+  MainWindow(app::FormModel& model, WindowUiThread& ui) : model_(model), ui_(ui) {}
+  ~MainWindow() override;
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  /// Makes the window, hidden, centred on its monitor; false when the system
+  /// refuses. Call once, then ShowWindow.
+  bool Create(HINSTANCE instance);
+  /// Null before Create and once the window is gone.
+  HWND Handle() const { return window_; }
+
+  /// Called once the window has been destroyed (the program ends its loop).
+  std::function<void()> on_destroyed;
+
+  // app::FormView
+  void ListChanged(bool focus_last) override;
+  void CommandsChanged() override;
+  void JournalCleared() override;
+  void JournalLineAdded(const std::string& line) override;
+  void StatusChanged(const std::string& text) override;
+  void ProgressChanged(int position) override;
+  void TotalChanged(int position) override;
+  void ExtractedCleared() override;
+  void FocusJournal() override;
+  void CloseWindow() override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
+
+  void BuildControls();
+  void BuildToolBar();
+  void LayOut();
+  void PlaceWindow(const RECT* suggested);
+  int Scaled(int length) const;
+  HWND Control(int id) const { return GetDlgItem(window_, id); }
+  void OnCommand(int id);
+  void OnDropFiles(HDROP drop);
+  void Paint();
+
+  app::FormModel& model_;
+  WindowUiThread& ui_;
+  HINSTANCE instance_ = nullptr;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  UINT dpi_ = 96;
+  int journal_lines_ = 0;
+  const wchar_t* journal_class_ = nullptr;
+};
+
+}  // namespace eitool::winui

@@ -1,0 +1,228 @@
+// Runs from the native window: the buttons during a run, Stop, closing during
+// a run, drops during a run, and whole extraction and insertion cycles of the
+// bundled samples over the real engine.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "window_driver.h"
+#include "win32/control_ids.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+using app::Command;
+using Entries = std::vector<std::string>;
+
+constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+const std::string kOperationComplete = "info:Process status:|Operation complete!";
+
+std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
+
+// A window over the stepped stand-in, to look at it in the middle of a run.
+class SteppedRunTest : public ::testing::Test {
+ protected:
+  ~SteppedRunTest() override { runner.Abandon(); }
+
+  void StartRun(const Entries& files) {
+    form.Add(FilterEntry::kPackages, files);
+    form.dialogs.WillChoose(form.dir.Path());
+    form.ClickTool(Command::Process);
+    Step();
+  }
+
+  // Lets the run reach its next pause and shows what it reported so far.
+  void Step() {
+    runner.WaitUntilPaused();
+    test::PumpMessages();
+  }
+
+  void Resume() {
+    runner.Resume();
+    Step();
+  }
+
+  void FinishRun() {
+    runner.Resume();
+    test::PumpUntil([this] { return !form.model->Running(); });
+  }
+
+  test::SteppedRunner runner;
+  test::WindowFixture form{runner.Runner()};
+};
+
+TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
+  StartRun({"A.MTD", "B.MTD"});
+  EXPECT_EQ(form.ShownCommands(), "BExit Stop");
+  EXPECT_EQ(form.JournalLines(), Entries{"Handled A.MTD"});
+  EXPECT_EQ(GetFocus(), form.Control(winui::kResults));
+  // Nothing can be dropped meanwhile, not even by a drop already on its way.
+  EXPECT_EQ(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  form.Drop({form.dir / "C.MTD"});
+  EXPECT_EQ(form.ListEntries(), (Entries{"A.MTD", "B.MTD"}));
+
+  const struct {
+    const char* where;
+    const char* shown;
+  } pauses[] = {
+      {"between the files", "BExit SaveLog"},
+      {"in the second file", "BExit Stop"},
+      {"after the second file", "BExit SaveLog"},
+  };
+  for (const auto& pause : pauses) {
+    Resume();
+    EXPECT_EQ(form.ShownCommands(), pause.shown) << pause.where;
+    EXPECT_EQ(form.ShownCommands(), form.ModelCommands()) << pause.where;
+  }
+  FinishRun();
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(form.JournalLines(), (Entries{"Handled A.MTD", "Handled B.MTD"}));
+  EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_NE(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST_F(SteppedRunTest, TheJournalShowsEachLineAsOneLineWhateverItHolds) {
+  StartRun({"Игра\\МЕНЮ.MAD", "A\r\nB.MTD"});
+  for (int pause = 2; pause <= 4; ++pause) Resume();
+  FinishRun();
+  EXPECT_EQ(form.JournalLines(), (Entries{"Handled Игра\\МЕНЮ.MAD", "Handled A  B.MTD"}));
+}
+
+TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
+  StartRun({"A.MTD", "B.MTD", "C.MTD"});
+  ASSERT_TRUE(form.ClickButton(Command::Stop));
+  EXPECT_EQ(form.ShownCommands(), "BExit");
+  EXPECT_TRUE(form.model->StopRequested());
+  EXPECT_FALSE(form.ClickButton(Command::Stop));
+  Resume();
+  FinishRun();
+  EXPECT_EQ(runner.FilesStarted(), 1);
+  EXPECT_EQ(form.JournalLines(), Entries{"Handled A.MTD"});
+  EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>{kOperationComplete});
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+}
+
+TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded) {
+  const struct {
+    const char* how;
+    std::function<void(test::WindowFixture&)> close;
+  } cases[] = {
+      {"close box", [](test::WindowFixture& f) { SendMessageW(f.Window(), WM_CLOSE, 0, 0); }},
+      {"Exit", [](test::WindowFixture& f) { f.ClickTool(Command::Exit); }},
+  };
+  for (const auto& c : cases) {
+    test::SteppedRunner stepped;
+    test::WindowFixture own(stepped.Runner());
+    own.Add(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
+    own.dialogs.WillChoose(own.dir.Path());
+    own.ClickTool(Command::Process);
+    stepped.WaitUntilPaused();
+    test::PumpMessages();
+
+    c.close(own);
+    EXPECT_FALSE(own.destroyed) << c.how;
+    EXPECT_TRUE(IsWindow(own.Window())) << c.how;
+    EXPECT_EQ(own.ShownCommands(), "BExit") << c.how;
+    EXPECT_EQ(own.Text(winui::kCurrentMessage),
+              "Stopping: the window closes when the file in hand is done.")
+        << c.how;
+    stepped.Resume();
+    stepped.WaitUntilPaused();
+    stepped.Resume();
+    test::PumpUntil([&] { return own.destroyed; });
+    EXPECT_EQ(stepped.FilesStarted(), 1) << c.how;
+    // The user asked to leave: no closing box holds the window open.
+    EXPECT_TRUE(own.dialogs.boxes.empty()) << c.how;
+  }
+}
+
+// A window over the real engine.
+class RunTest : public ::testing::Test {
+ protected:
+  std::string CopySample(const std::string& name) {
+    fs::create_directories(fs::path(form.dir / "game"));
+    const std::string copy = form.dir / ("game/" + name);
+    fs::copy_file(fs::path(Sample(name)), fs::path(copy), fs::copy_options::overwrite_existing);
+    return copy;
+  }
+
+  std::string Folder(const std::string& name) {
+    fs::create_directories(fs::path(form.dir / name));
+    return form.dir / name;
+  }
+
+  // Runs the listed files into `folder` and waits for the run's end.
+  void Process(const std::string& folder) {
+    form.dialogs.WillChoose(folder);
+    form.ClickTool(Command::Process);
+    test::PumpUntil([this] { return !form.model->Running(); });
+  }
+
+  test::WindowFixture form;
+};
+
+TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
+  const Entries packages = {CopySample("DATA.MTD"), CopySample("MENU.MAD")};
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+
+  form.Add(FilterEntry::kPackages, packages);
+  const std::string images = Folder("images");
+  Process(images);
+  EXPECT_EQ(form.JournalLines(),
+            (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
+                     "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
+  // The end of the run: labels emptied, the commands given back.
+  EXPECT_EQ(form.Text(winui::kExtracted), "");
+  EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
+  for (const int bar : {winui::kProgress, winui::kTotal}) {
+    EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
+  }
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+
+  form.Add(FilterEntry::kText, {table});
+  const std::string texts = Folder("texts");
+  Process(texts);
+  EXPECT_TRUE(fs::exists(fs::path(texts + "/MENU.txt")));
+
+  // The two logs through a saved list file: Check first, then the insertion.
+  form.Add(FilterEntry::kLogFiles, {images + "/result.log", texts + "/result.log"});
+  form.dialogs.WillSaveAs(form.dir / "project.lst");
+  form.ClickTool(Command::SaveList);
+  form.Add(FilterEntry::kListFiles, {form.dir / "project.lst"});
+  // Save results keeps its state from the last run.
+  EXPECT_EQ(form.ShownCommands(), "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit SaveLog");
+  const std::string checked = Folder("checked");
+  form.dialogs.WillChoose(checked);
+  form.ClickTool(Command::Check);
+  test::PumpUntil([this] { return !form.model->Running(); });
+  EXPECT_TRUE(fs::is_empty(fs::path(checked)));
+  const std::string out = Folder("out");
+  Process(out);
+  EXPECT_EQ(form.JournalLines(), form.model->JournalLines());
+  EXPECT_EQ(form.JournalLines().back(), "Text inserted to MENU.bin");
+
+  EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>(4, kOperationComplete));
+  for (const char* name : {"DATA.MTD", "MENU.MAD", "MENU.OFS", "MENU.bin"}) {
+    EXPECT_EQ(test::ReadFile(out + "/" + name), test::ReadFile(Sample(name))) << name;
+  }
+
+  // Save results writes the journal the window shows, then greys itself.
+  form.dialogs.WillSaveAs(form.dir / "journal.txt");
+  ASSERT_TRUE(form.ClickButton(Command::SaveLog));
+  EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
+  EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
+  EXPECT_EQ(form.ShownCommands(), "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit");
+}
+
+}  // namespace
+}  // namespace eitool
