@@ -1,31 +1,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <filesystem>
 
 #include "support/child_process.h"
 
 namespace eitool::test {
-
-const bool kCanRunInChild = true;
-
-int RunInChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 long long IdOfAnEndedProcess() {
   const pid_t child = ::fork();
@@ -33,6 +13,14 @@ long long IdOfAnEndedProcess() {
   int status = 0;
   ::waitpid(child, &status, 0);
   return child;
+}
+
+// Linux names the running program here; the tests run nowhere else but
+// Linux and Windows.
+std::string ThisProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+std::vector<std::string> ArgumentsOfThisProgram(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 }  // namespace eitool::test

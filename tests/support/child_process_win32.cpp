@@ -1,21 +1,24 @@
 #include <windows.h>
+#include <shellapi.h>
 
-#include <string>
-
+#include "core/platform/win32_support.h"
 #include "support/child_process.h"
 
 namespace eitool::test {
 
-const bool kCanRunInChild = false;
-
-int RunInChild(const std::function<int()>&) { return -1; }
+std::string ThisProgram() {
+  std::wstring self(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  if (length == 0 || length >= self.size()) return {};
+  self.resize(length);
+  return win32::Utf8(self);
+}
 
 // This test program itself, asked to run no test, is a process that ends at once.
 long long IdOfAnEndedProcess() {
-  wchar_t self[32768];
-  const DWORD length = GetModuleFileNameW(nullptr, self, 32768);
-  if (length == 0 || length >= 32768) return -1;
-  std::wstring command = L"\"" + std::wstring(self, length) + L"\" --gtest_filter=-*";
+  const std::optional<std::wstring> self = win32::Wide(ThisProgram());
+  if (!self || self->empty()) return -1;
+  std::wstring command = L"\"" + *self + L"\" --gtest_filter=-*";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -27,6 +30,18 @@ long long IdOfAnEndedProcess() {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);  // the last hold on it: its id is free again
   return static_cast<long long>(process.dwProcessId);
+}
+
+// The C runtime's argv is in the ANSI code page, which cannot hold every
+// path: the command line is read again as the UTF-16 the system keeps.
+std::vector<std::string> ArgumentsOfThisProgram(int, char**) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (words == nullptr) return arguments;
+  for (int k = 1; k < count; ++k) arguments.push_back(win32::Utf8(words[k]));
+  LocalFree(words);
+  return arguments;
 }
 
 }  // namespace eitool::test

@@ -105,8 +105,10 @@ ProgramOutcome RunProgram(const ProgramRun& run) {
   startup.hStdError = streams[2].child;
   PROCESS_INFORMATION process{};
   const std::wstring folder = WideOf(run.folder);
+  // Without a console of its own: given one, the program would find a closed
+  // stream set to that console (as Wine does), and no stream closed at all.
   const bool started = CreateProcessW(WideOf(run.program).c_str(), command.data(), nullptr, nullptr,
-                                      TRUE, CREATE_NO_WINDOW, nullptr,
+                                      TRUE, DETACHED_PROCESS, nullptr,
                                       run.folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   // The program holds its own copies now: the pipes end when it does.
   for (Stream& stream : streams) {

@@ -11,6 +11,10 @@ namespace eitool::test {
 
 long long ThisProcessId();
 
+/// True when standard stream `number` (0 input, 1 output, 2 error) is the
+/// null device, both for the system and for the C library's stream.
+bool StandardStreamIsNullDevice(int number);
+
 /// Takes away every right to write the file.
 void MakeReadOnly(const std::string& path);
 

@@ -13,6 +13,14 @@ namespace eitool::test {
 
 long long ThisProcessId() { return ::getpid(); }
 
+// The C library's streams stay on their numbers: the number alone tells.
+bool StandardStreamIsNullDevice(int number) {
+  struct stat null_device {};
+  struct stat info {};
+  return ::stat("/dev/null", &null_device) == 0 && ::fstat(number, &info) == 0 &&
+         S_ISCHR(info.st_mode) && info.st_rdev == null_device.st_rdev;
+}
+
 void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
 
 std::optional<unsigned> PermissionBits(const std::string& path) {

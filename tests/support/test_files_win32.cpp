@@ -18,6 +18,23 @@ std::wstring WideOf(const std::string& path) { return win32::SystemPath(path).va
 
 long long ThisProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
+// The system's standard handle and the C library's stream each have their
+// own idea of the stream: both must be the same character device, and no
+// console.
+bool StandardStreamIsNullDevice(int number) {
+  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  std::FILE* const streams[] = {stdin, stdout, stderr};
+  if (number < 0 || number > 2) return false;
+  const HANDLE handle = GetStdHandle(which[number]);
+  DWORD console_mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_CHAR ||
+      GetConsoleMode(handle, &console_mode)) {
+    return false;  // a console is a character device too
+  }
+  const int descriptor = _fileno(streams[number]);
+  return descriptor >= 0 && reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) == handle;
+}
+
 void MakeReadOnly(const std::string& path) {
   const std::wstring wide = WideOf(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -122,10 +122,18 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
-  if (system::EntryExists(path)) return path;
   const std::string_view name = FileNamePart(path);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  const std::string given_folder(FolderPart(path));
+  const bool has_name = !name.empty() && name != "." && name != "..";
+  const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
+  if (system::EntryExists(path)) {
+    // A file system that finds folders in any letter case (Windows', or a
+    // case-folding one on Linux) finds the name as spelt under folders
+    // spelt otherwise: the folders are spelt as they exist too.
+    if (given_folder.empty()) return path;
+    const std::optional<std::string>& folder = ActualFolder(given_folder);
+    return !folder || *folder == given_folder ? path : JoinPath(*folder, name);
+  }
+  if (!has_name) return std::nullopt;
   const std::optional<std::string> folder = ActualFolder(given_folder);
   if (!folder) return std::nullopt;
   if (*folder != given_folder) {  // the folder's own letter case differs: try the exact name there

@@ -50,8 +50,15 @@ bool IsFolder(const std::string& path);
 /// True when `path` names an entry of any kind, a final link not followed.
 bool EntryExists(const std::string& path);
 bool IsRegularFile(int descriptor);
+/// What a replacement takes over from the file it replaces, in the system's
+/// own terms: POSIX permission bits; Windows attributes (hidden, system, not
+/// indexed).
 unsigned PermissionsOf(int descriptor);
 void SetPermissions(int descriptor, unsigned permissions);
+/// False for a file the system keeps from being replaced or removed whatever
+/// its folder allows: a read-only file on Windows. On POSIX a file's own
+/// permission bits protect its contents, not its name.
+bool ReplaceableFile(int descriptor);
 
 /// Opens an existing entry, a final link not followed, only to lock it or
 /// look at it; never blocks on a FIFO. -1 when it cannot be opened, with

@@ -74,6 +74,8 @@ void SetPermissions(int descriptor, unsigned permissions) {
   (void)fchmod(descriptor, static_cast<mode_t>(permissions));
 }
 
+bool ReplaceableFile(int) { return true; }
+
 int OpenToLock(const std::string& path) {
   return OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
 }

@@ -95,11 +95,37 @@ bool IsRegularFile(int descriptor) {
   return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Windows files carry no permission bits: a new file takes the access rules
-// of its folder, as a replaced one had.
-unsigned PermissionsOf(int) { return 0666u; }
+// The attributes a user sets on a file and expects a rewritten file to keep.
+// Read-only is not among them: such a file is never replaced (ReplaceableFile).
+// Access rules (the ACL) are not carried over: the replacement has those its
+// folder gives every new file.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-void SetPermissions(int, unsigned) {}
+unsigned PermissionsOf(int descriptor) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(descriptor);
+  return info ? static_cast<unsigned>(info->dwFileAttributes & kKeptAttributes) : 0u;
+}
+
+void SetPermissions(int descriptor, unsigned permissions) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(AsHandle(descriptor), FileBasicInfo, &basic, sizeof basic)) return;
+  const DWORD wanted = (basic.FileAttributes & ~kKeptAttributes) | (permissions & kKeptAttributes);
+  if (wanted == basic.FileAttributes) return;
+  basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  // Zero times are left as they are.
+  basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = 0;
+  basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+  (void)SetFileInformationByHandle(AsHandle(descriptor), FileBasicInfo, &basic, sizeof basic);
+}
+
+// Windows refuses to replace or remove a read-only file: refused at once, the
+// run says so before any work instead of failing at the very end, and the
+// file is not made writable behind the user's back.
+bool ReplaceableFile(int descriptor) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(descriptor);
+  return info && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
 
 // Holding the file open for writing keeps out every opener of this tool
 // (they share no writing) while plain readers may still look at it, as

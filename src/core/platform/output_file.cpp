@@ -23,6 +23,7 @@ constexpr std::string_view kLockEnding = ".eitool-lock";
 constexpr std::string_view kTemporaryEnding = ".tmp";
 constexpr std::string_view kBackupEnding = ".old";
 constexpr std::string_view kSameName = "two outputs of one run would have the same name";
+constexpr std::string_view kReadOnly = "the file is read-only";
 // A name may be 255 bytes long. Working names keep at most this much of the
 // target's name, leaving room for what they add: a dot, the tool's tag, a
 // process id, a random part and an ending, or a hash.
@@ -190,6 +191,9 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   unsigned earlier_permissions = 0;
   output.target_lock_ = LockExistingTarget(output.target_, busy, earlier_permissions);
   if (busy) throw CannotCreateFile(path);
+  if (output.target_lock_ >= 0 && !system::ReplaceableFile(output.target_lock_)) {
+    throw CannotCreateFile(path, kReadOnly);
+  }
 
   output.CreateTemporary();
   // A replaced file keeps its permissions, as an in-place rewrite would.

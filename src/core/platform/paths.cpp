@@ -1,15 +1,6 @@
 #include "core/platform/paths.h"
 
-
 namespace eitool {
-
-bool IsPathSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/' || c == ':';
-#else
-  return c == '/';
-#endif
-}
 
 namespace {
 
@@ -30,8 +21,9 @@ std::string_view FileNamePart(std::string_view path) {
 std::string_view FolderPart(std::string_view path) {
   const std::size_t sep = LastSeparator(path);
   if (sep == std::string_view::npos) return {};
-  if (sep == 0) return path.substr(0, 1);
-  return path.substr(0, sep);
+  // A separator of the root belongs to it: "C:\\" and "/" are folders,
+  // "C:" another one.
+  return path.substr(0, sep < RootLength(path) ? sep + 1 : sep);
 }
 
 std::string_view ExtensionOf(std::string_view path) {
@@ -55,15 +47,6 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   if (!result.empty() && !IsPathSeparator(result.back())) result += kPathSeparator;
   result += name;
   return result;
-}
-
-bool IsAbsolutePath(std::string_view path) {
-#ifdef _WIN32
-  return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-         (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && path[0] == path[1]);
-#else
-  return !path.empty() && path.front() == '/';
-#endif
 }
 
 std::string ResolveAgainst(std::string_view base, std::string_view path) {

@@ -3,26 +3,31 @@
 #include <string>
 #include <string_view>
 
+#include <cstddef>
+
 // Path rules shared by every handler. Paths are byte strings in the system's
 // encoding; separators are the platform's own ('/' on POSIX; '\', '/' and the
-// drive colon on Windows).
+// drive colon on Windows). What differs per system is in paths_posix.cpp and
+// paths_win32.cpp: the separators, the roots and what is absolute.
 namespace eitool {
 
 /// The platform's separator used when joining paths.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+extern const char kPathSeparator;
 
 /// True for every character that ends a folder part of a path on this platform.
 bool IsPathSeparator(char c);
 
+/// How many leading characters of `path` name its root, above which no
+/// folder part goes: "/" on POSIX; "C:\", "C:", "\\server\share\" or "\" on
+/// Windows. 0 for a path that starts with a name.
+std::size_t RootLength(std::string_view path);
+
 /// The text after the last separator ("C:/GAME/DATA.MTD" -> "DATA.MTD").
 std::string_view FileNamePart(std::string_view path);
 
-/// The folder part: everything before the last separator, without it
-/// ("/a/b.txt" -> "/a", "/b" -> "/", "b" -> "").
+/// The folder part: everything before the last separator, without it, but
+/// never less than the root ("/a/b.txt" -> "/a", "/b" -> "/", "b" -> "";
+/// on Windows "C:\\b" -> "C:\\", since "C:" alone is the drive's current folder).
 std::string_view FolderPart(std::string_view path);
 
 /// The extension of a name: from its last "." to its end, provided no

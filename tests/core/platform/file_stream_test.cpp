@@ -238,7 +238,10 @@ TEST(OutputFile, ReplacesAnEntryThatDiffersInCaseAndKeepsItsPermissions) {
                           [](const auto& entry) { return entry.path().filename() == "result.log"; }),
             0);
   const std::optional<unsigned> bits = test::PermissionBits(earlier);
-  if (!bits) GTEST_SKIP() << "Windows files have no permission bits to keep";
+  if (!bits) {
+    GTEST_SKIP() << "Windows files have no permission bits to keep (WindowsOutputFile checks "
+                    "the attributes they keep instead)";
+  }
   EXPECT_EQ(*bits, 0640u);
 }
 

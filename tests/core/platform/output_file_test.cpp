@@ -11,6 +11,7 @@
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
 #include "core/platform/native_path.h"
+#include "core/platform/paths.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
@@ -58,32 +59,39 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
   }
 }
 
+// Another run writing the pair MENU.OFS and MENU.BIN into the folder given:
+// 0 when it wrote them, 1 when it was refused the first of them (as a name
+// held by someone else is), 2 for any other failure.
+int WritesTheMenuPair(const std::vector<std::string>& arguments) {
+  const std::string offsets = JoinPath(arguments.at(0), "MENU.OFS");
+  const std::string message = test::MessageOf(
+      [&] { WriteWholeFiles({{offsets, "theirs"}, {JoinPath(arguments.at(0), "MENU.BIN"), "theirs"}}); });
+  if (message == "(no error)") return 0;
+  return message == "Cannot create file " + offsets ? 1 : 2;
+}
+const test::ChildRole kWritesTheMenuPair("writes-the-menu-pair", WritesTheMenuPair);
+
 TEST(OutputFileName, IsHeldAgainstOtherProcesses) {
-  if (!test::kCanRunInChild) GTEST_SKIP() << "the other process is a fork() of this one: none on Windows";
   test::TempDir dir;
   OutputFile offsets = OutputFile::Create(dir / "MENU.OFS");
   OutputFile block = OutputFile::Create(dir / "MENU.BIN");
   offsets.Stream().Write("ours", 4);
   block.Stream().Write("ours", 4);
-  const int child = test::RunInChild([&] {
-    const std::string message = test::MessageOf([&] {
-      WriteWholeFiles({{dir / "MENU.OFS", "theirs"}, {dir / "MENU.BIN", "theirs"}});
-    });
-    return message == "Cannot create file " + (dir / "MENU.OFS") ? 0 : 1;
-  });
-  EXPECT_EQ(child, 0);
+  EXPECT_EQ(kWritesTheMenuPair.Run({dir.Path()}).exit_code, 1);
   for (const std::string& name : NamesIn(dir.Path())) EXPECT_TRUE(IsWorkingFileName(name)) << name;
   OutputFile::CommitAll({&offsets, &block});
   EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), "ours");
   EXPECT_EQ(test::ReadFile(dir / "MENU.BIN"), "ours");
   EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"}));
+  // Once ours are in place, the other run may write them.
+  EXPECT_EQ(kWritesTheMenuPair.Run({dir.Path()}).exit_code, 0);
+  EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), "theirs");
 }
 
 // Two runs rebuilding the same pair at once: another process writes the pair
 // at every step of this one's commit in turn. Whatever each achieves, the
 // pair in place must come from one of them.
 TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
-  if (!test::kCanRunInChild) GTEST_SKIP() << "the other writer is a fork() of this one: none on Windows";
   for (const bool earlier_pair : {false, true}) {
     test::TempDir dir;
     const auto ours = [&] {
@@ -93,15 +101,11 @@ TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
       block.Stream().Write("ours", 4);
       OutputFile::CommitAll({&offsets, &block});
     };
-    const auto theirs = [&] {
-      (void)test::RunInChild([&] {
-        WriteWholeFiles({{dir / "MENU.OFS", "theirs"}, {dir / "MENU.BIN", "theirs"}});
-        return 0;
-      });
-    };
+    std::vector<int> their_outcomes;
+    const auto theirs = [&] { their_outcomes.push_back(kWritesTheMenuPair.Run({dir.Path()}).exit_code); };
     const auto reset = [&] {
-      fs::remove(dir / "MENU.OFS");
-      fs::remove(dir / "MENU.BIN");
+      fs::remove(ToNativePath(dir / "MENU.OFS"));
+      fs::remove(ToNativePath(dir / "MENU.BIN"));
       if (earlier_pair) WriteWholeFiles({{dir / "MENU.OFS", "old"}, {dir / "MENU.BIN", "old"}});
     };
     reset();
@@ -116,6 +120,9 @@ TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
       EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), test::ReadFile(dir / "MENU.BIN")) << "step " << n;
       EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"})) << "step " << n;
     }
+    // The other run started at every step, and either wrote or was refused.
+    ASSERT_EQ(their_outcomes.size(), static_cast<std::size_t>(steps));
+    for (const int outcome : their_outcomes) EXPECT_TRUE(outcome == 0 || outcome == 1) << outcome;
   }
 }
 

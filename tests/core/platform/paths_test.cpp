@@ -99,14 +99,41 @@ TEST(Paths, SameNameIgnoringCase) {
   }
 }
 
+// Every part of a path is spelt as it exists, also where the system itself
+// would find the file through folders spelt otherwise (Windows).
 TEST(Paths, FindsEntriesFolderByFolderWithoutRegardToCase) {
   test::TempDir dir;
   dir.Write("Work/TIM/DATA_LOGO.tim", "x");
-  EXPECT_EQ(FindExistingIgnoringCase(dir / "Work/TIM/DATA_LOGO.tim"), dir / "Work/TIM/DATA_LOGO.tim");
-  EXPECT_EQ(FindExistingIgnoringCase(dir / "WORK/tim/DATA_LOGO.TIM"), dir / "Work/TIM/DATA_LOGO.tim");
-  EXPECT_EQ(FindExistingIgnoringCase(dir / "work"), dir / "Work");
-  EXPECT_FALSE(FindExistingIgnoringCase(dir / "WORK/TIM/OTHER.TIM"));
-  EXPECT_FALSE(FindExistingIgnoringCase(dir / "NOPE/TIM/DATA_LOGO.TIM"));
+  struct Case {
+    const char* given;
+    const char* found;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"Work/TIM/DATA_LOGO.tim", "Work/TIM/DATA_LOGO.tim"},
+      {"WORK/tim/DATA_LOGO.TIM", "Work/TIM/DATA_LOGO.tim"},
+      {"WORK/tim/DATA_LOGO.tim", "Work/TIM/DATA_LOGO.tim"},  // only the folders differ
+      {"work/TIM/DATA_LOGO.tim", "Work/TIM/DATA_LOGO.tim"},
+      {"Work/tim", "Work/TIM"},
+      {"work", "Work"},
+      {"WORK/TIM/OTHER.TIM", nullptr},
+      {"NOPE/TIM/DATA_LOGO.TIM", nullptr},
+      {"Work/TIM/DATA_LOGO.tim/x", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> found = FindExistingIgnoringCase(dir / c.given);
+    if (c.found == nullptr) {
+      EXPECT_FALSE(found) << c.given << " -> " << found.value_or("");
+    } else {
+      EXPECT_EQ(found, dir / c.found) << c.given;
+    }
+  }
+  // One lookup serving many paths resolves each folder once, and the same.
+  CaseLookup lookup;
+  for (const Case& c : cases) {
+    if (c.found != nullptr) {
+      EXPECT_EQ(lookup.FindExisting(dir / c.given), dir / c.found) << c.given;
+    }
+  }
 }
 
 TEST(Paths, ChoosesTheExactNameThenTheFirstInByteOrder) {
@@ -126,6 +153,7 @@ TEST(Paths, CreationReusesAnEntryThatDiffersInCaseOnly) {
   dir.Write("Out/RESULT.LOG", "old");
   EXPECT_EQ(PathForCreation(dir / "out/result.log"), dir / "Out/RESULT.LOG");
   EXPECT_EQ(PathForCreation(dir / "OUT/new.bin"), dir / "Out/new.bin");
+  EXPECT_EQ(PathForCreation(dir / "OUT/RESULT.LOG"), dir / "Out/RESULT.LOG");
   EXPECT_EQ(PathForCreation(dir / "missing/new.bin"), dir / "missing/new.bin");
 }
 

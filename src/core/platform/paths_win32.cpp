@@ -1,0 +1,44 @@
+// Windows paths: '\' and '/' both separate, and a drive's colon ends its
+// letter. Roots are a drive ("C:\", or "C:" for that drive's current
+// folder), a share ("\\server\share\") or the current drive's root ("\").
+
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The end of the name starting at `from`, with the separator after it if any.
+std::size_t PastName(std::string_view path, std::size_t from) {
+  while (from < path.size() && !IsSlash(path[from])) ++from;
+  return from < path.size() ? from + 1 : from;
+}
+
+}  // namespace
+
+const char kPathSeparator = '\\';
+
+bool IsPathSeparator(char c) { return IsSlash(c) || c == ':'; }
+
+std::size_t RootLength(std::string_view path) {
+  if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) {
+    return PastName(path, PastName(path, 2));  // "\\server\share\", "\\?\C:\" alike
+  }
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    return path.size() >= 3 && IsSlash(path[2]) ? 3 : 2;
+  }
+  return !path.empty() && IsSlash(path[0]) ? 1 : 0;
+}
+
+// "C:" and "\" depend on a current folder or drive; only a drive's root or a
+// share do not.
+bool IsAbsolutePath(std::string_view path) {
+  const std::size_t root = RootLength(path);
+  return root >= 3 || (root == 2 && IsSlash(path[0]));
+}
+
+}  // namespace eitool
