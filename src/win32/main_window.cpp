@@ -243,7 +243,7 @@ void MainWindow::BuildControls() {
         kLogList);
   const HWND results =
       child(WS_EX_CLIENTEDGE, journal_class_, L"",
-            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_DISABLENOSCROLL,
+            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_DISABLENOSCROLL,
             kResults);
   // A long run's journal outgrows the control's default limit of 32 767 characters.
   SendMessageW(results, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
@@ -453,6 +453,29 @@ void MainWindow::CommandsChanged() {
     EnableWindow(button, enabled);
   }
   DragAcceptFiles(window_, model_.DropsAllowed());
+}
+
+// The journal box can be edited, as on Linux: Save results writes what it
+// shows, one line a paragraph.
+std::optional<std::vector<std::string>> MainWindow::JournalAsShown() const {
+  const HWND results = GetDlgItem(window_, kResults);
+  std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(results), 0)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      std::max(GetWindowTextW(results, text.data(), static_cast<int>(text.size())), 0)));
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::wstring line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\r' && text[i] != L'\n') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    lines.push_back(Utf8(line));
+    line.clear();
+  }
+  lines.push_back(Utf8(line));
+  return lines;
 }
 
 void MainWindow::JournalCleared() {

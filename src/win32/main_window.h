@@ -4,7 +4,9 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/form_model.h"
 #include "win32/window_ui_thread.h"
@@ -46,6 +48,7 @@ class MainWindow : public app::FormView {
   void ExtractedCleared() override;
   void FocusJournal() override;
   void CloseWindow() override;
+  std::optional<std::vector<std::string>> JournalAsShown() const override;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);

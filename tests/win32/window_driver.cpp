@@ -155,21 +155,7 @@ std::vector<std::string> WindowFixture::ListEntries() const {
 }
 
 std::vector<std::string> WindowFixture::JournalLines() const {
-  const std::string text = Text(winui::kResults);
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.push_back(line);
-      line.clear();
-      continue;
-    }
-    line += text[i];
-  }
-  lines.push_back(line);
-  return lines;
+  return window->JournalAsShown().value_or(std::vector<std::string>{});
 }
 
 std::string WindowFixture::Text(int control) const { return winui::Utf8(WindowText(Control(control))); }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/journal_rtf.h"
 #include "window_driver.h"
 #include "win32/control_ids.h"
 #include "win32/wide_text.h"
@@ -245,6 +246,17 @@ TEST_F(WindowTest, DroppedFilesGoToTheModelWhichDecidesWhatTheyAdd) {
       << form.dialogs.boxes[0];
   form.Drop({ofs});
   EXPECT_EQ(form.ListEntries(), Entries{ofs});
+}
+
+// The journal box can be edited, and Save results writes what it shows.
+TEST_F(WindowTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
+  SetWindowTextW(form.Control(winui::kResults), winui::Wide("first line\rвторая строка").c_str());
+  EXPECT_EQ(form.JournalLines(), (Entries{"first line", "вторая строка"}));
+  const std::string target = form.dir / "journal.txt";
+  form.dialogs.WillSaveAs(target);
+  form.model->SaveResults();
+  EXPECT_EQ(form.dialogs.boxes, Entries{"info:Operation status|journal.txt"});
+  EXPECT_EQ(test::ReadFile(target), app::JournalRtf({"first line", "вторая строка"}));
 }
 
 TEST_F(WindowTest, AnIdleWindowClosesByExitOrByTheCloseBox) {
