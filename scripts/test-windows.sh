@@ -25,7 +25,11 @@ fi
 cmake --preset windows
 cmake --build --preset windows
 # The window's tests make real windows: Wine needs an X display for them.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+# Now and then Wine fails to start a test program at all: it ends within
+# hundredths of a second, before printing a word (seen twice in about ten
+# whole runs, each time a different test that passes alone). Such a test
+# gets one more try; a test that fails twice fails the run.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows --repeat until-pass:2
 
 # The sample cycle: extract and rebuild with eitool.exe.
 exe=$root/build/windows/src/cli/eitool.exe
