@@ -97,9 +97,8 @@ void FormModel::MoveCurrentFolderTo(const std::string& file) {
 }
 
 std::string FormModel::SelectLogFolder() const {
-  if (!folder_moved_by_dialog_ && !first_open_folder_.empty() && system::IsFolder(first_open_folder_)) {
-    return first_open_folder_;
-  }
+  const bool first_applies = !folder_moved_by_dialog_ && !first_open_folder_.empty();
+  if (first_applies && system::IsFolder(first_open_folder_)) return first_open_folder_;
   return current_folder_;
 }
 
