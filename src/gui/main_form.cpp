@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/form_layout.h"
 #include "gui/file_list_box.h"
 
 namespace eitool::gui {
@@ -30,14 +31,11 @@ namespace {
 constexpr const char* kCaption = "Extract\\Insert Tool";
 constexpr const char* kExtractedAtStart = "Extracted: 0";
 
-constexpr int kClientWidth = 688;
-constexpr int kClientHeight = 464;
-constexpr int kToolBarHeight = 26;
-constexpr int kToolBarEdge = 2;
-constexpr int kToolButtonWidth = 23;
-constexpr int kToolButtonHeight = 22;
-constexpr int kListHeight = 189;
-constexpr int kGroupHeight = 66;
+namespace layout = app::layout;
+
+void Place(QWidget* widget, const layout::Box& box) {
+  widget->setGeometry(box.x, box.y, box.width, box.height);
+}
 
 // The tool buttons' pictures come from the icon theme when it has them and
 // from the style otherwise; Qt derives the greyed ones of disabled buttons.
@@ -53,18 +51,17 @@ QToolButton* MakeToolButton(QWidget* bar, int position, const QIcon& picture, co
   button->setIcon(picture);
   button->setIconSize(QSize(16, 16));
   button->setFocusPolicy(Qt::NoFocus);
-  button->setGeometry(kToolBarEdge + position * kToolButtonWidth, kToolBarEdge, kToolButtonWidth,
-                      kToolButtonHeight);
+  Place(button, layout::ToolButton(position));
   return button;
 }
 
-QProgressBar* MakeBar(QWidget* parent, int top, const char* name) {
+QProgressBar* MakeBar(QWidget* parent, const layout::Box& box, const char* name) {
   auto* bar = new QProgressBar(parent);
   bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
-  bar->setGeometry(12, top, 671, 13);
+  Place(bar, box);
   return bar;
 }
 
@@ -98,7 +95,7 @@ TMainForm::TMainForm(app::Dialogs& dialogs, app::RunWorker::Runner runner, QWidg
   CommandsChanged();
   model_.SetView(this);
 
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -112,7 +109,7 @@ void TMainForm::BuildLayout() {
   ToolBar1 = new QFrame(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setFrameStyle(QFrame::Box | QFrame::Sunken);  // an etched edge all round
-  ToolBar1->setGeometry(0, 0, kClientWidth, kToolBarHeight);
+  Place(ToolBar1, layout::kToolBar);
 
   const QStyle* look = style();
   // Picture index order: Add, Save list, Remove, Process, Exit, Clear.
@@ -136,7 +133,7 @@ void TMainForm::BuildLayout() {
 
   LogList = new FileListBox(this);
   LogList->setObjectName("LogList");
-  LogList->setGeometry(0, kToolBarHeight, kClientWidth, kListHeight);
+  Place(LogList, layout::kLogList);
 
   Results = new QTextEdit(this);
   Results->setObjectName("Results");
@@ -144,9 +141,7 @@ void TMainForm::BuildLayout() {
   Results->setLineWrapMode(QTextEdit::WidgetWidth);
   Results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  const int results_top = kToolBarHeight + kListHeight;
-  Results->setGeometry(0, results_top, kClientWidth,
-                       kClientHeight - kGroupHeight - results_top);
+  Place(Results, layout::kResults);
 
   GroupBox1 = new QGroupBox(QStringLiteral(" Process "), this);
   GroupBox1->setObjectName("GroupBox1");
@@ -156,29 +151,30 @@ void TMainForm::BuildLayout() {
       "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
       "QGroupBox#GroupBox1::title { subcontrol-origin: margin; subcontrol-position: top left;"
       " left: 7px; top: 0px; padding: 0px; }");
-  GroupBox1->setGeometry(0, kClientHeight - kGroupHeight, kClientWidth, kGroupHeight);
+  Place(GroupBox1, layout::kGroupBox);
 
   CurrentMessage = new QLabel(GroupBox1);
   CurrentMessage->setObjectName("CurrentMessage");
-  CurrentMessage->move(12, 16);
+  CurrentMessage->move(layout::kCurrentMessage.x, layout::kCurrentMessage.y);
   CurrentMessage->adjustSize();
 
   Extracted = new QLabel(QString::fromLatin1(kExtractedAtStart), GroupBox1);
   Extracted->setObjectName("Extracted");
-  Extracted->setGeometry(334, 14, 57, 13);
+  Place(Extracted, layout::kExtracted);
   // A font wider than the one the layout was made for must not cut it off.
-  Extracted->resize(std::max(57, Extracted->sizeHint().width()), 13);
+  Extracted->resize(std::max(layout::kExtracted.width, Extracted->sizeHint().width()),
+                    layout::kExtracted.height);
 
   SaveLog = new QPushButton(QStringLiteral("Save results"), GroupBox1);
   SaveLog->setObjectName("SaveLog");
-  SaveLog->setGeometry(506, 10, 105, 19);
+  Place(SaveLog, layout::kSaveLog);
 
   Stop = new QPushButton(QStringLiteral("Stop"), GroupBox1);
   Stop->setObjectName("Stop");
-  Stop->setGeometry(612, 10, 71, 19);
+  Place(Stop, layout::kStop);
 
-  Progress = MakeBar(GroupBox1, 32, "Progress");
-  Total = MakeBar(GroupBox1, 48, "Total");
+  Progress = MakeBar(GroupBox1, layout::kProgress, "Progress");
+  Total = MakeBar(GroupBox1, layout::kTotal, "Total");
 
   connect(BAddLog, &QToolButton::clicked, this, &TMainForm::BAddLogClick);
   connect(BSaveList, &QToolButton::clicked, this, &TMainForm::BSaveListClick);

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "app/form_layout.h"
 #include "win32/control_ids.h"
 #include "win32/wide_text.h"
 
@@ -27,33 +28,24 @@ constexpr DWORD kWindowExStyle = 0;
 constexpr int kIconResource = 1;
 constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
 
-// The layout at 96 DPI, in client coordinates; scaled for other densities.
-constexpr int kClientWidth = 688;
-constexpr int kClientHeight = 464;
-constexpr int kToolBarHeight = 26;
-constexpr int kToolBarEdge = 2;
-constexpr int kToolButtonWidth = 23;
-constexpr int kToolButtonHeight = 22;
-constexpr int kListHeight = 189;
-constexpr int kGroupHeight = 66;
-constexpr int kGroupTop = kClientHeight - kGroupHeight;
-constexpr int kResultsTop = kToolBarHeight + kListHeight;
+// The layout at 96 DPI, shared with every view; scaled for other densities.
+// The group box's controls are children of the window, not of the box.
+namespace layout = app::layout;
 
 struct Place {
   int id;
-  int x, y, width, height;
+  layout::Box box;
 };
-// Inside the group box the places are the box's own plus its top left.
 constexpr std::array<Place, 9> kPlaces = {{
-    {kLogList, 0, kToolBarHeight, kClientWidth, kListHeight},
-    {kResults, 0, kResultsTop, kClientWidth, kGroupTop - kResultsTop},
-    {kGroupBox, 0, kGroupTop, kClientWidth, kGroupHeight},
-    {kCurrentMessage, 12, kGroupTop + 16, 318, 13},
-    {kExtracted, 334, kGroupTop + 14, 57, 13},
-    {CommandId(Command::SaveLog), 506, kGroupTop + 10, 105, 19},
-    {CommandId(Command::Stop), 612, kGroupTop + 10, 71, 19},
-    {kProgress, 12, kGroupTop + 32, 671, 13},
-    {kTotal, 12, kGroupTop + 48, 671, 13},
+    {kLogList, layout::kLogList},
+    {kResults, layout::kResults},
+    {kGroupBox, layout::kGroupBox},
+    {kCurrentMessage, layout::InWindow(layout::kCurrentMessage)},
+    {kExtracted, layout::InWindow(layout::kExtracted)},
+    {CommandId(Command::SaveLog), layout::InWindow(layout::kSaveLog)},
+    {CommandId(Command::Stop), layout::InWindow(layout::kStop)},
+    {kProgress, layout::InWindow(layout::kProgress)},
+    {kTotal, layout::InWindow(layout::kTotal)},
 }};
 
 // The tool bar's buttons in their places, with the standard pictures nearest
@@ -155,7 +147,8 @@ bool MainWindow::Create(HINSTANCE instance) {
     if (RegisterClassExW(&window_class) == 0) return false;
   }
   CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
+                  CW_USEDEFAULT, layout::kClientWidth, layout::kClientHeight, nullptr, nullptr,
+                  instance, this);
   return window_ != nullptr;
 }
 
@@ -292,9 +285,10 @@ void MainWindow::BuildToolBar() {
   // With no text rows the buttons' strings become their tool tips.
   SendMessageW(bar, TB_SETMAXTEXTROWS, 0, 0);
   SendMessageW(bar, TB_SETBUTTONSIZE, 0,
-               MAKELPARAM(Scaled(kToolButtonWidth), Scaled(kToolButtonHeight)));
-  SetWindowPos(bar, HWND_TOP, Scaled(kToolBarEdge), Scaled(kToolBarEdge),
-               Scaled(kClientWidth - 2 * kToolBarEdge), Scaled(kToolButtonHeight), SWP_NOACTIVATE);
+               MAKELPARAM(Scaled(layout::kToolButtonWidth), Scaled(layout::kToolButtonHeight)));
+  SetWindowPos(bar, HWND_TOP, Scaled(layout::kToolBarEdge), Scaled(layout::kToolBarEdge),
+               Scaled(layout::kClientWidth - 2 * layout::kToolBarEdge),
+               Scaled(layout::kToolButtonHeight), SWP_NOACTIVATE);
 }
 
 void MainWindow::LayOut() {
@@ -306,7 +300,8 @@ void MainWindow::LayOut() {
     const HWND control = Control(place.id);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     // Edges are scaled, not lengths, so that neighbours still meet.
-    int width = Scaled(place.x + place.width) - Scaled(place.x);
+    const layout::Box& box = place.box;
+    int width = Scaled(box.x + box.width) - Scaled(box.x);
     if (place.id == kExtracted) {
       // A font wider than the one the layout was made for must not cut it off.
       const HDC dc = GetDC(control);
@@ -317,14 +312,14 @@ void MainWindow::LayOut() {
       ReleaseDC(control, dc);
       width = std::max(width, static_cast<int>(size.cx));
     }
-    MoveWindow(control, Scaled(place.x), Scaled(place.y), width,
-               Scaled(place.y + place.height) - Scaled(place.y), FALSE);
+    MoveWindow(control, Scaled(box.x), Scaled(box.y), width,
+               Scaled(box.y + box.height) - Scaled(box.y), FALSE);
   }
   InvalidateRect(window_, nullptr, TRUE);
 }
 
 void MainWindow::PlaceWindow(const RECT* suggested) {
-  const RECT outer = OuterRect(Scaled(kClientWidth), Scaled(kClientHeight), dpi_);
+  const RECT outer = OuterRect(Scaled(layout::kClientWidth), Scaled(layout::kClientHeight), dpi_);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
   int left = 0;
@@ -347,7 +342,7 @@ void MainWindow::Paint() {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window_, &paint);
   // The tool bar's band has an etched edge all round.
-  RECT band{0, 0, Scaled(kClientWidth), Scaled(kToolBarHeight)};
+  RECT band{0, 0, Scaled(layout::kClientWidth), Scaled(layout::kToolBarHeight)};
   DrawEdge(dc, &band, EDGE_ETCHED, BF_RECT);
   EndPaint(window_, &paint);
 }
