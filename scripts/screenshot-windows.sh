@@ -46,14 +46,7 @@ if [ ! -f "$gui" ]; then
   cmake --build --preset windows --target eitool-gui
 fi
 
-# The same throwaway Wine prefix as the tests', made once.
-export WINEDEBUG=-all
-export WINEPREFIX=$root/build/windows/wineprefix
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-fi
+source "$root/scripts/wine-prefix.sh"
 mkdir -p "$(dirname "$out")"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot-windows.sh" --on-display "$gui" "$out"

@@ -13,14 +13,7 @@ start=$(date +%s)
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   wine wine64 googletest libcli11-dev xvfb xauth
 
-# A throwaway Wine prefix inside the build folder, made once.
-export WINEDEBUG=-all
-export WINEPREFIX=$root/build/windows/wineprefix
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-fi
+source "$root/scripts/wine-prefix.sh"
 
 cmake --preset windows
 cmake --build --preset windows

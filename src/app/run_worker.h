@@ -37,8 +37,6 @@ class RunWorker {
   /// Starts a run; only one may be in progress. `observer` receives the
   /// run's reports on the window's thread and must outlive the run.
   void Start(RunRequest request, RunObserver& observer, EndHandler on_end);
-  /// True from Start until the end handler has been called.
-  bool Active() const { return worker_.joinable(); }
 
  private:
   void Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end);
