@@ -19,6 +19,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/run/extract_outputs.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
 #include "core/run/run_state.h"
@@ -95,7 +96,10 @@ bool Extract(const FormatRow& row, const std::string& work, const std::string& p
   QuietObserver observer;
   RunState state(observer);
   state.WorkDir = work;
-  ExtractContext context{state, state.WorkDir, options, written};
+  RunOutputs outputs(state.WorkDir);
+  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  outputs.GuardReplacements(false);
+  ExtractContext context{state, state.WorkDir, options, written, outputs};
   try {
     row.Extract(context, path);
   } catch (const Error&) {

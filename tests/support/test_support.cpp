@@ -7,6 +7,7 @@
 #include "core/platform/error.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/run/extract_outputs.h"
 
 namespace eitool::test {
 
@@ -62,7 +63,11 @@ std::vector<std::string> RecordingObserver::Channel(std::string_view prefix) con
 
 void Extract(RunState& state, ExtractFunction extract, const std::string& path,
              ExtractOptions options) {
-  ExtractContext context{state, state.WorkDir, options, state.ResultLog};
+  // Written as a run's write pass does, replacing whatever is there.
+  RunOutputs outputs(state.WorkDir);
+  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  outputs.GuardReplacements(false);
+  ExtractContext context{state, state.WorkDir, options, state.ResultLog, outputs};
   extract(context, path);
 }
 

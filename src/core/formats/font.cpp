@@ -123,13 +123,17 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
   const Bitmap atlas = LoadBmp(atlas_path);
 
-  const std::string sheet_name = ChangeExtension(metrics_name, ".bmp");
-  const std::string sheet_path = JoinPath(context.WorkDir, sheet_name);
+  const std::string wanted_name = ChangeExtension(metrics_name, ".bmp");
+  const std::string sheet_path = context.Outputs.Claim(
+      context.WorkDir, wanted_name.substr(0, wanted_name.size() - 4), ".bmp");
+  const std::string sheet_name(FileNamePart(sheet_path));
   if (NameTheSameFile(sheet_path, atlas_path)) {
     throw Error("The glyph sheet " + sheet_path + " would overwrite the atlas of " + metrics_name +
                 "; choose a working folder other than the font's own. Nothing was written");
   }
 
+  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(sheet_path);
+  if (!output->WantsBytes()) return;
   const std::size_t count = metrics.Count();
   const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
   const int band_height = geometry.max_height + kBandExtraRows;
@@ -152,7 +156,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
     report.StepProgressTo(Percent(k, count));
   }
 
-  SaveBmp(sheet, sheet_path);
+  output->Write(EncodeBmp(sheet));
+  output->Commit();
   context.Written.push_back(sheet_path);
   report.AddResult("Font from " + sheet_name + " extacted.");
 }

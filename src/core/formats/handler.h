@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
@@ -19,12 +23,48 @@ struct ExtractOptions {
   bool TimAsBmp = false;
 };
 
+/// One file an extractor puts out. An extraction runs twice: first it only
+/// compares what it would write with the file already there, then it writes.
+class ExtractOutput {
+ public:
+  virtual ~ExtractOutput() = default;
+  /// False when nobody needs the bytes (the first pass, with no file there
+  /// yet): the extractor may then skip making them.
+  virtual bool WantsBytes() const = 0;
+  /// Appends bytes.
+  virtual void Write(std::string_view bytes) = 0;
+  /// Appends `count` bytes read from the current position of `from`,
+  /// calling `between_chunks` between pieces of a long copy.
+  virtual void CopyFrom(FileStream& from, std::uint64_t count,
+                        const std::function<void()>& between_chunks) = 0;
+  /// The file is complete: it replaces any earlier file of its name.
+  virtual void Commit() = 0;
+};
+
+/// Where an extractor's files go: the run's guard on their names and the
+/// files themselves.
+class ExtractOutputs {
+ public:
+  virtual ~ExtractOutputs() = default;
+  /// The path of a new output in `folder`: `stem` + `rest` when no other
+  /// output of the run has that name as the file system folds it, else the
+  /// first free of `stem` + "~2" + `rest`, "~3" and so on (from "~`first`"
+  /// when `first` is above 1). Every path an extractor writes is claimed.
+  virtual std::string Claim(std::string_view folder, std::string_view stem,
+                            std::string_view rest, int first = 1) = 0;
+  /// Starts the output of a claimed path.
+  virtual std::unique_ptr<ExtractOutput> Create(const std::string& path) = 0;
+  /// Makes a folder for outputs when it is missing (in the write pass only).
+  virtual void MakeFolder(const std::string& folder) = 0;
+};
+
 /// What an extractor is given for one listed file.
 struct ExtractContext {
   Reporter& Report;
   const std::string& WorkDir;  ///< every output goes here
   ExtractOptions Options;
   Lines& Written;              ///< the extractor appends the path of every file it wrote
+  ExtractOutputs& Outputs;     ///< through which every output is named and written
 };
 
 /// What an inserter is given for one "#Source:" line of a project log.

@@ -1,7 +1,6 @@
 #include "core/formats/package.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -123,13 +122,6 @@ void CheckForExtraction(const PackageDirectory& directory, std::string_view pack
   }
 }
 
-// The image folder is shared by every package of the run.
-void MakeImageFolder(const std::string& folder) {
-  if (FindExistingIgnoringCase(folder)) return;
-  std::error_code ignored;  // a failure shows as "Cannot create file" on the first image
-  std::filesystem::create_directory(ToNativePath(folder), ignored);
-}
-
 // "DATA.V2.MTD" -> "DATA": the package's file name up to its first ".".
 std::string BaseName(std::string_view package_path) {
   const std::string_view name = FileNamePart(package_path);
@@ -137,29 +129,41 @@ std::string BaseName(std::string_view package_path) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
 
-// Where each image of one package goes. File names match without regard to
-// letter case, so two entries whose names differ only in case would land in
-// one file and the second would silently replace the first: the later ones
-// get a numbered prefix ("DATA~2_logo.tim") that their log line records.
+// Where an image's file would go before the run's guard looks at it: the
+// package's base name, a number, and "_" + the entry's name.
+struct ImageName {
+  std::string stem;
+  std::string rest;
+  int number = 1;  // above 1: a twin in letter case of an earlier entry
+};
+
+// File names match without regard to letter case, so two entries whose
+// names differ only in case would land in one file and the second would
+// silently replace the first: the later ones get a numbered prefix
+// ("DATA~2_logo.tim") that their log line records.
 class ImageNames {
  public:
-  ImageNames(std::string folder, std::string base, std::string package_name)
-      : folder_(std::move(folder)), base_(std::move(base)), package_name_(std::move(package_name)) {}
+  ImageNames(std::string base, std::string package_name)
+      : base_(std::move(base)), package_name_(std::move(package_name)) {}
 
-  // The logged path of an entry, and a warning when its name collides.
-  std::string LoggedPath(const PackageEntry& entry, Reporter& report) {
+  ImageName NameOf(const PackageEntry& entry) {
     const std::string name = AnsiToSystem(entry.Name);
     // The same folding as the name lookup's, so twins here are twins on disk.
     auto [first, added] = first_of_name_.try_emplace(FoldedName(name), name, 1);
-    if (added) return JoinPath(folder_, base_ + "_" + name);
-    const std::string file_name = base_ + "~" + std::to_string(++first->second.second) + "_" + name;
-    report.AddWarning(package_name_ + ": the entries " + first->second.first + " and " + name +
-                      " differ only in letter case; " + name + " is written as " + file_name);
-    return JoinPath(folder_, file_name);
+    if (added) return {base_, "_" + name, 1};
+    return {base_, "_" + name, ++first->second.second};
+  }
+
+  // The warning for a twin.
+  void WarnOfTwin(const PackageEntry& entry, const ImageName& image, Reporter& report) const {
+    const std::string name = AnsiToSystem(entry.Name);
+    const auto& first = first_of_name_.at(FoldedName(name)).first;
+    report.AddWarning(package_name_ + ": the entries " + first + " and " + name +
+                      " differ only in letter case; " + name + " is written as " +
+                      image.stem + "~" + std::to_string(image.number) + image.rest);
   }
 
  private:
-  std::string folder_;
   std::string base_;
   std::string package_name_;
   std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
@@ -178,53 +182,68 @@ std::optional<std::string> TimData(FileStream& package, const PackageEntry& entr
   return data;
 }
 
-// Writes a TIM entry as an editable BMP named after the usual file with
-// ".bmp" appended, so that LOGO.TIM and LOGO.BMP of one package never meet.
-// False when the image cannot be shown as a bitmap (a pixel uses a palette
-// entry the TIM lacks): then it is copied as it stands, with a warning.
-bool ExtractTimAsBmp(ExtractContext& context, const std::string& tim_data,
-                     const std::string& logged, CaseLookup& names) {
-  const std::string name(FileNamePart(logged));
-  const TimImage tim = DecodeTim(tim_data, name);
-  Bitmap bitmap;
+// The editable BMP of a TIM entry, or nothing when the image cannot be shown
+// as a bitmap (a pixel uses a palette entry the TIM lacks): then it is
+// copied as it stands, with a warning.
+std::optional<std::string> BmpOfTim(ExtractContext& context, const std::string& tim_data,
+                                    const std::string& tim_name, int& palettes) {
+  const TimImage tim = DecodeTim(tim_data, tim_name);
+  palettes = static_cast<int>(tim.PaletteCount());
   try {
-    bitmap = TimToBitmap(tim, name);
+    return EncodeBmp(TimToBitmap(tim, tim_name));
   } catch (const Error& error) {
     context.Report.AddWarning(std::string(error.what()) + "; it is written as it stands");
-    return false;
+    return std::nullopt;
   }
-  const std::string bmp_path = logged + ".bmp";
-  const std::string bytes = EncodeBmp(bitmap);
-  OutputFile image = OutputFile::Create(bmp_path, names);
-  image.Stream().Write(bytes.data(), bytes.size());
-  image.Commit();
-  if (tim.PaletteCount() > 1) {
-    context.Report.AddWarning(name + " holds " + std::to_string(tim.PaletteCount()) +
-                              " palettes; " + name + ".bmp shows the first, and the rebuild "
-                              "keeps the others as they are");
+}
+
+// The path an image is written and logged under: the name the run's guard
+// gives it. A TIM written as an editable BMP has ".bmp" appended to the usual
+// name, so that LOGO.TIM and LOGO.BMP of one package never meet.
+std::string ClaimImagePath(ExtractContext& context, const std::string& folder,
+                           const ImageName& name, std::string_view appended) {
+  return context.Outputs.Claim(folder, name.stem, name.rest + std::string(appended), name.number);
+}
+
+// Writes a TIM entry as an editable BMP; false when it is to be copied as it stands.
+bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const PackageEntry& entry,
+                     const std::string& folder, const ImageName& name, std::string& written) {
+  const std::optional<std::string> tim = TimData(package, entry);
+  if (!tim) return false;
+  const std::string tim_name = name.stem + (name.number > 1 ? "~" + std::to_string(name.number) : "") +
+                               name.rest;
+  int palettes = 1;
+  const std::optional<std::string> bytes = BmpOfTim(context, *tim, tim_name, palettes);
+  if (!bytes) return false;
+  written = ClaimImagePath(context, folder, name, ".bmp");
+  const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(written);
+  image->Write(*bytes);
+  image->Commit();
+  if (palettes > 1) {
+    const std::string shown(FileNamePart(written));
+    const std::string tim_shown = shown.substr(0, shown.size() - 4);
+    context.Report.AddWarning(tim_shown + " holds " + std::to_string(palettes) + " palettes; " +
+                              shown + " shows the first, and the rebuild keeps the others as "
+                              "they are");
   }
-  context.Written.push_back(bmp_path);
   return true;
 }
 
-// `names` serves every image of the package: the image folder is listed once.
-void ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
-                  const std::string& logged, CaseLookup& names) {
-  const std::string entry_name = AnsiToSystem(entry.Name);
-  if (context.Options.TimAsBmp) {
-    const std::optional<std::string> tim = TimData(package, entry);
-    if (tim && ExtractTimAsBmp(context, *tim, logged, names)) {
-      context.Report.AddResult(entry_name + " extracted.");
-      return;
-    }
+// Copies one image entry into the image folder; returns the logged path.
+std::string ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
+                         const std::string& folder, const ImageName& name) {
+  std::string written;
+  if (context.Options.TimAsBmp &&
+      ExtractTimAsBmp(context, package, entry, folder, name, written)) {
+    return written;
   }
-  const std::string file = ChangeExtension(logged, ToLowerAscii(ExtensionOf(logged)));
-  OutputFile image = OutputFile::Create(file, names);
+  written = ClaimImagePath(context, folder, name, "");
+  const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
+  const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
   package.Seek(entry.Offset);
-  CopyBytes(package, image.Stream(), entry.Size, [&] { context.Report.StopPoint(); });
-  image.Commit();
-  context.Report.AddResult(entry_name + " extracted.");
-  context.Written.push_back(logged);
+  image->CopyFrom(package, entry.Size, [&] { context.Report.StopPoint(); });
+  image->Commit();
+  return written;
 }
 
 }  // namespace
@@ -240,16 +259,19 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
   CheckForExtraction(directory, FileNamePart(path));
 
   const std::string folder = JoinPath(context.WorkDir, "TIM");
-  MakeImageFolder(folder);
-  ImageNames image_names(folder, BaseName(path), std::string(FileNamePart(path)));
+  context.Outputs.MakeFolder(folder);
+  ImageNames image_names(BaseName(path), std::string(FileNamePart(path)));
 
   const std::uint32_t count = directory.Count();
-  CaseLookup names;
   for (std::uint32_t i = 0; i < count; ++i) {
     const PackageEntry entry = directory.At(i);
     if (IsImageEntry(entry)) {
       report.StopPoint();
-      ExtractImage(context, package, entry, image_names.LoggedPath(entry, report), names);
+      const ImageName name = image_names.NameOf(entry);
+      if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
+      const std::string written = ExtractImage(context, package, entry, folder, name);
+      report.AddResult(AnsiToSystem(entry.Name) + " extracted.");
+      context.Written.push_back(written);
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }

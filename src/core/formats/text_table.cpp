@@ -140,9 +140,11 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   }
 
   // The text goes to its file a piece at a time, so memory stays small.
-  const std::string text_path =
-      JoinPath(context.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
-  OutputFile output = OutputFile::Create(text_path);
+  const std::string text_name = ChangeExtension(FileNamePart(path), ".txt");
+  const std::string text_path = context.Outputs.Claim(
+      context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
+  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(text_path);
+  if (!output->WantsBytes()) return;
   std::string text;
   std::vector<std::size_t> unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
@@ -150,13 +152,13 @@ void ExtractText(ExtractContext& context, const std::string& path) {
     if (BreaksTheLineRules(stored)) unsafe_entries.push_back(k);
     AppendEntry(text, k, stored);
     if (text.size() >= kTextWriteChunk) {
-      output.Stream().Write(text.data(), text.size());
+      output->Write(text);
       text.clear();
     }
     report.StepProgressTo(static_cast<int>(k * 100 / count));
   }
-  output.Stream().Write(text.data(), text.size());
-  output.Commit();
+  output->Write(text);
+  output->Commit();
   for (const std::size_t k : unsafe_entries) {
     report.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
                      ": holds bytes that become a line break or a 0 byte in the text; it cannot "

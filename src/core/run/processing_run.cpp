@@ -2,10 +2,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/lines.h"
 #include "core/platform/paths.h"
+#include "core/run/extract_outputs.h"
+#include "core/run/log_merge.h"
 #include "core/run/project_log.h"
 
 namespace eitool {
@@ -25,11 +29,33 @@ std::string_view FormatNameOf(const RunRequest& request) {
 
 std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir, "result.log"); }
 
+// The sections of the earlier result.log for sources this run did not
+// extract, then this run's sections.
+Lines MergedResultLog(const RunState& state, std::vector<LogSection>& kept) {
+  kept = KeptSections(state.EarlierResultLog, SourcesOf(state.ResultLog));
+  Lines merged = LinesOf(kept);
+  merged.insert(merged.end(), state.ResultLog.begin(), state.ResultLog.end());
+  return merged;
+}
+
+// "result.log keeps what an earlier extraction logged for 2 other files: A.MTD, B.MTD."
+std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
+  std::string line = "result.log keeps what an earlier extraction logged for " +
+                     std::to_string(kept.size()) + " other file" + (kept.size() == 1 ? "" : "s") +
+                     ": ";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    line += (i > 0 ? ", " : "") + std::string(FileNamePart(kept[i].source));
+  }
+  return line + ".";
+}
+
 // Writes result.log. When it cannot be written, an earlier log is taken
 // away: it would pair its sources with the files this run has just written.
 void SaveResultLog(RunState& state) {
+  std::vector<LogSection> kept;
+  const Lines merged = MergedResultLog(state, kept);
   try {
-    SaveLines(ResultLogPath(state), state.ResultLog);
+    SaveLines(ResultLogPath(state), merged);
   } catch (const Error&) {
     if (const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state))) {
       std::error_code ignored;
@@ -37,6 +63,7 @@ void SaveResultLog(RunState& state) {
     }
     throw;
   }
+  if (!kept.empty()) state.AddJournalLine(KeptSectionsLine(kept));
 }
 
 // The section of a file that ended early stays in the log only when it
@@ -74,12 +101,13 @@ void AbandonFile(RunState& state, const RunRequest& request, const std::string& 
 
 }  // namespace
 
-void ProcessFile(RunState& state, const RunRequest& request, const std::string& path) {
+void ProcessFile(RunState& state, const RunRequest& request, const std::string& path,
+                 ExtractOutputs& outputs) {
   state.Observer().FileStarted();
   if (IsReplay(request.Mode)) {
     ProcessLog(state, path);
   } else if (request.Format != nullptr) {
-    ExtractContext context{state, state.WorkDir, request.Options, state.ResultLog};
+    ExtractContext context{state, state.WorkDir, request.Options, state.ResultLog, outputs};
     request.Format->Extract(context, path);
   }
   state.Observer().FileFinished();
@@ -89,14 +117,14 @@ namespace {
 
 // Hands every listed file to the dispatcher until the list ends or a stop
 // request ends the run.
-void ProcessFiles(RunState& state, const RunRequest& request) {
+void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& outputs) {
   const std::size_t count = request.Files.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = request.Files[i];
     state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
     state.ResultLog.push_back("#Source: " + path);
     try {
-      ProcessFile(state, request, path);
+      ProcessFile(state, request, path, outputs);
     } catch (const FileAbandoned&) {
       AbandonFile(state, request, path);
       return;
@@ -116,7 +144,93 @@ void ProcessFiles(RunState& state, const RunRequest& request) {
   }
 }
 
+// The reporter of an extraction's compare pass: it shows nothing (the write
+// pass reports), but a stop request still ends it.
+class QuietReporter : public Reporter {
+ public:
+  explicit QuietReporter(RunState& state) : state_(state) {}
+  void SetStatus(std::string_view) override {}
+  void SetProgress(int) override {}
+  void StepProgressTo(int) override { StopPoint(); }
+  void AddResult(std::string_view) override {}
+  void StopPoint() override { state_.StopPoint(); }
+
+ private:
+  RunState& state_;
+};
+
+// The earlier result.log of the working folder, if there is one; one that
+// cannot be read ends the run before anything is written.
+Lines EarlierResultLog(const RunState& state) {
+  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
+  return earlier ? LoadLines(*earlier) : Lines();
+}
+
+// No output of this run may take a file of a section the new log keeps.
+void ReserveKeptOutputs(const RunState& state, const RunRequest& request, RunOutputs& outputs) {
+  for (const LogSection& section : KeptSections(state.EarlierResultLog, request.Files)) {
+    for (const std::string& output : OutputsOf(section)) {
+      outputs.Reserve(ResolveAgainst(state.WorkDir, output));
+    }
+  }
+}
+
+// The first pass of an extraction: every listed file is extracted without
+// writing, its outputs compared with the files already there. A file that
+// fails here fails again in the write pass, at its place in the run.
+void CompareWithExistingFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
+  QuietReporter quiet(state);
+  outputs.StartPass(RunOutputs::Pass::kCompare, quiet);
+  Lines written;
+  for (const std::string& path : request.Files) {
+    ExtractContext context{quiet, state.WorkDir, request.Options, written, outputs};
+    try {
+      request.Format->Extract(context, path);
+    } catch (const Error&) {
+      // Reported by the write pass.
+    }
+  }
+}
+
+// Prepares an extraction; false when a stop request came before anything
+// was written.
+bool PrepareExtraction(RunState& state, const RunRequest& request, RunOutputs& outputs) {
+  state.EarlierResultLog = EarlierResultLog(state);
+  ReserveKeptOutputs(state, request, outputs);
+  if (!request.Overwrite) {
+    try {
+      CompareWithExistingFiles(state, request, outputs);
+    } catch (const FileAbandoned&) {
+      state.MarkStopped();
+      return false;
+    }
+    if (!outputs.Differing().empty()) throw ReplacementRefused(state.WorkDir, outputs.Differing());
+  }
+  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  outputs.GuardReplacements(!request.Overwrite);
+  return true;
+}
+
+// How many differing files a message lists by name.
+constexpr std::size_t kListedFiles = 20;
+
+std::string ReplacementMessage(const std::string& work_dir, const std::vector<std::string>& files) {
+  std::string message = "Nothing was extracted: " + std::to_string(files.size()) +
+                        (files.size() == 1 ? " file" : " files") + " in " + work_dir +
+                        (files.size() == 1 ? " differs" : " differ") +
+                        " from what this extraction would write, and may hold your edits:";
+  for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i) message += "\n  " + files[i];
+  if (files.size() > kListedFiles) {
+    message += "\n  and " + std::to_string(files.size() - kListedFiles) + " more";
+  }
+  return message +
+         "\nExtract into another working folder, or allow the extraction to replace them.";
+}
+
 }  // namespace
+
+ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<std::string> files)
+    : Error(ReplacementMessage(work_dir, files)), files_(std::move(files)) {}
 
 std::string CheckSummary(int errors, int warnings) {
   const auto count = [](int n, const char* word) {
@@ -136,7 +250,13 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.WorkDir = request.WorkDir;
   state.SetTotal(0);
 
-  ProcessFiles(state, request);
+  RunOutputs outputs(state.WorkDir);
+  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  state.EarlierResultLog.clear();
+  if (IsReplay(request.Mode) || request.Format == nullptr ||
+      PrepareExtraction(state, request, outputs)) {
+    ProcessFiles(state, request, outputs);
+  }
 
   state.SetStatus("");
   state.Observer().ExtractedCleared();

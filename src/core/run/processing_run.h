@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/formats/format_table.h"
+#include "core/platform/error.h"
 #include "core/run/run_state.h"
 
 namespace eitool {
@@ -19,6 +20,22 @@ struct RunRequest {
   /// A check of a replay: everything is read and built as for the
   /// insertion, nothing is written, and every problem is reported.
   bool CheckOnly = false;
+  /// An extraction may replace existing files that differ from what it
+  /// writes (the translator's edits among them). Off, it finds every such
+  /// file before writing anything and stops with ReplacementRefused.
+  bool Overwrite = false;
+};
+
+/// The error that stops an extraction before it writes anything, because
+/// files it would replace differ from what it would write.
+class ReplacementRefused : public Error {
+ public:
+  ReplacementRefused(const std::string& work_dir, std::vector<std::string> files);
+  /// The differing files, relative to the working folder when inside it.
+  const std::vector<std::string>& Files() const { return files_; }
+
+ private:
+  std::vector<std::string> files_;
 };
 
 /// How a run that raised no error ended.
@@ -38,6 +55,8 @@ std::string CheckSummary(int errors, int warnings);
 
 /// The per-file dispatcher: extracts `path` with the request's format, or
 /// replays it as a project log in the replay modes.
-void ProcessFile(RunState& state, const RunRequest& request, const std::string& path);
+/// `outputs` names and writes the files of an extraction.
+void ProcessFile(RunState& state, const RunRequest& request, const std::string& path,
+                 ExtractOutputs& outputs);
 
 }  // namespace eitool

@@ -24,6 +24,9 @@ class RunState : public Reporter {
 
   std::string WorkDir;      ///< the working folder; every output goes there
   Lines ResultLog;          ///< the project log collected by an extraction run
+  /// The result.log an extraction found in WorkDir: its sections for other
+  /// sources go into the new one.
+  Lines EarlierResultLog;
   Lines LogLines;           ///< the project log being replayed
   std::string SourceFile;   ///< the path of the last "#Source:" line (made absolute)
   FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt

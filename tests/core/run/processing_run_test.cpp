@@ -79,7 +79,8 @@ TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
 }
 
 // The log describes exactly the files on disk: those of the finished files,
-// so that a replay never pairs an earlier run's log with this run's images.
+// so that a replay never pairs an earlier run's log with this run's images;
+// what the earlier log says of other sources stays.
 TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten) {
   std::filesystem::create_directory(dir / "work");
   dir.Write("work/result.log", "#Format: PAK\r\n#Source: an earlier package\r\n");
@@ -92,10 +93,15 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten
     EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
   }
   EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
-            "#Format: PAK\r\n#Source: " + good + "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n");
-  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"LOGO.TIM extracted."}));
+            "#Format: PAK\r\n#Source: an earlier package\r\n#Format: PAK\r\n#Source: " + good +
+                "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n");
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"LOGO.TIM extracted.",
+                                      "result.log keeps what an earlier extraction logged for 1 "
+                                      "other file: an earlier package."}));
   EXPECT_EQ(observer.Channel("extracted-cleared").size(), 0u);
-  EXPECT_EQ(observer.events.back(), "file-started");
+  EXPECT_EQ(observer.Channel("file-started").size(), 2u);
+  EXPECT_EQ(observer.Channel("file-finished").size(), 1u);
 }
 
 TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone) {
@@ -141,8 +147,9 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
   } stopping;
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
+  // Replacing the earlier B is allowed: what matters is that the stop keeps it.
   EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::pmPackage, &test::Format("PAK"), {},
-                                   dir / "work"}),
+                                   dir / "work", false, true}),
             RunEnd::kStopped);
   EXPECT_EQ(test::ReadFile(dir / "work/TIM/DATA_B.tim"), "an earlier B");
   EXPECT_FALSE(std::filesystem::exists(dir / "work/TIM/DATA_C.tim"));

@@ -264,7 +264,9 @@ std::function<void()> RunOf(RunRequest request, std::vector<std::string> folders
 RunRequest Extraction(const test::TempDir& root, const char* format,
                       const std::vector<const char*>& sources, ExtractOptions options = {}) {
   const FormatRow& row = test::Format(format);
+  // Every output has an earlier file of its name, which the run is allowed to replace.
   RunRequest request{{}, row.Mode, &row, options, root / "work"};
+  request.Overwrite = true;
   for (const char* source : sources) request.Files.push_back(root / source);
   return request;
 }
