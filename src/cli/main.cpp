@@ -50,6 +50,7 @@ std::string Absolute(const std::string& path) {
 struct Options {
   std::string format;
   bool tim_as_bmp = false;
+  bool overwrite = false;
   bool check_first = false;
   std::string workdir = ".";
   std::vector<std::string> files;
@@ -62,6 +63,9 @@ int RunAndReport(eitool::RunState& state, const eitool::RunRequest& request) {
   try {
     const eitool::RunEnd end = eitool::RunProcess(state, request);
     return end == eitool::RunEnd::kStopped ? kExitStopped : kExitDone;
+  } catch (const eitool::ReplacementRefused& refused) {
+    Fail(std::string(refused.what()) + " (--overwrite replaces them)");
+    return kExitError;
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return kExitError;
@@ -115,8 +119,11 @@ int Extract(Options& options) {
     return kExitUsage;
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  return Run({AbsolutePaths(options.files), format->Mode, format,
-              eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp}, options.workdir});
+  eitool::RunRequest request{AbsolutePaths(options.files), format->Mode, format,
+                             eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp},
+                             options.workdir};
+  request.Overwrite = options.overwrite;
+  return Run(request);
 }
 
 // The replay a check or an insertion runs: the listed logs, or the logs a
@@ -216,6 +223,9 @@ int main(int argc, char** argv) {
   extract->add_flag("--tim-as-bmp", options.tim_as_bmp,
                     "Write TIM images as editable BMP files (NAME.TIM.bmp); the rebuild turns "
                     "them back into TIMs");
+  extract->add_flag("--overwrite", options.overwrite,
+                    "Replace files of the working folder that differ from what the extraction "
+                    "writes (without it, the extraction lists them and writes nothing)");
   extract->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
       ->capture_default_str();
   extract->add_option("FILE", options.files, "Game files to extract")->required();

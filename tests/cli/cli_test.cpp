@@ -163,6 +163,29 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   EXPECT_EQ(misused.err, "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
 }
 
+TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
+  CopySample("DATA.MTD");
+  ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
+  EXPECT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);  // identical files
+  const std::string extracted = test::ReadFile(dir / "W/TIM/DATA_LOGO.tim");
+  dir.Write("W/TIM/DATA_LOGO.tim", "edited");
+
+  const Outcome refused = Eitool("extract --format pak -C W game/DATA.MTD");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("eitool: Nothing was extracted: 1 file in " + dir / "W" +
+                                      " differs"))
+      << refused.err;
+  EXPECT_NE(refused.err.find("\n  " + std::string("TIM") + kPathSeparator + "DATA_LOGO.tim\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(refused.err.ends_with("(--overwrite replaces them)\n")) << refused.err;
+  EXPECT_EQ(test::ReadFile(dir / "W/TIM/DATA_LOGO.tim"), "edited");
+
+  EXPECT_EQ(Eitool("extract --format pak --overwrite -C W game/DATA.MTD").exit_code, 0);
+  EXPECT_EQ(test::ReadFile(dir / "W/TIM/DATA_LOGO.tim"), extracted);
+}
+
 TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   const std::string data = CopySample("DATA.MTD");
   const std::string menu = CopySample("MENU.MAD");
