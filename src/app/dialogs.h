@@ -49,6 +49,9 @@ class Dialogs {
   virtual void Error(const std::string& message) = 0;
   /// Explains why something the user asked for was not done.
   virtual void Warning(const std::string& message) = 0;
+  /// Asks before doing something that cannot be undone: a box with the
+  /// question icon, Yes and No (No the default). True for Yes.
+  virtual bool Question(const std::string& text) = 0;
 };
 
 }  // namespace eitool::app

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kOperationComplete = "Operation complete!";
 constexpr const char* kProcessStatus = "Process status:";
 constexpr const char* kOperationStatus = "Operation status";
+constexpr const char* kReplaceQuestion = "\n\nReplace them with what the extraction writes?";
 constexpr const char* kStoppingToClose = "Stopping: the window closes when the file in hand is done.";
 
 // A chosen folder without the separators a dialog may leave at its end; a
@@ -244,10 +245,15 @@ void FormModel::StartRun(bool check_only) {
   request.Options = entry.Options;
   request.WorkDir = work_dir_;
   request.CheckOnly = check_only;
+  BeginRun(std::move(request));
+}
+
+void FormModel::BeginRun(RunRequest request) {
+  last_request_ = request;
   HoldCommandsForRun();
   stop_request_.store(false);
   worker_.Start(std::move(request), *this,
-                [this](const std::optional<std::string>& error) { RunEnded(error); });
+                [this](const RunWorker::Ending& ending) { RunEnded(ending); });
 }
 
 void FormModel::HoldCommandsForRun() {
@@ -311,9 +317,25 @@ void FormModel::ExtractedCleared() {
   Tell([](FormView& view) { view.ExtractedCleared(); });
 }
 
-void FormModel::RunEnded(const std::optional<std::string>& error) {
+// An extraction that found edited files asks before it replaces them: Yes
+// runs it again, allowed to; No leaves the files and says why in the journal.
+bool FormModel::ReplaceAfterAsking(const std::string& refusal) {
+  if (!dialogs_.Question(refusal + kReplaceQuestion)) {
+    ResultAdded(refusal);
+    return false;
+  }
+  RunRequest request = last_request_;
+  request.Overwrite = true;
+  BeginRun(std::move(request));
+  return true;
+}
+
+void FormModel::RunEnded(const RunWorker::Ending& ending) {
   ReleaseCommandsAfterRun();
-  if (error) {
+  const std::optional<std::string>& error = ending.error;
+  if (error && ending.replacement_refused && !close_requested_) {
+    if (ReplaceAfterAsking(*error)) return;
+  } else if (error) {
     dialogs_.Error(*error);
   } else if (!close_requested_) {
     dialogs_.Information(kOperationComplete, kProcessStatus);

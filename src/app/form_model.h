@@ -145,6 +145,7 @@ class FormModel : private RunObserver {
   void MoveCurrentFolderTo(const std::string& file);
   std::string SelectLogFolder() const;
   void StartRun(bool check_only);
+  void BeginRun(RunRequest request);
   void HoldCommandsForRun();
   void ReleaseCommandsAfterRun();
 
@@ -157,7 +158,8 @@ class FormModel : private RunObserver {
   void FileStarted() override;
   void FileFinished() override;
   void ExtractedCleared() override;
-  void RunEnded(const std::optional<std::string>& error);
+  void RunEnded(const RunWorker::Ending& ending);
+  bool ReplaceAfterAsking(const std::string& refusal);
 
   void Tell(const std::function<void(FormView&)>& change);
 
@@ -176,6 +178,7 @@ class FormModel : private RunObserver {
   bool folder_moved_by_dialog_ = false;
   bool close_requested_ = false;
   bool running_ = false;  // from the run's start to the handling of its end
+  RunRequest last_request_;  // what the run in progress, or the last one, was asked
   // Declared before the worker, which holds a reference to it.
   std::atomic<bool> stop_request_{false};
   RunWorker worker_;

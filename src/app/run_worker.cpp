@@ -77,20 +77,22 @@ void RunWorker::Start(RunRequest request, RunObserver& observer, EndHandler on_e
 void RunWorker::Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end) {
   PostingObserver posting(ui_, observer, alive_);
   RunState state(posting, &stop_);
-  std::optional<std::string> error;
+  Ending ending;
   try {
     runner_(state, request);
+  } catch (const ReplacementRefused& refused) {
+    ending = {refused.what(), true};
   } catch (const std::exception& failure) {
-    error = failure.what();
+    ending.error = failure.what();
   } catch (...) {
-    error = "The run ended with an unknown error.";
+    ending.error = "The run ended with an unknown error.";
   }
   // The last report: by the time it runs on the window's thread, this thread
   // has nothing left to do but return, so joining it is immediate.
-  ui_.Post([this, alive = alive_, on_end, error] {
+  ui_.Post([this, alive = alive_, on_end, ending] {
     if (!*alive) return;
     if (worker_.joinable()) worker_.join();
-    on_end(error);
+    on_end(ending);
   });
 }
 

@@ -21,9 +21,15 @@ class RunWorker {
  public:
   /// What the thread runs: the engine itself, or a stand-in in tests.
   using Runner = std::function<RunEnd(RunState&, const RunRequest&)>;
-  /// Called on the window's thread once the run has ended: nothing, or the
-  /// error's own message.
-  using EndHandler = std::function<void(const std::optional<std::string>& error)>;
+  /// How a run ended, as the window's thread learns it.
+  struct Ending {
+    std::optional<std::string> error;  ///< nothing, or the error's own message
+    /// The error is an extraction's refusal to replace files that differ
+    /// from what it writes: the user may allow it.
+    bool replacement_refused = false;
+  };
+  /// Called on the window's thread once the run has ended.
+  using EndHandler = std::function<void(const Ending& ending)>;
 
   /// `stop` is the stop request handed to every run's RunState; `ui` is
   /// where the reports go.

@@ -151,4 +151,11 @@ void QtDialogs::Warning(const std::string& message) {
   box.exec();
 }
 
+bool QtDialogs::Question(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, CaptionFor(parent_), FromUtf8(text),
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace eitool::gui

@@ -23,6 +23,7 @@ class QtDialogs : public app::Dialogs {
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;
+  bool Question(const std::string& text) override;
 
  private:
   QWidget* parent_;

@@ -233,4 +233,9 @@ void Win32Dialogs::Warning(const std::string& message) {
   MessageBoxW(owner_, Wide(message).c_str(), Caption().c_str(), MB_OK | MB_ICONWARNING);
 }
 
+bool Win32Dialogs::Question(const std::string& text) {
+  return MessageBoxW(owner_, Wide(text).c_str(), Caption().c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace eitool::winui

@@ -19,6 +19,7 @@ class Win32Dialogs : public app::Dialogs {
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;
+  bool Question(const std::string& text) override;
 
  private:
   std::wstring Caption() const;

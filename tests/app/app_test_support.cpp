@@ -45,6 +45,11 @@ void ScriptedDialogs::Warning(const std::string& message) {
   boxes.push_back("warning:" + message);
 }
 
+bool ScriptedDialogs::Question(const std::string& text) {
+  boxes.push_back("question:" + text);
+  return Next(question_answers_, "question").value_or(false);
+}
+
 void ScriptedDialogs::WillPick(FilterEntry entry, const std::vector<std::string>& files) {
   open_answers_.push_back({true, app::PickedFiles{files, static_cast<int>(entry)}});
 }

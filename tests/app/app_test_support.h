@@ -45,6 +45,8 @@ class ScriptedDialogs : public app::Dialogs {
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;
+  /// Recorded as "question:TEXT".
+  bool Question(const std::string& text) override;
 
   /// Queues the answer of the next open dialog: files picked under `entry`.
   void WillPick(FilterEntry entry, const std::vector<std::string>& files);
@@ -53,6 +55,7 @@ class ScriptedDialogs : public app::Dialogs {
   void WillCancelSave() { save_answers_.push_back({false, {}}); }
   void WillChoose(const std::string& folder) { folder_answers_.push_back({true, folder}); }
   void WillCancelFolder() { folder_answers_.push_back({false, {}}); }
+  void WillAnswer(bool yes) { question_answers_.push_back({true, yes}); }
 
   std::vector<app::OpenFilesRequest> open_requests;
   std::vector<app::SaveFileRequest> save_requests;
@@ -74,6 +77,7 @@ class ScriptedDialogs : public app::Dialogs {
   std::deque<Answer<app::PickedFiles>> open_answers_;
   std::deque<Answer<std::string>> save_answers_;
   std::deque<Answer<std::string>> folder_answers_;
+  std::deque<Answer<bool>> question_answers_;
 };
 
 /// The window's thread as a queue: tasks posted from any thread wait until

@@ -108,6 +108,39 @@ TEST_F(FormRunTest, AnExtractionRunFillsTheJournalAndGivesTheCommandsBack) {
   EXPECT_FALSE(model->Enabled(Command::SaveLog));
 }
 
+TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
+  Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
+  const std::string work = Folder("work");
+  Process(work);
+  const std::string extracted = test::ReadFile(work + "/TIM/DATA_LOGO.tim");
+  dir.Write("work/TIM/DATA_LOGO.tim", "edited");
+  dialogs.boxes.clear();
+
+  // No: nothing is written, and the journal says why.
+  dialogs.WillAnswer(false);
+  Process(work);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].starts_with("question:Nothing was extracted: 1 file in " + work))
+      << dialogs.boxes[0];
+  EXPECT_TRUE(dialogs.boxes[0].ends_with("Replace them with what the extraction writes?"));
+  EXPECT_EQ(test::ReadFile(work + "/TIM/DATA_LOGO.tim"), "edited");
+  ASSERT_EQ(model->JournalLines().size(), 1u);
+  EXPECT_TRUE(model->JournalLines()[0].starts_with("Nothing was extracted"));
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+
+  // Yes: the extraction runs again, allowed to replace them, without a second folder choice.
+  dialogs.boxes.clear();
+  dialogs.WillAnswer(true);
+  dialogs.WillChoose(work);
+  model->Process();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
+  EXPECT_EQ(dialogs.folder_starts.size(), 3u);
+  EXPECT_EQ(test::ReadFile(work + "/TIM/DATA_LOGO.tim"), extracted);
+  EXPECT_EQ(model->JournalLines().front(), "LOGO.TIM extracted.");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+}
+
 TEST_F(FormRunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));

@@ -284,5 +284,30 @@ TEST_F(QtDialogsTest, MessageBoxesShowTheirTextCaptionAndIcon) {
   }
 }
 
+TEST_F(QtDialogsTest, AQuestionOffersYesAndNoWithNoAsTheDefault) {
+  QWidget window;
+  window.setWindowTitle("Extract\\Insert Tool");
+  dialogs.SetParent(&window);
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    AnswerModals({[&](QWidget* box) {
+      auto* message = qobject_cast<QMessageBox*>(box);
+      ASSERT_NE(message, nullptr);
+      caption = message->windowTitle();
+      text = message->text();
+      icon = message->icon();
+      default_button = message->standardButton(message->defaultButton());
+      Click(box, answer);
+    }});
+    EXPECT_EQ(dialogs.Question("Replace them?"), answer == QMessageBox::Yes);
+    EXPECT_EQ(caption, "Extract\\Insert Tool");
+    EXPECT_EQ(text, "Replace them?");
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(default_button, QMessageBox::No);
+  }
+}
+
 }  // namespace
 }  // namespace eitool

@@ -207,5 +207,16 @@ TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
   }
 }
 
+TEST(Win32DialogsTest, AQuestionGivesTheAnswerOfItsYesAndNoButtons) {
+  winui::Win32Dialogs dialogs;
+  for (const int button : {IDYES, IDNO}) {
+    DialogAnswerer answerer({{L"Extract\\Insert Tool", IsQuestion, [button](HWND box) {
+                                Press(box, button);
+                              }}});
+    EXPECT_EQ(dialogs.Question("Replace them?"), button == IDYES);
+    EXPECT_EQ(answerer.Answered(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace eitool
