@@ -78,11 +78,20 @@ struct InsertContext {
   /// False in a check: everything is read, converted and built in memory as
   /// for the rebuild, and nothing at all is written.
   bool Writes = true;
+  /// The project log being replayed (resolved against WorkDir); empty when
+  /// the inserter is called without one.
+  std::string LogPath = {};
 };
+
+/// Refuses, in a check as in a rebuild and before anything is written, an
+/// output that is one of the rebuild's own inputs: the log being replayed
+/// or a file its section lists (a hand-edited log can name anything).
+void RefuseOwnInputs(const InsertContext& context, const std::string& output);
 
 /// Writes an inserter's whole files together; in a check, writes nothing
 /// and refuses only what writing them would refuse first (two of one name).
 inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
+  for (const WholeFile& file : files) RefuseOwnInputs(context, file.path);
   if (context.Writes) {
     WriteWholeFiles(files);
   } else {

@@ -374,6 +374,7 @@ class PackageOutput {
  public:
   explicit PackageOutput(const InsertContext& context)
       : report_(context.Report), path_(context.OutputPath), source_(context.SourceFile) {
+    RefuseOwnInputs(context, context.OutputPath);
     if (context.Writes) file_.emplace(OutputFile::Create(context.OutputPath));
   }
 

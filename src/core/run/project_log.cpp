@@ -86,7 +86,8 @@ std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t in
                         state.SourceStream,
                         std::span<const std::string>(lines).subspan(index, end - index),
                         JoinPath(state.WorkDir, FileNamePart(state.SourceFile)),
-                        !state.Checking};
+                        !state.Checking,
+                        state.LogFile};
   format.Insert(context);
   return end;
 }
@@ -170,6 +171,7 @@ int TotalForLine(std::size_t i, std::size_t count) {
 
 void ProcessLog(RunState& state, const std::string& path) {
   const std::string resolved = ResolveAgainst(state.WorkDir, path);
+  state.LogFile = resolved;
   state.LogLines.clear();
   state.SetProblemPlace(path, 0, {});
   try {

@@ -28,6 +28,7 @@ class RunState : public Reporter {
   /// sources go into the new one.
   Lines EarlierResultLog;
   Lines LogLines;           ///< the project log being replayed
+  std::string LogFile;      ///< its path (resolved against WorkDir)
   std::string SourceFile;   ///< the path of the last "#Source:" line (made absolute)
   FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt
   const FormatRow* LogFormat = nullptr;  ///< the format in force; none before a known "#Format:"

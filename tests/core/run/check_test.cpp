@@ -141,6 +141,15 @@ std::vector<Problem> Problems() {
        2, "has no painted band for code"},
       {"glyphs that no longer fit the atlas", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
        "error", 2, "outside the atlas"},
+      {"a text rebuilt over its own translation",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/out/MENU.bin"}, "error", 2,
+       "would overwrite the listed file $/out/MENU.bin"},
+      {"a font rebuilt over its own sheet's neighbour",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/out/FONT.TAB"}, "error", 2,
+       "would overwrite the listed file $/out/FONT.TAB"},
+      {"the output package listed as one of its own images",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/out/DATA.MTD"},
+       "error", 2, "would overwrite the listed file $/out/DATA.MTD"},
   };
 }
 
@@ -160,6 +169,10 @@ class CheckProblemsTest : public CheckTest {
   void SetUp() override {
     CheckTest::SetUp();
     dir.Write("out/SELF.MTD", test::ReadFile(dir / "game/DATA.MTD"));
+    // Files a hand-edited log lists where the rebuild writes.
+    dir.Write("out/MENU.bin", test::ReadFile(dir / "ofs/MENU.txt"));
+    dir.Write("out/FONT.TAB", test::ReadFile(dir / "fnt/FONT.bmp"));
+    dir.Write("out/DATA.MTD", test::ReadFile(dir / "pak/TIM/DATA_B.TIM.bmp"));
     Bitmap red = DecodeBmp(test::ReadFile(dir / "pak/TIM/DATA_A.TIM.bmp"));
     Bitmap direct(red.Width(), red.Height(), PixelFormat::kRgb24);
     direct.CopyRect(0, 0, red, {0, 0, red.Width(), red.Height()});
@@ -241,6 +254,32 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     }
     EXPECT_EQ(insert_failed, check_error);
   }
+}
+
+// A log whose rebuilt file would take the log's own name is refused by
+// both, and stays as it was.
+TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
+  dir.Write("game/MENU.log", test::ReadFile(dir / "game/MENU.OFS"));
+  const std::string log = Log("logs/MENU.log", {"#Format: OFS", "#Source: $/game/MENU.log",
+                                                "$/ofs/MENU.txt"});
+  const std::string before = test::ReadFile(log);
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "check" : "insert");
+    RunState run(observer, &stop);
+    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / "logs"};
+    request.CheckOnly = check;
+    if (check) {
+      RunProcess(run, request);
+      EXPECT_EQ(run.CheckErrors(), 1);
+    } else {
+      EXPECT_THROW(RunProcess(run, request), Error);
+    }
+    EXPECT_EQ(test::ReadFile(log), before);
+    EXPECT_FALSE(fs::exists(dir / "logs/MENU.bin"));
+  }
+  EXPECT_TRUE(std::any_of(observer.events.begin(), observer.events.end(), [&](const std::string& e) {
+    return e.find("would overwrite the project log " + log) != std::string::npos;
+  }));
 }
 
 TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {

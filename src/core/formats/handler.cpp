@@ -1,0 +1,34 @@
+#include "core/formats/handler.h"
+
+#include "core/platform/case_lookup.h"
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+
+namespace eitool {
+
+namespace {
+
+Error OwnInputError(const InsertContext& context, const std::string& output,
+                    const std::string& input, std::string_view what) {
+  return Error(std::string(FileNamePart(context.SourceFile)) + ": the rebuilt file " + output +
+               " would overwrite " + std::string(what) + " " + input +
+               ", which this rebuild reads; choose another working folder or correct the log. "
+               "Nothing was written");
+}
+
+}  // namespace
+
+void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
+  if (!context.LogPath.empty() && NameTheSameFile(output, context.LogPath)) {
+    throw OwnInputError(context, output, context.LogPath, "the project log");
+  }
+  for (const std::string& line : context.Lines) {
+    if (line.empty()) continue;
+    const std::string input = ResolveAgainst(context.WorkDir, line);
+    if (NameTheSameFile(output, input)) {
+      throw OwnInputError(context, output, input, "the listed file");
+    }
+  }
+}
+
+}  // namespace eitool
