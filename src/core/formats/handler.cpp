@@ -1,7 +1,10 @@
 #include "core/formats/handler.h"
 
+#include <optional>
+
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/file_system.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -28,6 +31,13 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
     if (NameTheSameFile(output, input)) {
       throw OwnInputError(context, output, input, "the listed file");
     }
+  }
+}
+
+void CheckOutputTarget(const std::string& output) {
+  if (const std::optional<std::string> existing = FindExistingIgnoringCase(output);
+      existing && system::IsFolder(*existing)) {
+    throw CannotCreateFile(output);
   }
 }
 

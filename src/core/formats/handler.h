@@ -88,6 +88,10 @@ struct InsertContext {
 /// or a file its section lists (a hand-edited log can name anything).
 void RefuseOwnInputs(const InsertContext& context, const std::string& output);
 
+/// In a check, refuses what creating `output` would refuse without writing
+/// it: a folder of that name.
+void CheckOutputTarget(const std::string& output);
+
 /// Writes an inserter's whole files together; in a check, writes nothing
 /// and refuses only what writing them would refuse first (two of one name).
 inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
@@ -95,6 +99,7 @@ inline void WriteOutputs(const InsertContext& context, std::initializer_list<Who
   if (context.Writes) {
     WriteWholeFiles(files);
   } else {
+    for (const WholeFile& file : files) CheckOutputTarget(file.path);
     CheckOutputNames(files);
   }
 }

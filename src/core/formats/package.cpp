@@ -381,7 +381,9 @@ class PackageOutput {
   // In a check, fails as creating the output would: when it is the source
   // itself, which is held open.
   void CheckTarget() const {
-    if (!file_ && NameTheSameFile(path_, source_)) throw CannotCreateFile(path_);
+    if (file_) return;
+    if (NameTheSameFile(path_, source_)) throw CannotCreateFile(path_);
+    CheckOutputTarget(path_);
   }
 
   bool Writes() const { return file_.has_value(); }

@@ -6,6 +6,7 @@
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/run/extract_outputs.h"
@@ -211,6 +212,18 @@ bool PrepareExtraction(RunState& state, const RunRequest& request, RunOutputs& o
   return true;
 }
 
+// A working folder that is a file can take no output: the insertion fails
+// on it, so a check reports it as its error.
+bool WorkDirIsUsable(RunState& state) {
+  const std::optional<std::string> existing = FindExistingIgnoringCase(state.WorkDir);
+  if (!existing || system::IsFolder(*existing)) return true;
+  const std::string message = "Cannot create folder " + state.WorkDir + ": a file has that name";
+  if (!state.Checking) throw Error(message);
+  state.SetProblemPlace(state.WorkDir, 0, {});
+  state.ReportCheckError(message);
+  return false;
+}
+
 // How many differing files a message lists by name.
 constexpr std::size_t kListedFiles = 20;
 
@@ -232,10 +245,14 @@ std::string ReplacementMessage(const std::string& work_dir, const std::vector<st
 ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<std::string> files)
     : Error(ReplacementMessage(work_dir, files)), files_(std::move(files)) {}
 
-std::string CheckSummary(int errors, int warnings) {
+std::string CheckSummary(int errors, int warnings, bool stopped) {
   const auto count = [](int n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
   };
+  if (stopped) {
+    return "Check stopped before its end: " + count(errors, "error") + ", " +
+           count(warnings, "warning") + " in what it looked at.";
+  }
   return "Check finished: " + count(errors, "error") + ", " + count(warnings, "warning") + ".";
 }
 
@@ -253,8 +270,9 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   RunOutputs outputs(state.WorkDir);
   outputs.StartPass(RunOutputs::Pass::kWrite, state);
   state.EarlierResultLog.clear();
-  if (IsReplay(request.Mode) || request.Format == nullptr ||
-      PrepareExtraction(state, request, outputs)) {
+  if (IsReplay(request.Mode) || request.Format == nullptr) {
+    if (WorkDirIsUsable(state)) ProcessFiles(state, request, outputs);
+  } else if (PrepareExtraction(state, request, outputs)) {
     ProcessFiles(state, request, outputs);
   }
 
@@ -267,7 +285,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
   if (request.CheckOnly) {
-    state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings()));
+    state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings(), state.Stopped()));
   }
   return state.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;
 }

@@ -50,8 +50,9 @@ inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.
 /// Errors propagate as `Error` and end the run where they arise.
 RunEnd RunProcess(RunState& state, const RunRequest& request);
 
-/// The line that ends a check: "Check finished: 2 errors, 1 warning."
-std::string CheckSummary(int errors, int warnings);
+/// The line that ends a check: "Check finished: 2 errors, 1 warning.", or
+/// for a check that a stop request ended early, a line that says so.
+std::string CheckSummary(int errors, int warnings, bool stopped = false);
 
 /// The per-file dispatcher: extracts `path` with the request's format, or
 /// replays it as a project log in the replay modes.

@@ -80,6 +80,11 @@ std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t in
     throw ListIndexOutOfBounds(static_cast<long long>(index));
   }
   const std::size_t end = EndOfSection(lines, format, index);
+  const std::string_view name = FileNamePart(state.SourceFile);
+  if (name.empty() || name == "." || name == "..") {
+    // The rebuilt file takes the source's name, and this path has none.
+    throw CannotCreateFile(JoinPath(state.WorkDir, name), "the \"#Source:\" path names a folder, not a file");
+  }
   InsertContext context{state,
                         state.WorkDir,
                         state.SourceFile,

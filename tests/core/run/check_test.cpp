@@ -38,8 +38,9 @@ struct Problem {
   const char* what;
   Lines log;            // "$" stands for the project folder
   const char* kind;     // "error" or "warning"
-  std::size_t line;     // of the "#Source:" line, from 1
+  std::size_t line;     // of the "#Source:" line, from 1; 0 for a problem of the working folder
   const char* text;     // a part of the problem's line
+  const char* work = "out";  // the working folder the log is replayed into
 };
 
 class CheckTest : public ::testing::Test {
@@ -142,14 +143,25 @@ std::vector<Problem> Problems() {
       {"glyphs that no longer fit the atlas", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
        "error", 2, "outside the atlas"},
       {"a text rebuilt over its own translation",
-       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/out/MENU.bin"}, "error", 2,
-       "would overwrite the listed file $/out/MENU.bin"},
-      {"a font rebuilt over its own sheet's neighbour",
-       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/out/FONT.TAB"}, "error", 2,
-       "would overwrite the listed file $/out/FONT.TAB"},
+       {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"}, "error", 2,
+       "would overwrite the listed file $/out/WORDS.bin"},
+      {"a font rebuilt over its own glyph sheet",
+       {"#Format: FNT", "#Source: $/game/SHEET.TAB", "$/out/SHEET.TAB"}, "error", 2,
+       "would overwrite the listed file $/out/SHEET.TAB"},
+      {"a text whose output name is an existing folder",
+       {"#Format: OFS", "#Source: $/game/FOLDER.OFS", "$/ofs/MENU.txt"}, "error", 2,
+       "Cannot create file $/out/FOLDER.OFS"},
+      {"a package whose output name is an existing folder",
+       {"#Format: PAK", "#Source: $/game/FOLDER.MTD", "$/pak/TIM/DATA_A.TIM.bmp"}, "error", 2,
+       "Cannot create file $/out/FOLDER.MTD"},
+      {"a source path ending in /..", {"#Format: OFS", "#Source: $/game/MENU.OFS/..", "$/ofs/MENU.txt"},
+       "error", 2, "names a folder, not a file"},
+      {"a working folder that is a plain file",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"}, "error", 0,
+       "Cannot create folder $/afile", "afile"},
       {"the output package listed as one of its own images",
-       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/out/DATA.MTD"},
-       "error", 2, "would overwrite the listed file $/out/DATA.MTD"},
+       {"#Format: PAK", "#Source: $/game/OWN.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/out/OWN.MTD"},
+       "error", 2, "would overwrite the listed file $/out/OWN.MTD"},
   };
 }
 
@@ -170,9 +182,18 @@ class CheckProblemsTest : public CheckTest {
     CheckTest::SetUp();
     dir.Write("out/SELF.MTD", test::ReadFile(dir / "game/DATA.MTD"));
     // Files a hand-edited log lists where the rebuild writes.
-    dir.Write("out/MENU.bin", test::ReadFile(dir / "ofs/MENU.txt"));
-    dir.Write("out/FONT.TAB", test::ReadFile(dir / "fnt/FONT.bmp"));
-    dir.Write("out/DATA.MTD", test::ReadFile(dir / "pak/TIM/DATA_B.TIM.bmp"));
+    dir.Write("game/WORDS.OFS", test::ReadFile(dir / "game/MENU.OFS"));
+    dir.Write("out/WORDS.bin", test::ReadFile(dir / "ofs/MENU.txt"));
+    dir.Write("game/SHEET.TAB", test::ReadFile(dir / "game/FONT.TAB"));
+    dir.Write("game/SHEET.bmp", test::ReadFile(dir / "game/FONT.bmp"));
+    dir.Write("out/SHEET.TAB", test::ReadFile(dir / "fnt/FONT.bmp"));
+    dir.Write("game/OWN.MTD", test::ReadFile(dir / "game/DATA.MTD"));
+    dir.Write("out/OWN.MTD", test::ReadFile(dir / "pak/TIM/DATA_B.TIM.bmp"));
+    dir.Write("game/FOLDER.OFS", test::ReadFile(dir / "game/MENU.OFS"));
+    dir.Write("game/FOLDER.MTD", test::ReadFile(dir / "game/DATA.MTD"));
+    fs::create_directories(dir / "out/FOLDER.OFS");
+    fs::create_directories(dir / "out/FOLDER.MTD");
+    dir.Write("afile", "not a folder");
     Bitmap red = DecodeBmp(test::ReadFile(dir / "pak/TIM/DATA_A.TIM.bmp"));
     Bitmap direct(red.Width(), red.Height(), PixelFormat::kRgb24);
     direct.CopyRect(0, 0, red, {0, 0, red.Width(), red.Height()});
@@ -198,7 +219,9 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
 
 TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWritten) {
   std::vector<std::string> logs;
-  const std::vector<Problem> problems = Problems();
+  std::vector<Problem> problems = Problems();
+  // One run has one working folder: the problems of another are left to the next test.
+  std::erase_if(problems, [](const Problem& p) { return std::string(p.work) != "out"; });
   for (std::size_t i = 0; i < problems.size(); ++i) {
     logs.push_back(Log("logs/" + std::to_string(i) + ".log", problems[i].log));
   }
@@ -239,11 +262,17 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     SCOPED_TRACE(p.what);
     const std::string log = Log("one.log", p.log);
     RunState check(observer, &stop);
-    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / "out"};
+    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / p.work};
     request.CheckOnly = true;
+    observer.events.clear();
     RunProcess(check, request);
     const bool check_error = check.CheckErrors() > 0;
     EXPECT_EQ(check_error, std::string(p.kind) == "error");
+    const std::string text = Slashed(WithFolder(p.text, dir.Path()));
+    const std::vector<std::string> lines = observer.Channel("result:");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return Slashed(line).find(text) != std::string::npos;
+    })) << "no line holding " << text;
     RunState insertion(observer, &stop);
     request.CheckOnly = false;
     bool insert_failed = false;
@@ -298,6 +327,9 @@ TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
   request.CheckOnly = true;
   EXPECT_EQ(RunProcess(stoppable, request), RunEnd::kStopped);
   EXPECT_EQ(Snapshot(dir.Path()), before);
+  // Not "Check finished": what it did not look at may hold errors.
+  EXPECT_TRUE(stopping.Channel("result:").back().starts_with("Check stopped before its end: "))
+      << stopping.Channel("result:").back();
 }
 
 }  // namespace
