@@ -10,6 +10,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
+#include "core/run/project_log.h"
 
 namespace eitool::app {
 
@@ -116,7 +117,7 @@ bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& file
   // Several list files picked at once: only the first is read.
   Lines lines;
   try {
-    lines = LoadLines(files.front());
+    lines = LoadProjectLines(files.front());
   } catch (const std::exception& error) {
     Tell([](FormView& view) { view.ListChanged(false); });
     dialogs_.Error(error.what());

@@ -19,6 +19,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/process.h"
 #include "core/run/processing_run.h"
+#include "core/run/project_log.h"
 #include "core/run/run_state.h"
 
 namespace {
@@ -146,7 +147,7 @@ Replay ReplayOf(const Options& options, const std::string& command) {
     return {request};
   }
   try {
-    request.Files = eitool::LoadLines(Absolute(options.list));
+    request.Files = eitool::LoadProjectLines(Absolute(options.list));
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return {std::nullopt, kExitError};

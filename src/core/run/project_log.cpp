@@ -55,6 +55,22 @@ std::string CutTag(std::string_view line, LogTag tag) {
   return cut < line.size() ? std::string(line.substr(cut)) : std::string();
 }
 
+Lines LoadProjectLines(const std::string& path) {
+  Lines lines = LoadLines(path);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
+    lines.front().erase(0, kByteOrderMark.size());
+  }
+  return lines;
+}
+
+bool LooksLikeTag(std::string_view line) {
+  if (TagOf(line) != LogTag::kNone) return false;
+  std::string word;
+  for (const char c : FirstWord(line)) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word.starts_with("#format") || word.starts_with("#source") || word.starts_with("#target");
+}
+
 std::size_t SectionEnd(const Lines& lines, std::size_t first) {
   std::size_t end = first;
   while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
@@ -126,9 +142,11 @@ void WarnNoFormat(RunState& state, std::string_view path) {
 // Opens the source of a "#Source:" line and hands its section to the
 // inserter of the format in force; returns the index of the next line to
 // examine. A check reports what goes wrong and goes on after the section.
-std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t i) {
+std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t i,
+                           bool& rebuilds) {
   const std::size_t next =
       state.LogFormat == nullptr ? i + 1 : EndOfSection(state.LogLines, *state.LogFormat, i + 1);
+  if (state.LogFormat != nullptr) rebuilds = true;
   try {
     OpenSource(state, path);
     state.ShowProcessing(path);
@@ -145,8 +163,9 @@ std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t
   }
 }
 
-// Examines line i of the log `log`; returns the index of the next line to examine.
-std::size_t ExamineLine(RunState& state, const std::string& log, std::size_t i) {
+// Examines line i of the log `log`; returns the index of the next line to
+// examine. `rebuilds` becomes true once a source is handed to an inserter.
+std::size_t ExamineLine(RunState& state, const std::string& log, std::size_t i, bool& rebuilds) {
   const std::string& line = state.LogLines[i];
   const LogTag tag = TagOf(line);
   if (tag == LogTag::kNone) return i + 1;
@@ -160,10 +179,37 @@ std::size_t ExamineLine(RunState& state, const std::string& log, std::size_t i) 
       return i + 1;
     case LogTag::kSource:
       state.SetProblemPlace(log, i + 1, std::string(FileNamePart(rest)));
-      return DispatchSource(state, rest, i);
+      return DispatchSource(state, rest, i, rebuilds);
     default:
       return i + 1;
   }
+}
+
+// A line that was meant as a tag and is none is read as a file path or not
+// at all; the translator is told where it is before anything is rebuilt.
+void WarnOfFalseTags(RunState& state, const std::string& log) {
+  for (std::size_t i = 0; i < state.LogLines.size(); ++i) {
+    const std::string& line = state.LogLines[i];
+    if (!LooksLikeTag(line)) continue;
+    state.SetProblemPlace(log, i + 1, {});
+    const std::string where =
+        state.Checking ? "" : std::string(FileNamePart(log)) + ", line " + std::to_string(i + 1) + ": ";
+    state.AddWarning(where + "\"" + std::string(FirstWord(line)) +
+                     "\" looks like a tag but is none (a tag is \"#Format:\", \"#Source:\" or "
+                     "\"#Target\", then a blank); the line is not read as one");
+  }
+}
+
+// A log that hands nothing to any inserter writes nothing: a wrong file, or
+// one whose "#Format:" lines are all misspelt.
+void RefuseLogThatRebuildsNothing(RunState& state, const std::string& log) {
+  std::string known;
+  for (const FormatRow& row : Formats()) known += (known.empty() ? "" : ", ") + std::string(row.LogName);
+  const std::string message = log + " rebuilds nothing: no \"#Source:\" line follows a \"#Format:\" "
+                              "line of a known format (" + known + ")";
+  if (!state.Checking) throw Error(message);
+  state.SetProblemPlace(log, 0, {});
+  state.ReportCheckError(message);
 }
 
 int TotalForLine(std::size_t i, std::size_t count) {
@@ -180,7 +226,7 @@ void ProcessLog(RunState& state, const std::string& path) {
   state.LogLines.clear();
   state.SetProblemPlace(path, 0, {});
   try {
-    state.LogLines = LoadLines(resolved);
+    state.LogLines = LoadProjectLines(resolved);
   } catch (const Error& error) {
     if (!state.Checking) throw;
     state.ReportCheckError(error.what());
@@ -190,12 +236,14 @@ void ProcessLog(RunState& state, const std::string& path) {
   state.SetTotal(0);
   state.LogFormat = nullptr;
   state.LogFormatName.clear();
+  WarnOfFalseTags(state, path);
 
+  bool rebuilds = false;
   std::size_t i = 0;
   while (i < state.LogLines.size()) {
     state.ShowProcessing(path);
     state.SetTotal(TotalForLine(i, state.LogLines.size()));
-    std::size_t next = ExamineLine(state, path, i);
+    std::size_t next = ExamineLine(state, path, i, rebuilds);
     state.SourceStream.Close();
     state.AdvanceProgress();
     state.ProcessMessages();
@@ -205,6 +253,7 @@ void ProcessLog(RunState& state, const std::string& path) {
     }
     i = next;
   }
+  if (!rebuilds) RefuseLogThatRebuildsNothing(state, path);
 }
 
 }  // namespace eitool

@@ -33,6 +33,14 @@ std::size_t SectionEnd(const Lines& lines, std::size_t first);
 /// Returns the index of the next line to examine.
 std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index);
 
+/// Loads a project log or list file as lines; a UTF-8 byte-order mark at
+/// its start (Windows Notepad writes one) is no part of its first line.
+Lines LoadProjectLines(const std::string& path);
+
+/// True for a line whose first word looks like a tag but is none: "#Source"
+/// without its colon, "#Format:PAK" without the blank, "#source:".
+bool LooksLikeTag(std::string_view line);
+
 /// Replays one project log (the path is resolved against `WorkDir`): each
 /// "#Source:" line hands the lines after it to the inserter of the format in
 /// force, which writes the rebuilt file into `WorkDir`.

@@ -124,10 +124,18 @@ std::vector<Problem> Problems() {
        "error", 2, "which the image's palette does not hold"},
       {"a TIM replaced by another kind", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/deep.tim"},
        "warning", 2, "8-bit image replaced by a 16-bit one"},
-      {"a source under no format", {"#Source: $/game/DATA.MTD", "x"}, "warning", 1,
-       "no \"#Format:\" line with a known format name"},
-      {"a source under an unknown format", {"#Format: pak", "#Source: $/game/DATA.MTD", "x"}, "warning", 2,
-       "its format \"pak\" is none of PAK, OFS, FNT"},
+      {"a source under no format",
+       {"#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"},
+       "warning", 1, "no \"#Format:\" line with a known format name"},
+      {"a source under an unknown format",
+       {"#Format: pak", "#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS",
+        "$/ofs/MENU.txt"},
+       "warning", 2, "its format \"pak\" is none of PAK, OFS, FNT"},
+      {"a log that rebuilds nothing", {"#Format: pak", "#Source: $/game/DATA.MTD", "x"}, "error", 0,
+       "rebuilds nothing"},
+      {"a line that looks like a tag but is none",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt", "#Format:PAK"}, "warning", 4,
+       "\"#Format:PAK\" looks like a tag but is none"},
       {"a missing edited text", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/none.txt"}, "error", 2,
        "Cannot open file $/none.txt"},
       {"a text past what its offsets hold", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/long.txt"},
@@ -237,7 +245,8 @@ TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWr
     const Problem& p = problems[i];
     // Paths are compared with one separator: a log's paths are echoed as
     // written, the outputs' as the system joins them.
-    const std::string place = Slashed(logs[i] + ":" + std::to_string(p.line) + ": " + p.kind + ": ");
+    const std::string at_line = p.line == 0 ? "" : ":" + std::to_string(p.line);
+    const std::string place = Slashed(logs[i] + at_line + ": " + p.kind + ": ");
     const std::string text = Slashed(WithFolder(p.text, dir.Path()));
     const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return Slashed(line).starts_with(place) && Slashed(line).find(text) != std::string::npos;

@@ -70,9 +70,10 @@ TEST_F(ProcessingRunTest, TotalShowsTheShareOfFilesDoneBeforeTheLast) {
 
 TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
   std::filesystem::create_directory(dir / "work");
+  // A log that rebuilds nothing is an error, but only once its head lines are collected.
   const std::string log = dir.Write("a.log", "");
   for (RunMode mode : {RunMode::pmLogRun, RunMode::pmListRun}) {
-    Run({log}, mode);
+    EXPECT_THROW(Run({log}, mode), Error);
     EXPECT_EQ(state.ResultLog, (Lines{"#Format: ", "#Source: " + log}));
     EXPECT_FALSE(std::filesystem::exists(dir / "work/result.log"));
   }

@@ -92,6 +92,18 @@ class ProcessLogTest : public ::testing::Test {
                                                   {"B.TIM", MakeTim(8, 4, 2, 2)}}));
   }
 
+  // Replays a log that hands nothing to any inserter: everything it does is
+  // done, and then it ends as an error.
+  void ReplayRebuildingNothing(const Lines& lines) {
+    const std::string log = WriteLog(lines);
+    try {
+      ProcessLog(state, log);
+      ADD_FAILURE() << "a log that rebuilds nothing was taken";
+    } catch (const Error& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(log + " rebuilds nothing")) << error.what();
+    }
+  }
+
   bool Rebuilt(const std::string& name) const {
     return std::filesystem::exists(dir / ("out/" + name));
   }
@@ -103,29 +115,29 @@ class ProcessLogTest : public ::testing::Test {
 };
 
 TEST_F(ProcessLogTest, AnEmptyLogDispatchesNothing) {
-  ProcessLog(state, WriteLog({}));
+  ReplayRebuildingNothing({});
   EXPECT_EQ(observer.events, (std::vector<std::string>{"status:Processing project.log...", "total:0"}));
 }
 
 TEST_F(ProcessLogTest, TotalAndProgressMoveOncePerExaminedLine) {
-  ProcessLog(state, WriteLog({"a", "b", "c", "d", "e"}));
+  ReplayRebuildingNothing({"a", "b", "c", "d", "e"});
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "100"}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(ProcessLogTest, ALogOfOneLineShowsTotalAtItsEnd) {
-  ProcessLog(state, WriteLog({"#Format: PAK"}));
+  ReplayRebuildingNothing({"#Format: PAK"});
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "100"}));
 }
 
 TEST_F(ProcessLogTest, ProgressStaysAtItsMaximum) {
   state.SetProgress(99);
-  ProcessLog(state, WriteLog({"a", "b", "c"}));
+  ReplayRebuildingNothing({"a", "b", "c"});
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"99", "100"}));
 }
 
 TEST_F(ProcessLogTest, TagLinesAreCutAndTheFirstWordOfAFormatNameCounts) {
-  ProcessLog(state, WriteLog({"#Format:   OFS   more", "plain line", "#Target here"}));
+  ReplayRebuildingNothing({"#Format:   OFS   more", "plain line", "#Target here"});
   EXPECT_EQ(state.LogFormat, FormatByLogName("OFS"));
   EXPECT_EQ(state.LogLines, (Lines{"  OFS   more", "plain line", "here"}));
 }
@@ -142,7 +154,7 @@ TEST_F(ProcessLogTest, UnknownOrMissingFormatNamesRebuildNothingUntilAKnownOne) 
 
 TEST_F(ProcessLogTest, SourcesWithoutAFormatOpenTheirFileAndRebuildNothing) {
   const std::string package = WritePackage("DATA.MTD");
-  ProcessLog(state, WriteLog({"#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
+  ReplayRebuildingNothing({"#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"});
   EXPECT_FALSE(Rebuilt("DATA.MTD"));
   EXPECT_EQ(observer.Channel("status:"),
             (std::vector<std::string>{"Processing project.log...", "Processing project.log...",
@@ -250,6 +262,27 @@ TEST_F(ProcessLogTest, AStopInsideARebuildAbandonsItAndLeavesTheEarlierOutput) {
                FileAbandoned);
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), "an earlier rebuild");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
+}
+
+// Windows Notepad saves UTF-8 with a byte-order mark; the log reads as without it.
+TEST_F(ProcessLogTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  const std::string package = WritePackage("DATA.MTD");
+  const std::string log = dir.Write(
+      "bom.log", "\xEF\xBB\xBF" + JoinLines({"#Format: PAK", "#Source: " + package,
+                                              dir / "TIM/DATA.MTD_A.TIM"}));
+  EXPECT_EQ(LoadProjectLines(log).front(), "#Format: PAK");
+  ProcessLog(state, log);
+  EXPECT_TRUE(Rebuilt("DATA.MTD"));
+}
+
+TEST(ProjectLogTags, LinesThatLookLikeTagsButAreNone) {
+  for (const char* line : {"#Source /g/DATA.MTD", "#Format:PAK", "#source: /g/DATA.MTD", " #FORMAT: OFS",
+                           "#Target:"}) {
+    EXPECT_TRUE(LooksLikeTag(line)) << line;
+  }
+  for (const char* line : {"#Source: /g/DATA.MTD", "#Format: PAK", "#Target", "/w/#Source", "", "# note"}) {
+    EXPECT_FALSE(LooksLikeTag(line)) << line;
+  }
 }
 
 }  // namespace
