@@ -52,6 +52,7 @@ char32_t FoldCase(char32_t c) {
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1 capitals
   if (c >= 0x410 && c <= 0x42F) return c + 0x20;             // Cyrillic А..Я
   if (c >= 0x400 && c <= 0x40F) return c + 0x50;             // Cyrillic Ѐ..Џ, Ё
+  if (c == 0x490) return 0x491;                              // Ґ, the last of Windows-1251
   return c;
 }
 

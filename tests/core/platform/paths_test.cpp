@@ -81,6 +81,9 @@ TEST(Paths, SameNameIgnoringCase) {
       {"DATA_LOGO.TIM", "DATA_LOGO.TIM2", false},
       {"Шрифт.tab", "шрифт.TAB", true},   // Cyrillic letters fold too
       {"ЁЛКА", "ёлка", true},
+      // Every other pair of letters a Windows-1251 name can hold, as Windows folds them.
+      {"Ґ.TIM", "ґ.tim", true},
+      {"ЂЃЄЅІЇЈЉЊЋЌЎЏ", "ђѓєѕіїјљњћќўџ", true},
       {"ä", "Ä", true},
       {"a", "b", false},
       {"\xff", "\xff", true},               // bytes that are no UTF-8 still compare
