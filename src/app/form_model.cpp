@@ -337,6 +337,8 @@ void FormModel::RunEnded(const RunWorker::Ending& ending) {
   if (error && ending.replacement_refused && !close_requested_) {
     if (ReplaceAfterAsking(*error)) return;
   } else if (error) {
+    // The journal keeps what the box said, for Save results and for later.
+    ResultAdded(*error);
     dialogs_.Error(*error);
   } else if (!close_requested_) {
     dialogs_.Information(kOperationComplete, kProcessStatus);

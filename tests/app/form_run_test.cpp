@@ -187,6 +187,8 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   const std::string work = Folder("work");
   Process(work);
   EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
+  // The journal keeps the error, which the box takes with it.
+  EXPECT_EQ(model->JournalLines(), Entries{"Cannot open file " + missing});
   // Stop keeps its state from the failed file; the list commands are back.
   EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " Stop");
   EXPECT_FALSE(model->Running());

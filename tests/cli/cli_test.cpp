@@ -155,7 +155,7 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   EXPECT_NO_THROW(DecodeBmp(test::ReadFile(dir / "W/TIM/DATA_LOGO.TIM.bmp")));
   const Outcome inserted = Eitool("insert -C out W/result.log");
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
-  EXPECT_EQ(inserted.out, "");
+  EXPECT_EQ(inserted.out, "Images inserted to DATA.MTD\n");
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(data));
 
   const Outcome misused = Eitool("extract --format ofs --tim-as-bmp -C W game/MENU.OFS");
@@ -206,7 +206,7 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
 
   const Outcome rebuilt = Eitool("insert -C OUT W/nested/result.log");
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
-  EXPECT_EQ(rebuilt.out, "");
+  EXPECT_EQ(rebuilt.out, "Images inserted to DATA.MTD\nImages inserted to MENU.MAD\n");
   EXPECT_EQ(test::ReadFile(dir / "OUT/DATA.MTD"), test::ReadFile(data));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.MAD"), test::ReadFile(menu));
 

@@ -203,6 +203,7 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   Process(work);
 
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"error:Cannot open file " + missing});
+  EXPECT_EQ(test::JournalLines(*form), Entries{"Cannot open file " + missing});
   EXPECT_FALSE(fs::exists(work + "/result.log"));
   EXPECT_FALSE(fs::exists(work + "/TIM/MENU_BACK.tim"));
   // Nothing is tidied up: Stop keeps its state from the failed file, the

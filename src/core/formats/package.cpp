@@ -542,6 +542,7 @@ void InsertPackage(InsertContext& context) {
   }
   errors.ThrowAny();
   output.Commit();
+  context.Report.AddResult("Images inserted to " + std::string(FileNamePart(context.OutputPath)));
 }
 
 }  // namespace eitool

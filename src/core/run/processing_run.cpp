@@ -116,6 +116,27 @@ void ProcessFile(RunState& state, const RunRequest& request, const std::string& 
 
 namespace {
 
+// The message of an insertion that failed in log `failed`: the error's own
+// text first (scripts match it), then what became of the rest. A handler's
+// "Nothing was written" speaks of its own file only once others were.
+std::string InsertionFailure(std::string message, const RunState& state, const RunRequest& request,
+                             std::size_t failed) {
+  constexpr std::string_view kNothing = "Nothing was written";
+  if (state.RebuiltFiles > 0 && message.ends_with(kNothing)) {
+    message.resize(message.size() - kNothing.size());
+    message += "Nothing of it was written";
+  }
+  if (state.RebuiltFiles > 0) {
+    message += "; the " + std::to_string(state.RebuiltFiles) + " file" +
+               (state.RebuiltFiles == 1 ? "" : "s") + " rebuilt before it stay";
+  }
+  for (std::size_t k = failed + 1; k < request.Files.size(); ++k) {
+    message += (k == failed + 1 ? "; not processed: " : ", ") +
+               std::string(FileNamePart(request.Files[k]));
+  }
+  return message;
+}
+
 // Hands every listed file to the dispatcher until the list ends or a stop
 // request ends the run.
 void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& outputs) {
@@ -129,6 +150,14 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
     } catch (const FileAbandoned&) {
       AbandonFile(state, request, path);
       return;
+    } catch (const Error& error) {
+      state.SourceStream.Close();
+      if (!IsReplay(request.Mode)) {
+        SaveLogOfFinishedFiles(state, i + 1);
+        throw;
+      }
+      if (state.Checking) throw;
+      throw Error(InsertionFailure(error.what(), state, request, i));
     } catch (...) {
       // The source is closed before anyone reports the error.
       state.SourceStream.Close();
@@ -261,6 +290,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
     throw Error("Only project logs can be checked, not game files to extract");
   }
   state.Checking = request.CheckOnly;
+  state.RebuiltFiles = 0;
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
   state.ResultLog.clear();

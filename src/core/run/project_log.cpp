@@ -154,7 +154,9 @@ std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t
       WarnNoFormat(state, path);
       return i + 1;
     }
-    return RunInserter(state, *state.LogFormat, i + 1);
+    const std::size_t after = RunInserter(state, *state.LogFormat, i + 1);
+    ++state.RebuiltFiles;
+    return after;
   } catch (const Error& error) {
     if (!state.Checking) throw;
     state.SourceStream.Close();

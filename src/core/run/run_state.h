@@ -33,6 +33,7 @@ class RunState : public Reporter {
   FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt
   const FormatRow* LogFormat = nullptr;  ///< the format in force; none before a known "#Format:"
   std::string LogFormatName;             ///< the name the last "#Format:" line gave, known or not
+  int RebuiltFiles = 0;  ///< sources an insertion run has rebuilt so far
   /// True in a check: the replay writes nothing and goes on past every
   /// problem, which it reports as a journal line naming where it lies.
   bool Checking = false;

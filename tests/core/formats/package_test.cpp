@@ -221,7 +221,9 @@ TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
   RunInserter(state, test::Format("PAK"), 2);
   state.SourceStream.Close();
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(path));
-  EXPECT_EQ(observer.Channel("result:").size(), 5u);  // no warning about the names
+  // The extraction's lines and the rebuilt package's: no warning about the names.
+  EXPECT_EQ(observer.Channel("result:").size(), 6u);
+  EXPECT_EQ(observer.Channel("result:").back(), "Images inserted to DATA.MTD");
 }
 
 TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
@@ -355,7 +357,7 @@ TEST_F(RebuildTest, AListedNameThatDoesNotMatchItsEntryIsWarnedAbout) {
   Extract(package);
   RebuildInto(package, {section[1], section[0]});
   const std::vector<std::string> results = observer.Channel("result:");
-  ASSERT_EQ(results.size(), 4u);
+  ASSERT_EQ(results.size(), 5u);
   EXPECT_EQ(results[2], "Warning: D.MTD: entry A.TIM takes " + section[1] +
                             ", whose name does not end with A.TIM");
 }

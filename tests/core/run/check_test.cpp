@@ -320,6 +320,28 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
   }));
 }
 
+// An insertion that fails after writing files never says that nothing was
+// written, and names the logs it did not come to.
+TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
+  dir.Write("game/WORDS.OFS", test::ReadFile(dir / "game/MENU.OFS"));
+  dir.Write("out/WORDS.bin", test::ReadFile(dir / "ofs/MENU.txt"));
+  const std::string bad = Log("bad.log", {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"});
+  RunRequest request{{dir / "ofs/result.log", bad, dir / "pak/result.log", dir / "fnt/result.log"},
+                     RunMode::pmLogRun, nullptr, {}, dir / "out"};
+  try {
+    RunProcess(state, request);
+    FAIL() << "the insertion wrote over its own input";
+  } catch (const Error& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("WORDS.OFS: the rebuilt file ")) << message;
+    EXPECT_TRUE(message.ends_with("Nothing of it was written; the 1 file rebuilt before it stay; "
+                                  "not processed: result.log, result.log"))
+        << message;
+  }
+  EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
+  EXPECT_FALSE(fs::exists(dir / "out/DATA.MTD"));
+}
+
 TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
   const auto before = Snapshot(dir.Path());
   struct StopAtOnce : test::RecordingObserver {
