@@ -43,7 +43,9 @@ extern "C" void OnInterrupt(int) {
 // (unless it is a root, such as "/" or "C:\").
 std::string Absolute(const std::string& path) {
   std::error_code ec;
-  fs::path result = fs::absolute(eitool::ToNativePath(path), ec).lexically_normal();
+  // "\\?\Z:\work" is "Z:\work": the library would take "\\?" for a folder name.
+  fs::path result =
+      fs::absolute(eitool::ToNativePath(eitool::WithoutLongPathPrefix(path)), ec).lexically_normal();
   while (result.has_relative_path() && result.filename().empty()) result = result.parent_path();
   return eitool::FromNativePath(result);
 }

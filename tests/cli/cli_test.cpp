@@ -13,6 +13,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/output_file.h"
+#include "core/platform/paths.h"
 #include "support/program_run.h"
 #include "support/test_support.h"
 
@@ -133,6 +134,17 @@ TEST_F(CliTest, CyrillicFoldersAndLongPathsWork) {
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
   EXPECT_EQ(fs::file_size(ToNativePath(folder + "/out/DATA.MTD")), fs::file_size(ToNativePath(package)));
   EXPECT_EQ(test::ReadFile(folder + "/out/DATA.MTD"), test::ReadFile(package));
+}
+
+// Windows' long-path prefix names the very folder it prefixes.
+TEST_F(CliTest, AWorkingFolderWithTheLongPathPrefixIsThatFolder) {
+  if (kPathSeparator != '\\') GTEST_SKIP() << "\\\\?\\ is a Windows path prefix";
+  const std::string data = CopySample("DATA.MTD");
+  const Outcome extracted = Eitool("extract --format pak -C", {"\\\\?\\" + dir / "W", data});
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  const Lines log = LoadLines(dir / "W/result.log");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[2], dir / "W/TIM/DATA_LOGO.TIM");
 }
 
 TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {

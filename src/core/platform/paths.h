@@ -41,6 +41,11 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 /// `folder` + separator + `name`; a separator already ending `folder` is not doubled.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+/// The path without the prefix that lifts Windows' length limit ("\\?\C:\x"
+/// -> "C:\x", "\\?\UNC\server\share" -> "\\server\share"), which the
+/// program adds itself where it is needed; other paths as they are.
+std::string WithoutLongPathPrefix(std::string_view path);
+
 /// True for a path that does not depend on the current folder.
 bool IsAbsolutePath(std::string_view path);
 

@@ -12,4 +12,6 @@ std::size_t RootLength(std::string_view path) { return path.starts_with('/') ? 1
 
 bool IsAbsolutePath(std::string_view path) { return RootLength(path) == 1; }
 
+std::string WithoutLongPathPrefix(std::string_view path) { return std::string(path); }
+
 }  // namespace eitool

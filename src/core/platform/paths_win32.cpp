@@ -41,4 +41,17 @@ bool IsAbsolutePath(std::string_view path) {
   return root >= 3 || (root == 2 && IsSlash(path[0]));
 }
 
+std::string WithoutLongPathPrefix(std::string_view path) {
+  if (path.size() < 4 || !IsSlash(path[0]) || !IsSlash(path[1]) || path[2] != '?' ||
+      !IsSlash(path[3])) {
+    return std::string(path);
+  }
+  const std::string_view rest = path.substr(4);
+  if (rest.size() >= 4 && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+      (rest[2] == 'C' || rest[2] == 'c') && IsSlash(rest[3])) {
+    return "\\\\" + std::string(rest.substr(4));
+  }
+  return std::string(rest);
+}
+
 }  // namespace eitool

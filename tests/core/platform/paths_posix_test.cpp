@@ -34,5 +34,9 @@ TEST(PosixPaths, RootsFoldersNamesAndWhatIsAbsolute) {
   }
 }
 
+TEST(PosixPaths, NoPrefixIsTakenOff) {
+  EXPECT_EQ(WithoutLongPathPrefix("//?/work"), "//?/work");  // a name like any other here
+}
+
 }  // namespace
 }  // namespace eitool

@@ -47,5 +47,14 @@ TEST(WindowsPaths, JoinsWithBackslashes) {
   EXPECT_EQ(ResolveAgainst("C:\\work", "GAME\\DATA.MTD"), "C:\\work\\GAME\\DATA.MTD");
 }
 
+TEST(WindowsPaths, TheLongPathPrefixIsTakenOff) {
+  EXPECT_EQ(WithoutLongPathPrefix("\\\\?\\Z:\\work"), "Z:\\work");
+  EXPECT_EQ(WithoutLongPathPrefix("//?/Z:/work"), "Z:/work");
+  EXPECT_EQ(WithoutLongPathPrefix("\\\\?\\UNC\\server\\share\\x"), "\\\\server\\share\\x");
+  EXPECT_EQ(WithoutLongPathPrefix("\\\\server\\share"), "\\\\server\\share");
+  EXPECT_EQ(WithoutLongPathPrefix("C:\\work"), "C:\\work");
+  EXPECT_EQ(WithoutLongPathPrefix("\\\\?"), "\\\\?");
+}
+
 }  // namespace
 }  // namespace eitool
