@@ -343,7 +343,7 @@ TEST_F(CliTest, ATruncatedPackageFailsWithoutAPartialImage) {
   dir.Write("game/CUT.MTD", bytes.substr(0, bytes.size() - 10));
   const Outcome outcome = Eitool("extract --format pak -C W game/CUT.MTD");
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "eitool: Stream read error\n");
+  EXPECT_EQ(outcome.err, "eitool: Stream read error: " + (dir / "game/CUT.MTD") + "\n");
   EXPECT_FALSE(fs::exists(dir / "W/TIM/CUT_A.tim"));
   EXPECT_FALSE(fs::exists(dir / "W/result.log"));
 }

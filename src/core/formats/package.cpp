@@ -59,6 +59,7 @@ class PackageDirectory {
   std::uint32_t DataStart() const { return data_start_; }
   std::uint32_t Count() const { return count_; }
   std::uint64_t PackageSize() const { return size_; }
+  const std::string& Path() const { return package_.Path(); }
 
   void ReadRaw(std::uint32_t k, char* bytes) const {
     package_.ReadAt(std::uint64_t{k} * PackageEntry::kSize, bytes, PackageEntry::kSize);
@@ -108,7 +109,7 @@ std::string Printable(std::string_view name) {
 // package yields no images at all rather than some of them.
 void CheckForExtraction(const PackageDirectory& directory, std::string_view package_name) {
   if (std::uint64_t{directory.Count()} * PackageEntry::kSize > directory.PackageSize()) {
-    throw StreamReadError();
+    throw StreamReadError(directory.Path());
   }
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     const PackageEntry entry = directory.At(k);
@@ -118,7 +119,7 @@ void CheckForExtraction(const PackageDirectory& directory, std::string_view pack
                   ": the image name \"" + Printable(entry.Name) +
                   "\" is not a plain file name; nothing was extracted from this package");
     }
-    if (!directory.DataInside(entry)) throw StreamReadError();
+    if (!directory.DataInside(entry)) throw StreamReadError(directory.Path());
   }
 }
 
@@ -285,13 +286,13 @@ constexpr std::uint64_t kLargestPackage = 0xFFFFFFFFull;  // offsets are 32-bit 
 // entries, and every entry whose data is kept lies inside the source.
 void CheckForRebuild(const PackageDirectory& directory, std::size_t listed,
                      std::string_view package_name) {
-  if (directory.DataStart() > directory.PackageSize()) throw StreamReadError();
+  if (directory.DataStart() > directory.PackageSize()) throw StreamReadError(directory.Path());
   std::size_t images = 0;
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
     const PackageEntry entry = directory.At(k);
     const bool replaced = IsImageEntry(entry) && images < listed;
     if (IsImageEntry(entry)) ++images;
-    if (!replaced && !directory.DataInside(entry)) throw StreamReadError();
+    if (!replaced && !directory.DataInside(entry)) throw StreamReadError(directory.Path());
   }
   if (listed > images) {
     throw Error("Package " + std::string(package_name) + ": the log lists " +

@@ -18,6 +18,10 @@ Error CannotCreateFile(std::string_view path, std::string_view reason) {
 
 Error StreamReadError() { return Error("Stream read error"); }
 
+Error StreamReadError(std::string_view path) {
+  return Error("Stream read error: " + std::string(path));
+}
+
 Error StreamWriteError() { return Error("Stream write error"); }
 
 // The generic category gives the system's own text for an errno value, and

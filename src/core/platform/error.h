@@ -18,6 +18,8 @@ Error CannotOpenFile(std::string_view path);
 Error CannotCreateFile(std::string_view path);
 /// "Stream read error": a read or copy ran past the end of a file.
 Error StreamReadError();
+/// "Stream read error: <path>", naming the file that could not be read.
+Error StreamReadError(std::string_view path);
 /// "Stream write error": the system refused to write (disk full, I/O error).
 Error StreamWriteError();
 /// "Stream write error: <the system's reason>", the reason being the text

@@ -59,7 +59,7 @@ void FileStream::Read(void* buffer, std::size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (count > 0) {
     const std::size_t got = ReadSome(bytes, count);
-    if (got == 0) throw StreamReadError();
+    if (got == 0) throw StreamReadError(path_);
     bytes += got;
     count -= got;
   }
@@ -76,7 +76,7 @@ std::uint64_t CopyInKernel(FileStream& from, FileStream& to, std::uint64_t count
         system::CopyInKernel(from.Descriptor(), to.Descriptor(), static_cast<std::size_t>(count));
     if (copied < 0 && system::IsWriteFailure(errno)) throw StreamWriteError(errno);
     if (copied < 0) usable = false;
-    if (copied == 0) throw StreamReadError();
+    if (copied == 0) throw StreamReadError(from.Path());
     if (copied > 0) count -= static_cast<std::uint64_t>(copied);
   }
   return count;

@@ -61,25 +61,25 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
 
 std::uint64_t FileStream::Size() const {
   struct stat info {};
-  if (fstat(descriptor_, &info) != 0) throw StreamReadError();
+  if (fstat(descriptor_, &info) != 0) throw StreamReadError(path_);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::uint64_t FileStream::Position() const {
   const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (position < 0) throw StreamReadError();
+  if (position < 0) throw StreamReadError(path_);
   return static_cast<std::uint64_t>(position);
 }
 
 void FileStream::Seek(std::uint64_t position) {
-  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) throw StreamReadError();
+  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) throw StreamReadError(path_);
 }
 
 std::size_t FileStream::ReadSome(void* buffer, std::size_t count) {
   for (;;) {
     const ssize_t got = ::read(descriptor_, buffer, count);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw StreamReadError();
+    if (errno != EINTR) throw StreamReadError(path_);
   }
 }
 
@@ -88,7 +88,7 @@ void FileStream::ReadAt(std::uint64_t position, void* buffer, std::size_t count)
   while (count > 0) {
     const ssize_t got = ::pread(descriptor_, bytes, count, static_cast<off_t>(position));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw StreamReadError();
+    if (got <= 0) throw StreamReadError(path_);
     bytes += got;
     position += static_cast<std::uint64_t>(got);
     count -= static_cast<std::size_t>(got);

@@ -91,29 +91,29 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
 
 std::uint64_t FileStream::Size() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(AsHandle(descriptor_), &size) || size.QuadPart < 0) throw StreamReadError();
+  if (!GetFileSizeEx(AsHandle(descriptor_), &size) || size.QuadPart < 0) throw StreamReadError(path_);
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::uint64_t FileStream::Position() const {
   LARGE_INTEGER position{};
   if (!SetFilePointerEx(AsHandle(descriptor_), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    throw StreamReadError();
+    throw StreamReadError(path_);
   }
   return static_cast<std::uint64_t>(position.QuadPart);
 }
 
 void FileStream::Seek(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(INT64_MAX)) throw StreamReadError();
+  if (position > static_cast<std::uint64_t>(INT64_MAX)) throw StreamReadError(path_);
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
-  if (!SetFilePointerEx(AsHandle(descriptor_), to, nullptr, FILE_BEGIN)) throw StreamReadError();
+  if (!SetFilePointerEx(AsHandle(descriptor_), to, nullptr, FILE_BEGIN)) throw StreamReadError(path_);
 }
 
 std::size_t FileStream::ReadSome(void* buffer, std::size_t count) {
   DWORD got = 0;
   if (!ReadFile(AsHandle(descriptor_), buffer, TransferSize(count), &got, nullptr)) {
-    throw StreamReadError();
+    throw StreamReadError(path_);
   }
   return got;
 }
@@ -126,7 +126,7 @@ void FileStream::ReadAt(std::uint64_t position, void* buffer, std::size_t count)
     DWORD got = 0;
     // Reading at the end fails with ERROR_HANDLE_EOF: short all the same.
     if (!ReadFile(AsHandle(descriptor_), bytes, TransferSize(count), &got, &overlapped) || got == 0) {
-      throw StreamReadError();
+      throw StreamReadError(path_);
     }
     bytes += got;
     position += got;

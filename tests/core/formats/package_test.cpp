@@ -162,8 +162,9 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Work("TIM"));
-    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, dir.Write("BAD.MTD", c.bytes)); }),
-              "Stream read error");
+    const std::string package = dir.Write("BAD.MTD", c.bytes);
+    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, package); }),
+              "Stream read error: " + package);
     EXPECT_EQ(FilesIn(Work("TIM")), 0u);
   }
 }
@@ -402,7 +403,8 @@ TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
   const std::string image = dir.Write("a.tim", "aa");
   for (const std::string& bytes : {whole.substr(0, 10), whole.substr(0, 40), whole.substr(0, whole.size() - 1)}) {
     const std::string package = dir.Write("BAD.MTD", bytes);
-    EXPECT_EQ(test::MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }), "Stream read error");
+    EXPECT_EQ(test::MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }),
+              "Stream read error: " + package);
     state.SourceStream.Close();
     EXPECT_FALSE(fs::exists(dir / "out.mtd"));
   }

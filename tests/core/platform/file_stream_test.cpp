@@ -124,9 +124,10 @@ TEST(FileStream, ReadsPastTheEndAreStreamReadErrors) {
   test::TempDir dir;
   FileStream stream = FileStream::Open(dir.Write("f", "12345"), Access::kReadExclusive);
   char buffer[8];
-  EXPECT_EQ(test::MessageOf([&] { stream.ReadAt(2, buffer, 4); }), "Stream read error");
+  // The message names the file read.
+  EXPECT_EQ(test::MessageOf([&] { stream.ReadAt(2, buffer, 4); }), "Stream read error: " + (dir / "f"));
   stream.Seek(3);
-  EXPECT_EQ(test::MessageOf([&] { stream.Read(buffer, 3); }), "Stream read error");
+  EXPECT_EQ(test::MessageOf([&] { stream.Read(buffer, 3); }), "Stream read error: " + (dir / "f"));
   stream.ReadAt(1, buffer, 4);
   EXPECT_EQ(std::string(buffer, 4), "2345");
 }
@@ -138,7 +139,8 @@ TEST(FileStream, CopyBytesCopiesFromTheCurrentPositionsAndFailsShort) {
   from.Seek(2);
   CopyBytes(from, out.Stream(), 4);
   EXPECT_EQ(from.Position(), 6u);
-  EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }), "Stream read error");
+  EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }),
+            "Stream read error: " + (dir / "from"));
   out.Commit();
   EXPECT_EQ(test::ReadFile(dir / "to").substr(0, 4), "cdef");
 }
