@@ -286,7 +286,9 @@ TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
   ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
   const Outcome outcome = Eitool("insert -C game W/result.log");
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "eitool: Cannot create file " + data + "\n");
+  EXPECT_EQ(outcome.err, "eitool: Cannot create file " + data +
+                            ": it is the package being rebuilt; rebuild it into a folder other "
+                            "than its own\n");
   EXPECT_EQ(test::ReadFile(data), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
 }

@@ -376,6 +376,7 @@ class PackageOutput {
   explicit PackageOutput(const InsertContext& context)
       : report_(context.Report), path_(context.OutputPath), source_(context.SourceFile) {
     RefuseOwnInputs(context, context.OutputPath);
+    if (context.Writes && NameTheSameFile(path_, source_)) throw OwnFolderError();
     if (context.Writes) file_.emplace(OutputFile::Create(context.OutputPath));
   }
 
@@ -383,11 +384,17 @@ class PackageOutput {
   // itself, which is held open.
   void CheckTarget() const {
     if (file_) return;
-    if (NameTheSameFile(path_, source_)) throw CannotCreateFile(path_);
+    if (NameTheSameFile(path_, source_)) throw OwnFolderError();
     CheckOutputTarget(path_);
   }
 
   bool Writes() const { return file_.has_value(); }
+
+  // The package is read while it is rebuilt, so it can never be its own output.
+  Error OwnFolderError() const {
+    return CannotCreateFile(path_, "it is the package being rebuilt; rebuild it into a folder "
+                                   "other than its own");
+  }
 
   void Copy(FileStream& from, std::uint64_t count) {
     if (file_) {

@@ -368,6 +368,8 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
   const std::string package = dir.Write("game/D.MTD", bytes);
   Extract(package);
   const std::string output = dir / "out.mtd";
+  const std::string kOwnFolder =
+      ": it is the package being rebuilt; rebuild it into a folder other than its own";
   struct Case {
     const char* what;
     Lines lines;
@@ -379,9 +381,10 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
        "Package D.MTD: the log lists 2 images, but the package has only 1 image entries; "
        "nothing was written"},
       {"a listed file is missing", {dir / "none.tim"}, output, "Cannot open file " + (dir / "none.tim")},
-      {"rebuilt into its own folder", section, package, "Cannot create file " + package},
+      {"rebuilt into its own folder", section, package,
+       "Cannot create file " + package + kOwnFolder},
       {"rebuilt into its own folder, other letter case", section, dir / "game/d.mtd",
-       "Cannot create file " + (dir / "game/d.mtd")},
+       "Cannot create file " + (dir / "game/d.mtd") + kOwnFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
