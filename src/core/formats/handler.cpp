@@ -34,6 +34,12 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
   }
 }
 
+void RefuseDeviceName(const std::string& output) {
+  if (IsDeviceName(FileNamePart(output))) {
+    throw CannotCreateFile(output, "the system keeps that name for a device");
+  }
+}
+
 void CheckOutputTarget(const std::string& output) {
   if (const std::optional<std::string> existing = FindExistingIgnoringCase(output);
       existing && system::IsFolder(*existing)) {

@@ -92,10 +92,17 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output);
 /// it: a folder of that name.
 void CheckOutputTarget(const std::string& output);
 
+/// Refuses, in a check as in a rebuild, an output whose name the system
+/// keeps for a device (a source named NUL.ofs, on Windows).
+void RefuseDeviceName(const std::string& output);
+
 /// Writes an inserter's whole files together; in a check, writes nothing
 /// and refuses only what writing them would refuse first (two of one name).
 inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
-  for (const WholeFile& file : files) RefuseOwnInputs(context, file.path);
+  for (const WholeFile& file : files) {
+    RefuseDeviceName(file.path);
+    RefuseOwnInputs(context, file.path);
+  }
   if (context.Writes) {
     WriteWholeFiles(files);
   } else {

@@ -375,6 +375,7 @@ class PackageOutput {
  public:
   explicit PackageOutput(const InsertContext& context)
       : report_(context.Report), path_(context.OutputPath), source_(context.SourceFile) {
+    RefuseDeviceName(context.OutputPath);
     RefuseOwnInputs(context, context.OutputPath);
     if (context.Writes && NameTheSameFile(path_, source_)) throw OwnFolderError();
     if (context.Writes) file_.emplace(OutputFile::Create(context.OutputPath));

@@ -46,6 +46,10 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 /// program adds itself where it is needed; other paths as they are.
 std::string WithoutLongPathPrefix(std::string_view path);
 
+/// True for a file name the system keeps for a device ("NUL.ofs", "COM1",
+/// "aux.txt" on Windows): no file of that name can be created. None on POSIX.
+bool IsDeviceName(std::string_view name);
+
 /// True for a path that does not depend on the current folder.
 bool IsAbsolutePath(std::string_view path);
 

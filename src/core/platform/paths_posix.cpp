@@ -14,4 +14,6 @@ bool IsAbsolutePath(std::string_view path) { return RootLength(path) == 1; }
 
 std::string WithoutLongPathPrefix(std::string_view path) { return std::string(path); }
 
+bool IsDeviceName(std::string_view) { return false; }
+
 }  // namespace eitool

@@ -41,6 +41,17 @@ bool IsAbsolutePath(std::string_view path) {
   return root >= 3 || (root == 2 && IsSlash(path[0]));
 }
 
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, in any letter case, with any
+// extension and with blanks before it: Windows opens the device for each.
+bool IsDeviceName(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
 std::string WithoutLongPathPrefix(std::string_view path) {
   if (path.size() < 4 || !IsSlash(path[0]) || !IsSlash(path[1]) || path[2] != '?' ||
       !IsSlash(path[3])) {

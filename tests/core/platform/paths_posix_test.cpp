@@ -34,6 +34,11 @@ TEST(PosixPaths, RootsFoldersNamesAndWhatIsAbsolute) {
   }
 }
 
+TEST(PosixPaths, NoNameIsADevice) {
+  EXPECT_FALSE(IsDeviceName("NUL.ofs"));
+  EXPECT_FALSE(IsDeviceName("COM1"));
+}
+
 TEST(PosixPaths, NoPrefixIsTakenOff) {
   EXPECT_EQ(WithoutLongPathPrefix("//?/work"), "//?/work");  // a name like any other here
 }

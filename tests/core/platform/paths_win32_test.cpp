@@ -56,5 +56,14 @@ TEST(WindowsPaths, TheLongPathPrefixIsTakenOff) {
   EXPECT_EQ(WithoutLongPathPrefix("\\\\?"), "\\\\?");
 }
 
+TEST(WindowsPaths, DeviceNames) {
+  for (const char* name : {"NUL.ofs", "COM1.ofs", "aux.txt", "LPT1", "con", "Prn.MTD", "NUL .ofs"}) {
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  }
+  for (const char* name : {"NULL.ofs", "COM0.ofs", "COM10", "LPT", "MENU.OFS", "A.NUL", ""}) {
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace eitool

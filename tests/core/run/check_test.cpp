@@ -12,6 +12,7 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
+#include "core/platform/paths.h"
 #include "core/run/processing_run.h"
 #include "support/test_support.h"
 
@@ -105,7 +106,7 @@ std::string Sheet(int rows) {
 }
 
 std::vector<Problem> Problems() {
-  return {
+  std::vector<Problem> problems = {
       {"a missing source package", {"#Format: PAK", "#Source: $/game/GONE.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
        "error", 2, "Cannot open file"},
       {"a missing listed image", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/nowhere.tim"},
@@ -171,6 +172,14 @@ std::vector<Problem> Problems() {
        {"#Format: PAK", "#Source: $/game/OWN.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/out/OWN.MTD"},
        "error", 2, "would overwrite the listed file $/out/OWN.MTD"},
   };
+  // Names Windows keeps for devices: the rebuilt file would take one.
+  if (kPathSeparator == '\\') {
+    problems.push_back({"a text table named NUL.ofs", {"#Format: OFS", "#Source: $/game/NUL.ofs", "$/ofs/MENU.txt"},
+                        "error", 2, "keeps that name for a device"});
+    problems.push_back({"a text table named aux.txt", {"#Format: OFS", "#Source: $/game/aux.txt", "$/ofs/MENU.txt"},
+                        "error", 2, "keeps that name for a device"});
+  }
+  return problems;
 }
 
 std::string WithFolder(std::string text, const std::string& folder) {
