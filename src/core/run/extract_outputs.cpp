@@ -7,6 +7,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
+#include "core/platform/file_system.h"
 #include "core/platform/native_path.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
@@ -134,7 +135,9 @@ void RunOutputs::MakeFolder(const std::string& folder) {
 std::unique_ptr<ExtractOutput> RunOutputs::Create(const std::string& path) {
   const std::optional<std::string> existing = lookup_.FindExisting(path);
   if (pass_ == Pass::kWrite) {
-    if (guard_replacements_ && existing && !same_.contains(FoldedName(*existing))) {
+    // A folder of the name is refused by the output itself, with its own message.
+    if (guard_replacements_ && existing && !system::IsFolder(*existing) &&
+        !same_.contains(FoldedName(*existing))) {
       throw CannotCreateFile(path, "it was not there, or differed from what this extraction "
                                    "writes, when the extraction looked before writing; it is "
                                    "left as it is");
