@@ -96,11 +96,6 @@ std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t in
     throw ListIndexOutOfBounds(static_cast<long long>(index));
   }
   const std::size_t end = EndOfSection(lines, format, index);
-  const std::string_view name = FileNamePart(state.SourceFile);
-  if (name.empty() || name == "." || name == "..") {
-    // The rebuilt file takes the source's name, and this path has none.
-    throw CannotCreateFile(JoinPath(state.WorkDir, name), "the \"#Source:\" path names a folder, not a file");
-  }
   InsertContext context{state,
                         state.WorkDir,
                         state.SourceFile,
@@ -118,6 +113,13 @@ namespace {
 void OpenSource(RunState& state, const std::string& path) {
   state.SourceStream.Close();
   state.SourceFile = ResolveAgainst(state.WorkDir, path);
+  // The rebuilt file takes the source's name, and a path ending in "/..",
+  // "/." or "/" has none (each system would resolve it its own way).
+  const std::string_view name = FileNamePart(state.SourceFile);
+  if (name.empty() || name == "." || name == "..") {
+    throw Error("Cannot open file " + state.SourceFile +
+                ": the \"#Source:\" path names a folder, not a file");
+  }
   if (FindExistingIgnoringCase(state.SourceFile)) {
     // Read-only, and still held against every other open while it is read.
     state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadExclusive);

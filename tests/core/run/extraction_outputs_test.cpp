@@ -10,6 +10,7 @@
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
+#include "core/platform/paths.h"
 #include "core/run/processing_run.h"
 #include "core/run/project_log.h"
 #include "support/test_support.h"
@@ -73,9 +74,10 @@ TEST_F(ExtractionOutputsTest, AnEditedOutputStopsTheExtractionBeforeItWritesAnyt
     Extract({menu, data});
     FAIL() << "the edited image was replaced";
   } catch (const ReplacementRefused& refused) {
-    EXPECT_EQ(refused.Files(), (std::vector<std::string>{"TIM/DATA_BACK.tim"}));
+    const std::string shown = std::string("TIM") + kPathSeparator + "DATA_BACK.tim";
+    EXPECT_EQ(refused.Files(), (std::vector<std::string>{shown}));
     const std::string message = refused.what();
-    EXPECT_NE(message.find("TIM/DATA_BACK.tim"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n  " + shown + "\n"), std::string::npos) << message;
     EXPECT_NE(message.find("another working folder"), std::string::npos) << message;
   }
   EXPECT_EQ(test::ReadFile(dir / "work/TIM/DATA_BACK.tim"), "painted by the translator");
