@@ -264,6 +264,30 @@ TEST(BmpDecodeTest, Rle4RunsAlternateNibblesAndLiteralsArePadded) {
   EXPECT_EQ(StoredValues(bitmap), (std::vector<std::uint32_t>{3, 4, 5, 6, 7, 1, 2, 1, 2, 1}));
 }
 
+// Some writers (ImageMagick's BMP3 among them) let a row's last run pass
+// the row's end; other readers cut it there, and so does ours.
+TEST(BmpDecodeTest, AnRleRunPastTheRowsEndIsCutThere) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::uint32_t> values;  // top row first
+  } cases[] = {
+      {"RLE8 run", RleFile(8, Bytes({0x05, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+       {0, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE4 run", RleFile(4, Bytes({0x05, 0x12, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+       {0, 0, 0, 0, 1, 2, 1, 2}},
+      {"RLE8 literal", RleFile(8, Bytes({0x00, 0x05, 1, 0, 1, 0, 1, 0, 0x00, 0x00, 0x04, 0x01, 0x00, 0x01})),
+       {1, 1, 1, 1, 1, 0, 1, 0}},
+      {"runs after the cut wait for the line end",
+       RleFile(8, Bytes({0x04, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01})),
+       {0, 0, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(StoredValues(DecodeBmp(c.file)), c.values);
+  }
+}
+
 TEST(BmpDecodeTest, OtherBitFieldsAreScaledToEightBitChannels) {
   BmpFields rgb444;  // 4 bits a channel, masks after a version 3 header
   rgb444.width = 2;
@@ -366,14 +390,8 @@ std::vector<DamagedCase> DamagedFiles() {
       {"masks cut off", WithMasksCutOff(), "the colour mask table runs past the end of the file"},
       {"RLE code cut in half", RleFile(8, Bytes({0x02, 0x01, 0x00})),
        "the RLE data runs past the end of the file"},
-      {"RLE run past the row", RleFile(8, Bytes({0x05, 0x01})),
-       "an RLE run of 5 pixels passes the end of row 1"},
-      {"RLE4 run past the row", RleFile(4, Bytes({0x05, 0x12})),
-       "an RLE run of 5 pixels passes the end of row 1"},
       {"RLE literal past the data", RleFile(8, Bytes({0x00, 0x04, 0x01, 0x02})),
        "the RLE data runs past the end of the file"},
-      {"RLE literal past the row", RleFile(8, Bytes({0x00, 0x05, 1, 2, 3, 4, 5, 0})),
-       "an RLE run of 5 pixels passes the end of row 1"},
       {"RLE delta past the bitmap", RleFile(8, Bytes({0x00, 0x02, 0x00, 0x05})),
        "an RLE delta moves past the bitmap"},
       {"RLE data ends early", RleFile(8, Bytes({0x04, 0x01, 0x00, 0x00})),
