@@ -19,6 +19,11 @@ namespace eitool {
 /// pixel memory is taken.
 Bitmap DecodeBmp(std::string_view bytes, std::string_view name = {});
 
+/// True when the bytes begin as a BMP file does: "BM" and a header size
+/// that DecodeBmp knows. Tells a bitmap given in place of another kind of
+/// file from that file.
+bool LooksLikeBmp(std::string_view bytes);
+
 /// Encodes a bitmap as a BMP file in its own pixel format with its palette:
 /// a 40-byte header, uncompressed rows bottom-up, bit-field masks for 5-6-5.
 std::string EncodeBmp(const Bitmap& bitmap);
