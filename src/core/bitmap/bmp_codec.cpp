@@ -11,6 +11,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "core/platform/size_limits.h"
 
 namespace eitool {
 
@@ -462,8 +463,45 @@ std::string EncodeBmp(const Bitmap& bitmap) {
   return file;
 }
 
+namespace {
+
+// Headers, bit-field masks and a full palette of 256 entries.
+constexpr std::uint64_t kLargestBmpHead = kFileHeaderSize + 124 + 16;
+constexpr std::uint64_t kLargestBmpPrefix = kLargestBmpHead + 256 * 4;
+
+// The most bytes an RLE stream of the header's size can take: two bytes a
+// pixel (runs of one) and a line end a row.
+std::uint64_t LargestRleBytes(const BmpHeader& header) {
+  return 2 * (static_cast<std::uint64_t>(header.width) + 1) *
+             static_cast<std::uint64_t>(header.height) + 2;
+}
+
+// The largest file a BMP of this header can be; the header's own checks
+// bound width and height, so nothing overflows.
+std::uint64_t LargestBmpFile(const BmpHeader& header) {
+  const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
+  return kLargestBmpPrefix + (rle ? LargestRleBytes(header) : PixelBytes(header)) + kBmpSlackBytes;
+}
+
+}  // namespace
+
+std::string ReadBmpBytes(FileStream& file, const std::string& path) {
+  const std::uint64_t size = file.Size();
+  if (size > kLargestBmpHead) {
+    std::string head(kLargestBmpHead, '\0');
+    file.ReadAt(0, head.data(), head.size());
+    const BmpHeader header = ReadHeader(BmpBytes(head, path));
+    CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its size"});
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
 Bitmap LoadBmp(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
+  FileStream file = FileStream::Open(path, Access::kReadShared);
+  const std::string bytes = ReadBmpBytes(file, path);
+  file.Close();
   return DecodeBmp(bytes, path);
 }
 

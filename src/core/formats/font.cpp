@@ -137,7 +137,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   const std::string metrics_name(FileNamePart(path));
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
   RefuseMetricsThatAreTheAtlas(metrics_path, atlas_path, metrics_name);
-  const Metrics metrics(ReadWholeFile(metrics_path), metrics_name);
+  const Metrics metrics(ReadWholeFile(metrics_path, kFontMetricsLimit), metrics_name);
   const Bitmap atlas = LoadBmp(atlas_path);
 
   const std::string sheet_name = ChangeExtension(metrics_name, ".bmp");
@@ -326,8 +326,8 @@ std::string RowsOf(std::int64_t first, std::int64_t last) {
   return "rows " + std::to_string(first) + " to " + std::to_string(last);
 }
 
-// Letters painted in bands that the font has no glyph for: a font of fewer
-// than 98 glyphs takes only the first of the 32 letters.
+// Bands with paint that the font has no glyph for: a font of fewer than 98
+// glyphs takes only the first of the 32 letters.
 std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::string_view sheet_name,
                                               std::size_t glyph_count,
                                               const std::vector<GlyphBand>& bands) {
@@ -341,8 +341,8 @@ std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::s
     letters += LetterOfBand(n) + " (" + RowsOf(bands[n].Top, std::int64_t{bands[n].Bottom} - 1) + ")";
   }
   return std::string(font_name) + " has " + std::to_string(glyph_count) + " glyphs, room for " +
-         std::to_string(slots) + " of the " + std::to_string(kLetters) + " letters; the letters " +
-         letters + " painted in " + std::string(sheet_name) + " have no glyph and are left out";
+         std::to_string(slots) + " of the " + std::to_string(kLetters) + " letters; the bands of " +
+         std::string(sheet_name) + " for " + letters + " have no glyph and are left out";
 }
 
 // Paint below a band's marked rows, which the scan never sees. Paint below
@@ -378,7 +378,7 @@ void InsertFont(InsertContext& context) {
   const std::string font_name(FileNamePart(context.SourceFile));
   const std::string old_atlas_path = ChangeExtension(context.SourceFile, ".bmp");
   RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
-  const Metrics metrics(ReadWholeFile(context.SourceFile), font_name);
+  const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
   const Bitmap old_atlas = LoadBmp(old_atlas_path);
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {

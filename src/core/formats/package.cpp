@@ -303,9 +303,8 @@ bool HoldsBitmapForTim(const std::string& listed_file, FileStream& file) {
 // original as its template; anything it cannot keep is an error.
 std::string TimFromListedBmp(const std::string& original, FileStream& file) {
   const std::string name(FileNamePart(file.Path()));
-  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-  file.ReadAt(0, bytes.data(), bytes.size());
   try {
+    const std::string bytes = ReadBmpBytes(file, name);
     return EncodeTim(TimFromEditedBitmap(DecodeTim(original), DecodeBmp(bytes, name), name));
   } catch (const Error& error) {
     throw Error(std::string(error.what()) + ". Nothing was written");

@@ -159,8 +159,8 @@ std::string WithThousands(std::uint64_t value) {
 void ExtractText(ExtractContext& context, const std::string& path) {
   Reporter& report = context.Report;
   const std::string table_path = ResolveAgainst(context.WorkDir, path);
-  const std::string offsets = ReadWholeFile(table_path);
-  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"));
+  const std::string offsets = ReadWholeFile(table_path, kOffsetTableLimit);
+  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit);
   report.ShowProcessing(path);
   report.SetProgress(0);
 
@@ -330,7 +330,7 @@ void RefuseEmptyText(std::string_view raw, std::string_view text_name, std::uint
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const std::string raw = ReadWholeFile(text_path);
+  const std::string raw = ReadWholeFile(text_path, kEditedTextLimit);
   const Lines lines = SplitLines(raw);
   // Only the source's size is looked at: how many entries the game expects.
   const bool source_known = context.SourceStream.IsOpen();

@@ -220,6 +220,36 @@ TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
             "Cannot create file " + unwritable);
 }
 
+// A header that asks for a few pixels followed by gigabytes (a sparse file)
+// is refused from its header, before the rest is read; a file a little
+// longer than its pixels (a profile, a writer's leftovers) still loads.
+TEST(BmpFileTest, AFileFarLargerThanItsHeaderAsksForIsRefusedUnread) {
+  test::TempDir dir;
+  const std::string bytes = EncodeBmp(SampleBitmap({PixelFormat::kRgb24, 0}, 5, 4));
+  const std::string padded = dir.Write("padded.bmp", bytes + std::string(4096, '\0'));
+  EXPECT_EQ(LoadBmp(padded).Width(), 5);
+
+  const struct {
+    const char* what;
+    std::string head;
+    std::uint64_t size;
+  } cases[] = {
+      {"uncompressed", bytes, std::uint64_t{3} << 30},
+      {"RLE", RleFile(8, Bytes({0x00, 0x01})), std::uint64_t{64} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Write("huge.bmp", c.head);
+    std::filesystem::resize_file(path, c.size);
+    const std::string message = test::MessageOf([&] { LoadBmp(path); });
+    EXPECT_EQ(message.rfind(path + " holds " + std::to_string(c.size) +
+                                " bytes, more than any BMP file of its size has (at most ",
+                            0),
+              0u)
+        << message;
+  }
+}
+
 // ---- Decoding what the suite does not show ----------------------------------------
 
 TEST(BmpDecodeTest, Rle8RunsLiteralsDeltasAndLineEnds) {

@@ -249,9 +249,9 @@ TEST_P(FontTest, SmallFontsKeepEveryRecordAndOnlyTheGlyphPixels) {
   }
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
-                "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the letters " +
-                    AnsiToSystem("\xC0") + " (rows 0 to 3), " + AnsiToSystem("\xC1") +
-                    " (rows 14 to 17) painted in sheet.bmp have no glyph and are left out",
+                "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the bands of sheet.bmp "
+                "for " + AnsiToSystem("\xC0") + " (rows 0 to 3), " + AnsiToSystem("\xC1") +
+                    " (rows 14 to 17) have no glyph and are left out",
                 "Font inserted to font.bmp"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
 }
@@ -357,9 +357,9 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   EXPECT_EQ(RebuiltMetrics().size(), 96u);
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
-                "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the letters " +
-                    AnsiToSystem("\xDE") + " (rows 420 to 423), " + AnsiToSystem("\xDF") +
-                    " (rows 434 to 437) painted in sheet.bmp have no glyph and are left out",
+                "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the bands of sheet.bmp "
+                "for " + AnsiToSystem("\xDE") + " (rows 420 to 423), " + AnsiToSystem("\xDF") +
+                    " (rows 434 to 437) have no glyph and are left out",
                 "Font inserted to font.bmp"}));
 
   // Paint below band 0 (А) and below the blank band 1; a painted end-pixel
