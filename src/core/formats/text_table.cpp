@@ -318,11 +318,13 @@ std::string NoEntryCause(std::string_view raw) {
 }
 
 // A text that yields no entry for a table that had some would write an
-// empty table: the game would show no text at all.
-void RefuseEmptyText(std::string_view raw, std::string_view text_name, std::uint64_t table_entries,
+// empty table: the game would show no text at all. The text is read again
+// for its cause: its lines stop at a 0 byte.
+void RefuseEmptyText(const std::string& text_path, std::uint64_t table_entries,
                      std::string_view table_name) {
-  throw Error(std::string(text_name) + ": no entry found, but " + std::string(table_name) + " has " +
-              std::to_string(table_entries) + "; " + NoEntryCause(raw) + ". Nothing was written");
+  throw Error(std::string(FileNamePart(text_path)) + ": no entry found, but " +
+              std::string(table_name) + " has " + std::to_string(table_entries) + "; " +
+              NoEntryCause(ReadWholeFile(text_path, kEditedTextLimit)) + ". Nothing was written");
 }
 
 }  // namespace
@@ -330,8 +332,7 @@ void RefuseEmptyText(std::string_view raw, std::string_view text_name, std::uint
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const std::string raw = ReadWholeFile(text_path, kEditedTextLimit);
-  const Lines lines = SplitLines(raw);
+  const Lines lines = LoadLines(text_path, kEditedTextLimit);
   // Only the source's size is looked at: how many entries the game expects.
   const bool source_known = context.SourceStream.IsOpen();
   const std::uint64_t source_entries = source_known ? context.SourceStream.Size() / 2 : 0;
@@ -343,7 +344,7 @@ void InsertText(InsertContext& context) {
   TextNotes notes{std::string(FileNamePart(text_path))};
   const EncodedTable table = EncodeLines(report, lines, notes);
   if (source_known && table.starts.empty() && source_entries > 0) {
-    RefuseEmptyText(raw, FileNamePart(text_path), source_entries, table_name);
+    RefuseEmptyText(text_path, source_entries, table_name);
   }
   if (source_known && table.starts.size() != source_entries) {
     notes.EntryCount(table.starts.size(), source_entries, table_name);
