@@ -491,7 +491,8 @@ std::string ReadBmpBytes(FileStream& file, const std::string& path) {
     std::string head(kLargestBmpHead, '\0');
     file.ReadAt(0, head.data(), head.size());
     const BmpHeader header = ReadHeader(BmpBytes(head, path));
-    CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its size"});
+    const SizeLimit limit{LargestBmpFile(header), "BMP file of its width and height"};
+    CheckFileSize(path, size, limit);
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   file.ReadAt(0, bytes.data(), bytes.size());

@@ -130,10 +130,9 @@ std::string ReadWholeFile(const std::string& path, const SizeLimit& limit) {
 
 void CheckFileSize(const std::string& path, std::uint64_t size, const SizeLimit& limit) {
   if (size <= limit.Bytes) return;
-  const std::string kind(limit.Kind);
-  throw Error(path + " holds " + std::to_string(size) + " bytes, more than any " + kind +
-              " has (at most " + std::to_string(limit.Bytes) + "); it is no " + kind +
-              ", or it is damaged");
+  throw Error(path + " holds " + std::to_string(size) + " bytes, more than any " +
+              std::string(limit.Kind) + " has (at most " + std::to_string(limit.Bytes) +
+              "); it is damaged or of another kind");
 }
 
 }  // namespace eitool

@@ -242,11 +242,9 @@ TEST(BmpFileTest, AFileFarLargerThanItsHeaderAsksForIsRefusedUnread) {
     const std::string path = dir.Write("huge.bmp", c.head);
     std::filesystem::resize_file(path, c.size);
     const std::string message = test::MessageOf([&] { LoadBmp(path); });
-    EXPECT_EQ(message.rfind(path + " holds " + std::to_string(c.size) +
-                                " bytes, more than any BMP file of its size has (at most ",
-                            0),
-              0u)
-        << message;
+    const std::string start = path + " holds " + std::to_string(c.size) +
+                              " bytes, more than any BMP file of its width and height has (at most ";
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
   }
 }
 

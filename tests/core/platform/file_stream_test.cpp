@@ -134,7 +134,7 @@ TEST(FileStream, AFileLargerThanAnyOfItsKindIsRefusedUnread) {
     EXPECT_EQ(test::MessageOf([&] { ReadWholeFile(path, limit); }),
               path + " holds " + std::to_string(limit.Bytes + 1) + " bytes, more than any " +
                   std::string(limit.Kind) + " has (at most " + std::to_string(limit.Bytes) +
-                  "); it is no " + std::string(limit.Kind) + ", or it is damaged");
+                  "); it is damaged or of another kind");
   }
   std::filesystem::resize_file(path, std::uint64_t{2} << 30);
   EXPECT_NE(test::MessageOf([&] { LoadLines(path, kLogLimit); }).find(" holds 2147483648 bytes"),

@@ -151,7 +151,7 @@ std::vector<Problem> Problems() {
       {"paint below a band's marked rows", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/spilt.bmp"},
        "warning", 2, "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
       {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
-       "error", 2, "more than any BMP file of its size has"},
+       "error", 2, "more than any BMP file of its width and height has"},
   };
 }
 
