@@ -149,7 +149,7 @@ Replay ReplayOf(const Options& options, const std::string& command) {
     return {request};
   }
   try {
-    request.Files = eitool::LoadProjectLines(Absolute(options.list));
+    request.Files = eitool::LoadProjectLines(Absolute(options.list), eitool::kListLimit);
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return {std::nullopt, kExitError};

@@ -193,7 +193,7 @@ class QuietReporter : public Reporter {
 // cannot be read ends the run before anything is written.
 Lines EarlierResultLog(const RunState& state) {
   const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
-  return earlier ? LoadLines(*earlier) : Lines();
+  return earlier ? LoadLines(*earlier, kLogLimit) : Lines();
 }
 
 // No output of this run may take a file of a section the new log keeps.

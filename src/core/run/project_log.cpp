@@ -55,8 +55,8 @@ std::string CutTag(std::string_view line, LogTag tag) {
   return cut < line.size() ? std::string(line.substr(cut)) : std::string();
 }
 
-Lines LoadProjectLines(const std::string& path) {
-  Lines lines = LoadLines(path);
+Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
+  Lines lines = LoadLines(path, limit);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
     lines.front().erase(0, kByteOrderMark.size());
@@ -230,7 +230,7 @@ void ProcessLog(RunState& state, const std::string& path) {
   state.LogLines.clear();
   state.SetProblemPlace(path, 0, {});
   try {
-    state.LogLines = LoadProjectLines(resolved);
+    state.LogLines = LoadProjectLines(resolved, kLogLimit);
   } catch (const Error& error) {
     if (!state.Checking) throw;
     state.ReportCheckError(error.what());

@@ -35,7 +35,7 @@ std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t in
 
 /// Loads a project log or list file as lines; a UTF-8 byte-order mark at
 /// its start (Windows Notepad writes one) is no part of its first line.
-Lines LoadProjectLines(const std::string& path);
+Lines LoadProjectLines(const std::string& path, const SizeLimit& limit);
 
 /// True for a line whose first word looks like a tag but is none: "#Source"
 /// without its colon, "#Format:PAK" without the blank, "#source:".

@@ -270,7 +270,7 @@ TEST_F(ProcessLogTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
   const std::string log = dir.Write(
       "bom.log", "\xEF\xBB\xBF" + JoinLines({"#Format: PAK", "#Source: " + package,
                                               dir / "TIM/DATA.MTD_A.TIM"}));
-  EXPECT_EQ(LoadProjectLines(log).front(), "#Format: PAK");
+  EXPECT_EQ(LoadProjectLines(log, kLogLimit).front(), "#Format: PAK");
   ProcessLog(state, log);
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
 }
