@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/bitmap/bitmap.h"
+#include "core/platform/file_stream.h"
 
 // Windows BMP files: our own reader and writer, so the core needs no image library.
 namespace eitool {
@@ -22,6 +23,10 @@ Bitmap DecodeBmp(std::string_view bytes, std::string_view name = {});
 /// Encodes a bitmap as a BMP file in its own pixel format with its palette:
 /// a 40-byte header, uncompressed rows bottom-up, bit-field masks for 5-6-5.
 std::string EncodeBmp(const Bitmap& bitmap);
+
+/// Writes the same bytes to `stream`, a block of rows at a time, without a
+/// copy of the whole file in memory.
+void WriteBmp(const Bitmap& bitmap, FileStream& stream);
 
 /// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
 Bitmap LoadBmp(const std::string& path);
