@@ -201,7 +201,10 @@ int LockExistingTarget(const std::string& target, bool& busy, unsigned& permissi
 // sweep of leftovers and one look at the process id serve all of its
 // outputs, where a single output locks its own name. No other operation, of
 // this run or another, writes into the folder meanwhile. The lock is
-// ".eitool-lock" in the folder, removed by its holder.
+// ".eitool-lock" in the folder, removed by its holder. Another run that
+// wants the folder is refused, not made to wait: two runs that each hold a
+// folder the other wants would wait for ever, and a run waiting unseen looks
+// like a hung window.
 class FolderHold {
  public:
   static std::shared_ptr<FolderHold> Take(const std::string& folder, const std::string& path) {
