@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bitmap/bitmap.h"
@@ -123,6 +124,13 @@ void BmpCorpus() {
   SetU32(rle4, 10, 54 + 12);
   Add(target, "rle4.bmp", rle4);
 
+  // RLE8 runs and a literal that pass the row's end, which a reader cuts.
+  std::string rle_past = InfoBmp(
+      4, 2, 8, 1,
+      Palette(2) + std::string("\x06\x01\x00\x00\x00\x05\x01\x00\x01\x00\x01\x00\x00\x01", 14), 2);
+  SetU32(rle_past, 10, 54 + 8);
+  Add(target, "rle8-past-the-row.bmp", rle_past);
+
   // Bit fields that no native format has: 32 bits of 10-10-10.
   std::string masks;
   PutU32(masks, 0x3FF00000);
@@ -227,6 +235,10 @@ void TextCorpus() {
       "[00000002]\r\n\xD0\xE5\xE6\xE8\xEC \xE8\xE3\xF0\xFB\r\n[########]\r\n");
   Add(target, "empty-and-open.txt",
       "[00000000]\r\n\r\n[########]\r\n[00000001]\nline one\nline two\n[00000002]\r\nopen");
+  // Saved as UTF-16 with its byte-order mark: no entry at all.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string_view("[00000000]\r\nA\r\n[########]\r\n")) utf16 += {c, '\0'};
+  Add(target, "utf16.txt", utf16);
 }
 
 void FontCorpus() {
@@ -247,6 +259,9 @@ void FontCorpus() {
     sheet.SetPixel(2 + band, band * 4 + 1, eitool::kWhite);
   }
   Add(target, "three-bands.bmp", eitool::EncodeBmp(sheet));
+  Bitmap spilt = sheet;
+  spilt.SetPixel(4, 3, eitool::kWhite);  // below band 0's marked rows
+  Add(target, "paint-below-a-band.bmp", eitool::EncodeBmp(spilt));
   const samplekit::Font font = samplekit::MakeFont(68, 2, 3, 24, 10);
   Add(target, "split.sized", Sized(font.metrics) + Sized(font.atlas) + eitool::EncodeBmp(sheet));
 }

@@ -115,7 +115,7 @@ bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& file
   // Several list files picked at once: only the first is read.
   Lines lines;
   try {
-    lines = LoadLines(files.front());
+    lines = LoadLines(files.front(), kListLimit);
   } catch (const std::exception& error) {
     Tell([](FormView& view) { view.ListChanged(false); });
     dialogs_.Error(error.what());

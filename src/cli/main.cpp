@@ -139,7 +139,7 @@ Replay ReplayOf(const Options& options, const std::string& command) {
     return {request};
   }
   try {
-    request.Files = eitool::LoadLines(Absolute(options.list));
+    request.Files = eitool::LoadLines(Absolute(options.list), eitool::kListLimit);
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return {std::nullopt, kExitError};

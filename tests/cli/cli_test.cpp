@@ -232,7 +232,11 @@ TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   SaveBmp(sheet, dir / "W/FONT.bmp");
   const Outcome rebuilt = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
-  EXPECT_EQ(rebuilt.out, "Font inserted to FONT.bmp\n");
+  // The samples' font has 96 glyphs: the last two letters have no place in it.
+  EXPECT_EQ(rebuilt.out,
+            "Warning: FONT.TAB has 96 glyphs, room for 30 of the 32 letters; the bands of FONT.bmp "
+            "for \xD0\xAE (rows 660 to 671), \xD0\xAF (rows 682 to 693) have no glyph and are left "
+            "out\nFont inserted to FONT.bmp\n");
   const std::string metrics = test::ReadFile(dir / "OUT/FONT.TAB");
   ASSERT_EQ(metrics.size(), test::ReadFile(font).size());
   EXPECT_EQ(metrics.substr(0, 16 + 66 * 8), test::ReadFile(font).substr(0, 16 + 66 * 8));

@@ -12,6 +12,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
+#include "core/platform/size_limits.h"
 
 namespace eitool {
 
@@ -154,6 +155,11 @@ void CheckHeader(const BmpBytes& reader, const BmpHeader& header) {
   }
 }
 
+bool IsKnownHeaderSize(std::uint32_t size) {
+  return size == kCoreHeaderSize || size == kInfoHeaderSize || size == 52 || size == 56 ||
+         size == 108 || size == 124;
+}
+
 BmpHeader ReadHeader(const BmpBytes& reader) {
   const unsigned char* file_header = reader.Span(0, kFileHeaderSize + 4, "the file header");
   if (file_header[0] != 'B' || file_header[1] != 'M') reader.Fail("it does not start with \"BM\"");
@@ -161,8 +167,7 @@ BmpHeader ReadHeader(const BmpBytes& reader) {
   header.pixel_offset = ReadU32LE(file_header + 10);
   header.header_size = ReadU32LE(file_header + 14);
   const std::uint32_t size = header.header_size;
-  if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != 52 && size != 56 &&
-      size != 108 && size != 124) {
+  if (!IsKnownHeaderSize(size)) {
     reader.Fail("a header of " + std::to_string(size) + " bytes is not supported");
   }
   const unsigned char* bytes = reader.Span(kFileHeaderSize, size, "the info header");
@@ -302,12 +307,8 @@ class RleDecoder {
 
   std::string RowName() const { return std::to_string(RowOf(header_, row_)); }
 
-  void CheckRoom(int count) const {
+  void CheckRoom() const {
     if (row_ >= header_.height) reader_.Fail("the RLE data goes on past the last row");
-    if (x_ + count > header_.width) {
-      reader_.Fail("an RLE run of " + std::to_string(count) + " pixels passes the end of row " +
-                   RowName());
-    }
   }
 
   // Pixel i of a run whose pixels come from `byte` (RLE4: high nibble, then low).
@@ -316,13 +317,16 @@ class RleDecoder {
     return i % 2 == 0 ? byte >> 4 : byte & 0xF;
   }
 
+  // A run that passes the row's end is cut there, as other readers do (some
+  // writers round a row's last run up); the rest of it is not drawn.
   void Put(std::uint32_t value) {
+    if (x_ >= header_.width) return;
     bitmap_.SetStoredValue(static_cast<int>(x_), RowOf(header_, row_), value);
     ++x_;
   }
 
   void Repeat(int count, unsigned char value) {
-    CheckRoom(count);
+    CheckRoom();
     for (int i = 0; i < count; ++i) Put(Nibble(value, i));
   }
 
@@ -338,7 +342,7 @@ class RleDecoder {
   void Literal(int count) {
     const std::uint64_t bytes = four_bits_ ? (count + 1) / 2 : count;
     const unsigned char* values = Take((bytes + 1) / 2 * 2);  // padded to 16 bits
-    CheckRoom(count);
+    CheckRoom();
     for (int i = 0; i < count; ++i) Put(Nibble(values[four_bits_ ? i / 2 : i], i));
   }
 
@@ -407,6 +411,12 @@ Bitmap DecodeBmp(std::string_view bytes, std::string_view name) {
   const BmpBytes reader(bytes, name);
   const BmpHeader header = ReadHeader(reader);
   return header.bits <= 8 ? DecodePaletted(reader, header) : DecodeUnpaletted(reader, header);
+}
+
+bool LooksLikeBmp(std::string_view bytes) {
+  const ByteReader reader(bytes);
+  return reader.Holds(0, kFileHeaderSize + 4) && bytes.starts_with("BM") &&
+         IsKnownHeaderSize(reader.U32At(kFileHeaderSize));
 }
 
 namespace {
@@ -483,8 +493,46 @@ void WriteBmp(const Bitmap& bitmap, FileStream& stream) {
   ForEachRowBlock(bitmap, [&stream](const std::string& rows) { stream.Write(rows.data(), rows.size()); });
 }
 
+namespace {
+
+// Headers, bit-field masks and a full palette of 256 entries.
+constexpr std::uint64_t kLargestBmpHead = kFileHeaderSize + 124 + 16;
+constexpr std::uint64_t kLargestBmpPrefix = kLargestBmpHead + 256 * 4;
+
+// The most bytes an RLE stream of the header's size can take: two bytes a
+// pixel (runs of one) and a line end a row.
+std::uint64_t LargestRleBytes(const BmpHeader& header) {
+  return 2 * (static_cast<std::uint64_t>(header.width) + 1) *
+             static_cast<std::uint64_t>(header.height) + 2;
+}
+
+// The largest file a BMP of this header can be; the header's own checks
+// bound width and height, so nothing overflows.
+std::uint64_t LargestBmpFile(const BmpHeader& header) {
+  const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
+  return kLargestBmpPrefix + (rle ? LargestRleBytes(header) : PixelBytes(header)) + kBmpSlackBytes;
+}
+
+}  // namespace
+
+std::string ReadBmpBytes(FileStream& file, const std::string& path) {
+  const std::uint64_t size = file.Size();
+  if (size > kLargestBmpHead) {
+    std::string head(kLargestBmpHead, '\0');
+    file.ReadAt(0, head.data(), head.size());
+    const BmpHeader header = ReadHeader(BmpBytes(head, path));
+    const SizeLimit limit{LargestBmpFile(header), "BMP file of its width and height"};
+    CheckFileSize(path, size, limit);
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.ReadAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
 Bitmap LoadBmp(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
+  FileStream file = FileStream::Open(path, Access::kReadShared);
+  const std::string bytes = ReadBmpBytes(file, path);
+  file.Close();
   return DecodeBmp(bytes, path);
 }
 

@@ -20,6 +20,11 @@ namespace eitool {
 /// pixel memory is taken.
 Bitmap DecodeBmp(std::string_view bytes, std::string_view name = {});
 
+/// True when the bytes begin as a BMP file does: "BM" and a header size
+/// that DecodeBmp knows. Tells a bitmap given in place of another kind of
+/// file from that file.
+bool LooksLikeBmp(std::string_view bytes);
+
 /// Encodes a bitmap as a BMP file in its own pixel format with its palette:
 /// a 40-byte header, uncompressed rows bottom-up, bit-field masks for 5-6-5.
 std::string EncodeBmp(const Bitmap& bitmap);
@@ -29,7 +34,13 @@ std::string EncodeBmp(const Bitmap& bitmap);
 void WriteBmp(const Bitmap& bitmap, FileStream& stream);
 
 /// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
+/// The header is read first: a file far larger than its header's pixels
+/// need is refused before the rest is read.
 Bitmap LoadBmp(const std::string& path);
+
+/// The bytes of the BMP file open in `file` (named `path` in messages), read
+/// whole once its header agrees with its size as LoadBmp's does.
+std::string ReadBmpBytes(FileStream& file, const std::string& path);
 
 /// Saves a bitmap as a BMP file, atomically (the old file stays on failure).
 void SaveBmp(const Bitmap& bitmap, const std::string& path);

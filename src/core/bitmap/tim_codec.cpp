@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/platform/byte_reader.h"
@@ -371,6 +372,23 @@ void TakeIndexes(TimImage& result, const Bitmap& edited, std::string_view name) 
   }
 }
 
+// True when the bitmap's palette holds only colours of the TIM's first
+// palette but not in its order: an editor re-sorted it. Its pixel indexes
+// then point at other entries than the TIM's, so only their colours tell
+// what the translator sees.
+bool IsReorderedPalette(const TimImage& original, const Bitmap& edited) {
+  const std::uint32_t reachable = ReachableEntries(original);
+  std::unordered_set<Colour> colours;
+  bool in_order = true;
+  for (std::uint32_t i = 0; i < reachable; ++i) colours.insert(WidenColour(original.clut[i]));
+  const std::vector<Colour>& palette = edited.Palette();
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    if (!colours.contains(palette[i])) return false;
+    if (i >= reachable || palette[i] != WidenColour(original.clut[i])) in_order = false;
+  }
+  return !in_order;
+}
+
 void MapColoursToPalette(TimImage& result, const Bitmap& edited, std::string_view name) {
   const ColourMatcher matcher(edited);
   const std::uint32_t reachable = ReachableEntries(result);
@@ -547,7 +565,7 @@ TimImage TimFromEditedBitmap(const TimImage& original, const Bitmap& edited,
     case 4:
     case 8: {
       const PixelFormat own = result.bits == 4 ? PixelFormat::kIndexed4 : PixelFormat::kIndexed8;
-      if (edited.Format() == own) {
+      if (edited.Format() == own && !IsReorderedPalette(result, edited)) {
         TakePalette(result, edited);
         TakeIndexes(result, edited, image_name);
       } else {

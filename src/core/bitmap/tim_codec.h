@@ -81,12 +81,15 @@ Bitmap TimToBitmap(const TimImage& image, std::string_view name = {});
 /// not change comes back bit for bit, STP bits included, so an unedited
 /// bitmap gives the original back.
 ///
-/// - A paletted bitmap of the TIM's own depth keeps its pixel indexes, and
-///   its palette replaces the first palette entry by entry: an entry whose
-///   colour is the original entry's keeps the original value; a changed one
-///   is narrowed (c >> 3) and keeps the STP bit of the entry it replaces.
-///   Entries the bitmap lacks and the other palettes stay as they were.
-/// - Any other bitmap of a paletted TIM is mapped by colour to the first
+/// - A paletted bitmap of the TIM's own depth whose palette holds a colour
+///   the first palette lacks (a palette edit), or holds the first palette's
+///   colours in their order, keeps its pixel indexes, and its palette
+///   replaces the first palette entry by entry: an entry whose colour is the
+///   original entry's keeps the original value; a changed one is narrowed
+///   (c >> 3) and keeps the STP bit of the entry it replaces. Entries the
+///   bitmap lacks and the other palettes stay as they were.
+/// - Any other bitmap of a paletted TIM (one of another depth, or one whose
+///   editor re-sorted the palette's colours) is mapped by colour to the first
 ///   palette: to the pixel's original entry when that shows the colour (so
 ///   entries of equal colour, 0x0000 and 0x8000, keep apart), else to the
 ///   lowest entry that does. A colour the palette lacks is an error.

@@ -13,6 +13,7 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
 #include "core/platform/case_lookup.h"
+#include "core/platform/codepage.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -38,6 +39,12 @@ constexpr int kSheetExtraColumns = 30;
 class Metrics {
  public:
   Metrics(std::string bytes, std::string_view name) : bytes_(std::move(bytes)) {
+    // The atlas picked in place of the metrics file would be read as
+    // thousands of absurd glyphs.
+    if (LooksLikeBmp(bytes_)) {
+      throw Error(std::string(name) + " is a BMP image, not a font's metrics file; give the font's "
+                  ".tab file, whose atlas lies beside it. Nothing was written");
+    }
     if (bytes_.size() < kFontHeaderSize + GlyphRect::kSize) {
       throw Error(std::string(name) + " holds no glyph record: a metrics file needs a " +
                   std::to_string(kFontHeaderSize) + "-byte header and 8 bytes per glyph, and it has " +
@@ -70,6 +77,15 @@ Colour BottomRightColour(const Bitmap& bitmap) {
 }
 
 int Percent(std::size_t done, std::size_t count) { return static_cast<int>(done * 100 / count); }
+
+// A metrics file named *.bmp would be its own atlas.
+void RefuseMetricsThatAreTheAtlas(const std::string& metrics_path, const std::string& atlas_path,
+                                  std::string_view name) {
+  if (NameTheSameFile(metrics_path, atlas_path)) {
+    throw Error(std::string(name) + " would be its own atlas; give the font's .tab file, whose "
+                "atlas lies beside it. Nothing was written");
+  }
+}
 
 }  // namespace
 
@@ -119,8 +135,9 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   Reporter& report = context.Report;
   const std::string metrics_path = ResolveAgainst(context.WorkDir, path);
   const std::string metrics_name(FileNamePart(path));
-  const Metrics metrics(ReadWholeFile(metrics_path), metrics_name);
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
+  RefuseMetricsThatAreTheAtlas(metrics_path, atlas_path, metrics_name);
+  const Metrics metrics(ReadWholeFile(metrics_path, kFontMetricsLimit), metrics_name);
   const Bitmap atlas = LoadBmp(atlas_path);
 
   const std::string sheet_name = ChangeExtension(metrics_name, ".bmp");
@@ -296,6 +313,58 @@ class FontRebuild {
   Packing packing_;
 };
 
+// ---- What the rebuild cannot take from the sheet --------------------------------
+
+constexpr std::size_t kLetters = kFirstClearedGlyph - kFirstNewGlyph;
+
+// The Cyrillic capital that painted band n stands for (А for the first).
+std::string LetterOfBand(std::size_t n) {
+  return AnsiToSystem(std::string(1, static_cast<char>(0xC0 + n)));
+}
+
+std::string RowsOf(std::int64_t first, std::int64_t last) {
+  return "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// Bands with paint that the font has no glyph for: a font of fewer than 98
+// glyphs takes only the first of the 32 letters.
+std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::string_view sheet_name,
+                                              std::size_t glyph_count,
+                                              const std::vector<GlyphBand>& bands) {
+  const std::size_t slots =
+      glyph_count > kFirstNewGlyph ? std::min(glyph_count - kFirstNewGlyph, kLetters) : 0;
+  const std::size_t painted = std::min(bands.size(), kLetters);
+  if (painted <= slots) return std::nullopt;
+  std::string letters;
+  for (std::size_t n = slots; n < painted; ++n) {
+    if (!letters.empty()) letters += ", ";
+    letters += LetterOfBand(n) + " (" + RowsOf(bands[n].Top, std::int64_t{bands[n].Bottom} - 1) + ")";
+  }
+  return std::string(font_name) + " has " + std::to_string(glyph_count) + " glyphs, room for " +
+         std::to_string(slots) + " of the " + std::to_string(kLetters) + " letters; the bands of " +
+         std::string(sheet_name) + " for " + letters + " have no glyph and are left out";
+}
+
+// Paint below a band's marked rows, which the scan never sees. Paint below
+// a band past the letters is of no consequence and not reported.
+std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vector<GlyphBand>& bands,
+                                     const std::vector<PaintBelowBand>& strays) {
+  std::vector<std::string> warnings;
+  for (const PaintBelowBand& stray : strays) {
+    const auto band = std::find_if(bands.begin(), bands.end(),
+                                   [&](const GlyphBand& b) { return b.Top == stray.BandTop; });
+    const auto n = static_cast<std::size_t>(band - bands.begin());
+    if (band != bands.end() && n >= kLetters) continue;
+    const std::string whose = band == bands.end() ? "a band without paint"
+                                                  : "the band of the letter " + LetterOfBand(n);
+    warnings.push_back(std::string(sheet_name) + ": the paint in " +
+                       RowsOf(stray.FirstRow, stray.LastRow) + ", below the marked " +
+                       RowsOf(stray.BandTop, std::int64_t{stray.BandBottom} - 1) + " of " + whose +
+                       ", is cut off; keep each letter within the rows its white marker spans");
+  }
+  return warnings;
+}
+
 }  // namespace
 
 void InsertFont(InsertContext& context) {
@@ -307,12 +376,20 @@ void InsertFont(InsertContext& context) {
   context.SourceStream.Close();
 
   const std::string font_name(FileNamePart(context.SourceFile));
-  const Metrics metrics(ReadWholeFile(context.SourceFile), font_name);
-  const Bitmap old_atlas = LoadBmp(ChangeExtension(context.SourceFile, ".bmp"));
+  const std::string old_atlas_path = ChangeExtension(context.SourceFile, ".bmp");
+  RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
+  const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
+  const Bitmap old_atlas = LoadBmp(old_atlas_path);
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
                 " it is built from; choose another working folder. Nothing was written");
+  }
+
+  const std::string sheet_name(FileNamePart(sheet_path));
+  std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, FindPaintBelowBands(sheet));
+  if (auto letters = LettersWithoutSlot(font_name, sheet_name, metrics.Count(), bands)) {
+    lost_paint.insert(lost_paint.begin(), std::move(*letters));
   }
 
   FontRebuild rebuild(report, metrics, old_atlas, sheet, std::move(bands), font_name);
@@ -330,6 +407,7 @@ void InsertFont(InsertContext& context) {
     OutputFile::CommitAll({&atlas, &records});
   }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
+  for (const std::string& warning : lost_paint) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
 }
 

@@ -35,4 +35,32 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
   return static_cast<std::int32_t>(bands.size());
 }
 
+namespace {
+
+bool RowHasPaint(const Bitmap& sheet, int y, Colour background) {
+  return sheet.ColumnsNotOf(y, 1, background).has_value();
+}
+
+}  // namespace
+
+std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
+  const Colour marker = sheet.Pixel(0, 0);
+  const Colour background = sheet.Pixel(1, 0);
+  const int height = sheet.Height();
+  std::vector<PaintBelowBand> found;
+  int y = 0;
+  while (y < height) {
+    const int top = y;
+    while (y < height && sheet.Pixel(0, y) == marker) ++y;
+    PaintBelowBand stray{-1, -1, top, y};
+    for (; y < height && sheet.Pixel(0, y) != marker; ++y) {
+      if (!RowHasPaint(sheet, y, background)) continue;
+      if (stray.FirstRow < 0) stray.FirstRow = y;
+      stray.LastRow = y;
+    }
+    if (stray.FirstRow >= 0) found.push_back(stray);
+  }
+  return found;
+}
+
 }  // namespace eitool

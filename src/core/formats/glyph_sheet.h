@@ -26,4 +26,18 @@ struct GlyphBand {
 /// column 0 whose colour is not the background.
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands);
 
+/// Paint between the end of a band's marked rows and the next band, which
+/// the scan never looks at: the rows from the first to the last painted one
+/// (inclusive), and the band above them (Top and Bottom as in GlyphBand).
+struct PaintBelowBand {
+  std::int32_t FirstRow = 0;
+  std::int32_t LastRow = 0;
+  std::int32_t BandTop = 0;
+  std::int32_t BandBottom = 0;
+};
+
+/// Every stretch of unmarked rows below a band that holds a painted pixel,
+/// with the same colours and rules as ScanGlyphSheet, top to bottom.
+std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet);
+
 }  // namespace eitool

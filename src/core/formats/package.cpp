@@ -306,15 +306,26 @@ bool NameEndsWith(std::string_view path, std::string_view name) {
 
 bool IsBmpName(std::string_view path) { return ToLowerAscii(ExtensionOf(path)) == ".bmp"; }
 
+bool StartsWithTimMagic(FileStream& file) {
+  if (file.Size() < 4) return false;
+  char magic[4];
+  file.ReadAt(0, magic, sizeof magic);
+  return ByteReader({magic, sizeof magic}).U32At(0) == kTimMagic;
+}
+
+// A listed .bmp file in place of a TIM entry is converted unless it already
+// holds a TIM: an entry named *.BMP that holds TIM data is extracted as it
+// stands, under its .bmp name, and goes back the same way.
+bool HoldsBitmapForTim(const std::string& listed_file, FileStream& file) {
+  return IsBmpName(listed_file) && !StartsWithTimMagic(file);
+}
+
 // An edited BMP in place of a TIM entry goes back as a TIM, with the
 // original as its template; anything it cannot keep is an error.
-std::string TimFromListedBmp(const std::string& original, const std::string& listed_path,
-                             CaseLookup& names) {
-  const std::string name(FileNamePart(listed_path));
-  FileStream file = FileStream::Open(listed_path, Access::kReadExclusive, names);
-  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-  file.Read(bytes.data(), bytes.size());
+std::string TimFromListedBmp(const std::string& original, FileStream& file) {
+  const std::string name(FileNamePart(file.Path()));
   try {
+    const std::string bytes = ReadBmpBytes(file, name);
     return EncodeTim(TimFromEditedBitmap(DecodeTim(original), DecodeBmp(bytes, name), name));
   } catch (const Error& error) {
     throw Error(std::string(error.what()) + ". Nothing was written");
@@ -459,15 +470,17 @@ std::uint64_t AppendEntryData(InsertContext& context, PackageOutput& output,
   }
   WarnAboutName(context, entry, *listed_file, package_name);
   const std::string listed_path = ResolveAgainst(context.WorkDir, *listed_file);
-  if (IsBmpName(*listed_file)) {
+  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
+  // What the original entry holds decides, whatever its name says.
+  if (HoldsBitmapForTim(*listed_file, image)) {
     if (const std::optional<std::string> original = TimData(context.SourceStream, entry)) {
-      const std::string tim = TimFromListedBmp(*original, listed_path, names);
+      const std::string tim = TimFromListedBmp(*original, image);
       output.Append(tim);
       return tim.size();
     }
+  } else {
+    WarnAboutReplacement(context, entry, image, package_name);
   }
-  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
-  if (!IsBmpName(*listed_file)) WarnAboutReplacement(context, entry, image, package_name);
   const std::uint64_t length = image.Size();
   output.Copy(image, length);
   return length;

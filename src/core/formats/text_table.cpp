@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/platform/byte_reader.h"
@@ -93,6 +94,42 @@ bool BreaksTheLineRules(std::string_view stored) {
   return false;
 }
 
+// Stored bytes 0xA1 to 0xE0 show as the letters А to я, and the rebuild
+// folds every letter into the game's own letter range: such an entry comes
+// back with other bytes even when nobody touched it.
+bool BecomesLetters(std::string_view stored) {
+  for (const char c : stored) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (EncodeTextByte(DecodeStoredByte(byte)) != byte) return true;
+  }
+  return false;
+}
+
+// The entries that cannot come back unchanged, each with its reason.
+class UnsafeEntries {
+ public:
+  void Look(std::size_t k, std::string_view stored) {
+    if (BreaksTheLineRules(stored)) {
+      found_.emplace_back(k, "holds bytes that become a line break or a 0 byte in the text");
+    }
+    if (BecomesLetters(stored)) {
+      found_.emplace_back(k, "holds bytes (0xA1 to 0xE0) that show as Cyrillic letters in the "
+                             "text, which the rebuild stores as other bytes");
+    }
+  }
+
+  void Report(Reporter& report, std::string_view block_name) const {
+    for (const auto& [k, reason] : found_) {
+      report.AddWarning(std::string(block_name) + ", entry " + std::to_string(k) + " " +
+                        EntryHeaderLine(k) + ": " + std::string(reason) +
+                        "; it cannot come back unchanged");
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, std::string_view>> found_;
+};
+
 // Run for every entry of tables of a million: no allocation of its own.
 void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
   char line[kLongestEntryHeaderLine];
@@ -145,8 +182,8 @@ std::string WithThousands(std::uint64_t value) {
 void ExtractText(ExtractContext& context, const std::string& path) {
   Reporter& report = context.Report;
   const std::string table_path = ResolveAgainst(context.WorkDir, path);
-  const std::string offsets = ReadWholeFile(table_path);
-  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"));
+  const std::string offsets = ReadWholeFile(table_path, kOffsetTableLimit);
+  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit);
   report.ShowProcessing(path);
   report.SetProgress(0);
 
@@ -167,10 +204,10 @@ void ExtractText(ExtractContext& context, const std::string& path) {
       JoinPath(context.WorkDir, ChangeExtension(FileNamePart(path), ".txt"));
   OutputFile output = OutputFile::Create(text_path);
   std::string text;
-  std::vector<std::size_t> unsafe_entries;  // reported once the text file is written
+  UnsafeEntries unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
     const std::string_view stored = StoredString(block, offset_table.U16At(2 * k));
-    if (BreaksTheLineRules(stored)) unsafe_entries.push_back(k);
+    unsafe_entries.Look(k, stored);
     AppendEntry(text, k, stored);
     if (text.size() >= kTextWriteChunk) {
       output.Stream().Write(text.data(), text.size());
@@ -180,11 +217,7 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   }
   output.Stream().Write(text.data(), text.size());
   output.Commit();
-  for (const std::size_t k : unsafe_entries) {
-    report.AddWarning(block_name + ", entry " + std::to_string(k) + " " + EntryHeaderLine(k) +
-                     ": holds bytes that become a line break or a 0 byte in the text; it cannot "
-                     "come back unchanged");
-  }
+  unsafe_entries.Report(report, block_name);
   context.Written.push_back(text_path);
   report.AddResult("Text from " + block_name + " extacted.");
 }
@@ -293,12 +326,36 @@ void RefuseOversizedTable(Reporter& report, const EncodedTable& table, std::stri
               " bytes. Nothing was written");
 }
 
+// Why a text that held no entry at all probably held none. UTF-16 (what
+// some editors offer as "Unicode") shows by its byte-order mark or by its 0
+// bytes, where the first one ends the text.
+std::string NoEntryCause(std::string_view raw) {
+  if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
+    return "it starts with a UTF-16 byte-order mark: save it as Windows-1251 (ANSI) text";
+  }
+  if (raw.find('\0') != std::string_view::npos) {
+    return "it holds 0 bytes, as UTF-16 text does, and the first 0 byte ends the text: save it as "
+           "Windows-1251 (ANSI) text";
+  }
+  return "each entry needs a line [00000000] above its text and a line [########] below it";
+}
+
+// A text that yields no entry for a table that had some would write an
+// empty table: the game would show no text at all. The text is read again
+// for its cause: its lines stop at a 0 byte.
+void RefuseEmptyText(const std::string& text_path, std::uint64_t table_entries,
+                     std::string_view table_name) {
+  throw Error(std::string(FileNamePart(text_path)) + ": no entry found, but " +
+              std::string(table_name) + " has " + std::to_string(table_entries) + "; " +
+              NoEntryCause(ReadWholeFile(text_path, kEditedTextLimit)) + ". Nothing was written");
+}
+
 }  // namespace
 
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const Lines lines = LoadLines(text_path);
+  const Lines lines = LoadLines(text_path, kEditedTextLimit);
   // Only the source's size is looked at: how many entries the game expects.
   const bool source_known = context.SourceStream.IsOpen();
   const std::uint64_t source_entries = source_known ? context.SourceStream.Size() / 2 : 0;
@@ -309,6 +366,9 @@ void InsertText(InsertContext& context) {
   const std::string table_name(FileNamePart(context.SourceFile));
   TextNotes notes{std::string(FileNamePart(text_path))};
   const EncodedTable table = EncodeLines(report, lines, notes);
+  if (source_known && table.starts.empty() && source_entries > 0) {
+    RefuseEmptyText(text_path, source_entries, table_name);
+  }
   if (source_known && table.starts.size() != source_entries) {
     notes.EntryCount(table.starts.size(), source_entries, table_name);
   }

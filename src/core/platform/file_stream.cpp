@@ -4,6 +4,7 @@
 #include "core/platform/file_stream.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -115,10 +116,23 @@ void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count,
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  return ReadWholeFile(path, SizeLimit{UINT64_MAX, "file"});
+}
+
+std::string ReadWholeFile(const std::string& path, const SizeLimit& limit) {
   FileStream stream = FileStream::Open(path, Access::kReadShared);
-  std::string contents(static_cast<std::size_t>(stream.Size()), '\0');
+  const std::uint64_t size = stream.Size();
+  CheckFileSize(path, size, limit);
+  std::string contents(static_cast<std::size_t>(size), '\0');
   stream.Read(contents.data(), contents.size());
   return contents;
+}
+
+void CheckFileSize(const std::string& path, std::uint64_t size, const SizeLimit& limit) {
+  if (size <= limit.Bytes) return;
+  throw Error(path + " holds " + std::to_string(size) + " bytes, more than any " +
+              std::string(limit.Kind) + " has (at most " + std::to_string(limit.Bytes) +
+              "); it is damaged or of another kind");
 }
 
 }  // namespace eitool

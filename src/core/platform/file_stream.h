@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/platform/size_limits.h"
+
 namespace eitool {
 
 class CaseLookup;
@@ -87,5 +89,12 @@ void CopyBytes(FileStream& from, FileStream& to, std::uint64_t count,
 
 /// Reads a whole file into memory, allowing other readers but no writer.
 std::string ReadWholeFile(const std::string& path);
+
+/// The same for a file of a kind with a size limit: a larger file is
+/// refused, naming it, before any of it is read.
+std::string ReadWholeFile(const std::string& path, const SizeLimit& limit);
+
+/// Fails, naming the file, when `size` is more than any file of the kind has.
+void CheckFileSize(const std::string& path, std::uint64_t size, const SizeLimit& limit);
 
 }  // namespace eitool

@@ -38,6 +38,10 @@ std::string JoinLines(const Lines& lines) {
 
 Lines LoadLines(const std::string& path) { return SplitLines(ReadWholeFile(path)); }
 
+Lines LoadLines(const std::string& path, const SizeLimit& limit) {
+  return SplitLines(ReadWholeFile(path, limit));
+}
+
 void SaveLines(const std::string& path, const Lines& lines) {
   const std::string text = JoinLines(lines);
   OutputFile output = OutputFile::Create(path);

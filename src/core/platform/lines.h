@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/size_limits.h"
+
 namespace eitool {
 
 using Lines = std::vector<std::string>;
@@ -17,6 +19,9 @@ std::string JoinLines(const Lines& lines);
 
 /// Loads a text file as lines (other readers allowed, no writer).
 Lines LoadLines(const std::string& path);
+
+/// The same, refusing a file larger than any of its kind (see ReadWholeFile).
+Lines LoadLines(const std::string& path, const SizeLimit& limit);
 
 /// Writes lines to a file atomically, replacing any file of that name.
 void SaveLines(const std::string& path, const Lines& lines);

@@ -173,7 +173,7 @@ void ProcessLog(RunState& state, const std::string& path) {
   state.LogLines.clear();
   state.SetProblemPlace(path, 0, {});
   try {
-    state.LogLines = LoadLines(resolved);
+    state.LogLines = LoadLines(resolved, kLogLimit);
   } catch (const Error& error) {
     if (!state.Checking) throw;
     state.ReportCheckError(error.what());

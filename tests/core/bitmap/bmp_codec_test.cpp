@@ -220,6 +220,34 @@ TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
             "Cannot create file " + unwritable);
 }
 
+// A header that asks for a few pixels followed by gigabytes (a sparse file)
+// is refused from its header, before the rest is read; a file a little
+// longer than its pixels (a profile, a writer's leftovers) still loads.
+TEST(BmpFileTest, AFileFarLargerThanItsHeaderAsksForIsRefusedUnread) {
+  test::TempDir dir;
+  const std::string bytes = EncodeBmp(SampleBitmap({PixelFormat::kRgb24, 0}, 5, 4));
+  const std::string padded = dir.Write("padded.bmp", bytes + std::string(4096, '\0'));
+  EXPECT_EQ(LoadBmp(padded).Width(), 5);
+
+  const struct {
+    const char* what;
+    std::string head;
+    std::uint64_t size;
+  } cases[] = {
+      {"uncompressed", bytes, std::uint64_t{3} << 30},
+      {"RLE", RleFile(8, Bytes({0x00, 0x01})), std::uint64_t{64} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Write("huge.bmp", c.head);
+    std::filesystem::resize_file(path, c.size);
+    const std::string message = test::MessageOf([&] { LoadBmp(path); });
+    const std::string start = path + " holds " + std::to_string(c.size) +
+                              " bytes, more than any BMP file of its width and height has (at most ";
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+  }
+}
+
 // ---- Decoding what the suite does not show ----------------------------------------
 
 TEST(BmpDecodeTest, Rle8RunsLiteralsDeltasAndLineEnds) {
@@ -262,6 +290,30 @@ TEST(BmpDecodeTest, Rle4RunsAlternateNibblesAndLiteralsArePadded) {
   const Bitmap bitmap = DecodeBmp(BuildBmp(f));
   EXPECT_EQ(bitmap.Format(), PixelFormat::kIndexed4);
   EXPECT_EQ(StoredValues(bitmap), (std::vector<std::uint32_t>{3, 4, 5, 6, 7, 1, 2, 1, 2, 1}));
+}
+
+// Some writers (ImageMagick's BMP3 among them) let a row's last run pass
+// the row's end; other readers cut it there, and so does ours.
+TEST(BmpDecodeTest, AnRleRunPastTheRowsEndIsCutThere) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::uint32_t> values;  // top row first
+  } cases[] = {
+      {"RLE8 run", RleFile(8, Bytes({0x05, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+       {0, 0, 0, 0, 1, 1, 1, 1}},
+      {"RLE4 run", RleFile(4, Bytes({0x05, 0x12, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+       {0, 0, 0, 0, 1, 2, 1, 2}},
+      {"RLE8 literal", RleFile(8, Bytes({0x00, 0x05, 1, 0, 1, 0, 1, 0, 0x00, 0x00, 0x04, 0x01, 0x00, 0x01})),
+       {1, 1, 1, 1, 1, 0, 1, 0}},
+      {"runs after the cut wait for the line end",
+       RleFile(8, Bytes({0x04, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01})),
+       {0, 0, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(StoredValues(DecodeBmp(c.file)), c.values);
+  }
 }
 
 TEST(BmpDecodeTest, OtherBitFieldsAreScaledToEightBitChannels) {
@@ -366,14 +418,8 @@ std::vector<DamagedCase> DamagedFiles() {
       {"masks cut off", WithMasksCutOff(), "the colour mask table runs past the end of the file"},
       {"RLE code cut in half", RleFile(8, Bytes({0x02, 0x01, 0x00})),
        "the RLE data runs past the end of the file"},
-      {"RLE run past the row", RleFile(8, Bytes({0x05, 0x01})),
-       "an RLE run of 5 pixels passes the end of row 1"},
-      {"RLE4 run past the row", RleFile(4, Bytes({0x05, 0x12})),
-       "an RLE run of 5 pixels passes the end of row 1"},
       {"RLE literal past the data", RleFile(8, Bytes({0x00, 0x04, 0x01, 0x02})),
        "the RLE data runs past the end of the file"},
-      {"RLE literal past the row", RleFile(8, Bytes({0x00, 0x05, 1, 2, 3, 4, 5, 0})),
-       "an RLE run of 5 pixels passes the end of row 1"},
       {"RLE delta past the bitmap", RleFile(8, Bytes({0x00, 0x02, 0x00, 0x05})),
        "an RLE delta moves past the bitmap"},
       {"RLE data ends early", RleFile(8, Bytes({0x04, 0x01, 0x00, 0x00})),

@@ -685,13 +685,49 @@ TEST(TimFromBitmapTest, PaletteEditsReplaceTheFirstPaletteEntryByEntry) {
 TEST(TimFromBitmapTest, APaletteWithFewerEntriesLeavesTheRestAsTheyWere) {
   const std::string tim = BuildTim(FourBitFields());
   Bitmap edited = Extracted(tim);
-  edited.SetPalette({kBlack, kBlack, kBlue, kRed});
+  edited.SetPalette({kBlack, kBlack, Rgb(0, 0, 132), kRed});  // a blue the palette lacks
   edited.SetStoredValue(0, 0, 9);  // beyond the bitmap's palette, inside the CLUT
   const TimImage result = DecodeTim(Inserted(tim, edited));
   std::vector<std::uint16_t> expected = SixteenEntries();
-  expected[2] = 0x7C00;
+  expected[2] = 0x4000;
   EXPECT_EQ(result.clut, expected);
   EXPECT_EQ(static_cast<unsigned char>(result.pixels[0]), 0x19);
+}
+
+// What an editor that sorts the colour map does: one entry per colour, in
+// the order of their values, and every pixel pointed at its colour's entry.
+Bitmap WithSortedPalette(const Bitmap& bitmap) {
+  std::vector<Colour> colours = bitmap.Palette();
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  Bitmap sorted = bitmap;
+  sorted.SetPalette(colours);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const auto at = std::lower_bound(colours.begin(), colours.end(), bitmap.Pixel(x, y));
+      sorted.SetStoredValue(x, y, static_cast<std::uint32_t>(at - colours.begin()));
+    }
+  }
+  return sorted;
+}
+
+// Pixels keep their colours and STP bits when only the palette's order
+// changed (transparent and opaque black share one sorted entry); a pixel
+// painted with another of the palette's colours is the only change.
+TEST(TimFromBitmapTest, ARePaletteSortedByAnEditorIsMappedByColour) {
+  std::vector<Fixture> files = Fixtures();
+  for (Fixture& shared : SharedTims()) files.push_back(std::move(shared));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& tim = files[i].bytes;
+    if (DecodeTim(tim).bits > 8) continue;
+    EXPECT_EQ(Inserted(tim, WithSortedPalette(Extracted(tim))), tim) << NameOf(files[i], i);
+  }
+
+  const std::string tim = BuildTim(FourBitFields());
+  Bitmap painted = Extracted(tim);
+  painted.SetStoredValue(6, 0, 5);  // white to blue, both in the palette
+  const std::string result = Inserted(tim, WithSortedPalette(painted));
+  EXPECT_EQ(Differences(tim, result), (std::map<std::size_t, unsigned>{{kFourBitPixelsAt + 3, 0x75}}));
 }
 
 struct RefusalCase {
@@ -737,7 +773,7 @@ std::vector<RefusalCase> Refusals() {
        "LOGO.TIM.bmp: pixel (0, 0) has the colour #000800, which the image's palette does not "
        "hold; use only the palette's colours"},
       {"index beyond the CLUT", BuildTim(narrow), [](Bitmap& b) {
-         b.SetPalette(std::vector<Colour>(16, kWhite));
+         b.SetPalette(std::vector<Colour>(16, Rgb(8, 16, 24)));  // a palette edit
          b.SetStoredValue(1, 1, 12);
        },
        "LOGO.TIM.bmp: pixel (1, 1) uses palette entry 12, but the image's palette has only 8 "

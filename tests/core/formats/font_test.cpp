@@ -6,6 +6,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/glyph_sheet.h"
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
@@ -246,7 +247,12 @@ TEST_P(FontTest, SmallFontsKeepEveryRecordAndOnlyTheGlyphPixels) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(rebuilt.Pixel(x, y), atlas.Pixel(x, y)) << x << "," << y;
   }
-  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font inserted to font.bmp"}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the bands of sheet.bmp "
+                "for " + AnsiToSystem("\xC0") + " (rows 0 to 3), " + AnsiToSystem("\xC1") +
+                    " (rows 14 to 17) have no glyph and are left out",
+                "Font inserted to font.bmp"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
 }
 
@@ -340,6 +346,70 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
                 "Warning: font.tab: the glyph sheet has no painted band for code 101; its old image is kept",
                 "Warning: font.tab: the glyph sheet has no painted band for code 102; its old image is kept",
                 "Font inserted to font.bmp"}));
+}
+
+// The samples' font has 96 glyphs: Ю and Я, painted, would vanish unsaid.
+TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
+  const std::vector<GlyphRect> glyphs = Grid(96);
+  WriteFont(glyphs, Atlas(GetParam(), 64, 128, glyphs));
+  SaveBmp(PaintedSheet(GetParam(), std::vector<int>(32, 2)), dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  EXPECT_EQ(RebuiltMetrics().size(), 96u);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the bands of sheet.bmp "
+                "for " + AnsiToSystem("\xDE") + " (rows 420 to 423), " + AnsiToSystem("\xDF") +
+                    " (rows 434 to 437) have no glyph and are left out",
+                "Font inserted to font.bmp"}));
+
+  // Paint below band 0 (А) and below the blank band 1; a painted end-pixel
+  // row of the marker column is no paint.
+  observer.events.clear();
+  WriteFont(Grid(68), Atlas(GetParam(), 64, 128, Grid(68)));
+  Bitmap sheet = PaintedSheet(GetParam(), {2, 0, 2});
+  sheet.FillRect({3, 5, 6, 8}, kInk);
+  sheet.SetPixel(40, 20, kOther);
+  SaveBmp(sheet, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  EXPECT_EQ(RebuiltMetrics()[66].Height, 5);  // the cut-off paint is not part of А
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
+                "band of the letter " + AnsiToSystem("\xC0") +
+                    ", is cut off; keep each letter within the rows its white marker spans",
+                "Warning: sheet.bmp: the paint in rows 20 to 20, below the marked rows 14 to 17 of a "
+                "band without paint, is cut off; keep each letter within the rows its white marker "
+                "spans",
+                "Font inserted to font.bmp"}));
+}
+
+// The atlas picked in place of the metrics file would make a sheet of
+// thousands of absurd bands.
+TEST_P(FontTest, AnAtlasGivenAsTheMetricsFileIsRefused) {
+  const std::vector<GlyphRect> glyphs = Grid(67);
+  const std::string tab = WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  const std::string atlas = dir / "game/font.bmp";
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, atlas); }),
+            "font.bmp would be its own atlas; give the font's .tab file, whose atlas lies beside "
+            "it. Nothing was written");
+  dir.Write("game/pic.tab", test::ReadFile(atlas));
+  dir.Write("game/pic.bmp", test::ReadFile(atlas));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/pic.tab"); }),
+            "pic.tab is a BMP image, not a font's metrics file; give the font's .tab file, whose "
+            "atlas lies beside it. Nothing was written");
+  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "font.bmp")));
+  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "pic.bmp")));
+  EXPECT_TRUE(state.ResultLog.empty());
+
+  SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
+  state.WorkDir = dir / "out";
+  fs::create_directories(state.WorkDir);
+  state.LogLines = {dir / "sheet.bmp"};
+  state.SourceFile = atlas;
+  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
+            "font.bmp would be its own atlas; give the font's .tab file, whose atlas lies beside "
+            "it. Nothing was written");
+  EXPECT_FALSE(fs::exists(dir / "out/font.bmp"));
 }
 
 TEST_P(FontTest, RebuildingIntoTheFontsOwnFolderReplacesIt) {

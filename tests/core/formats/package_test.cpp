@@ -275,6 +275,7 @@ TEST_F(RebuildTest, AnUneditedReplayGivesThePackageBackByteForByte) {
                                           {"Y.DAT", "yyy"}, {"B.TIM", MakeTim(16, 2, 2)}, {"Z", "z"}})},
       {"gap after the directory", MakePackage({{"A.TIM", "a"}, {"B.TIM", "b"}}, 7)},
       {"no images", MakePackage({{"X.DAT", "xx"}})},
+      {"a BMP name holding TIM data", MakePackage({{"LOGO.BMP", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -153,6 +153,29 @@ TEST_F(TextTableTest, EntriesThatCannotComeBackAreWarnedAbout) {
                 "Text from MENU.bin extacted."}));
 }
 
+TEST_F(TextTableTest, EntriesWhoseBytesBecomeLettersAreWarnedAbout) {
+  // 0xA0 and 0xE1 lie just outside the range that shows as letters.
+  Export(Bytes({0, 0, 2, 0, 4, 0, 6, 0, 9, 0}),
+         Bytes({0xA0, 0, 0xA1, 0, 0xE0, 0, 0x22, 0xC1, 0, 0xEB, 0xB0, 0}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: MENU.bin, entry 1 [00000001]: holds bytes (0xA1 to 0xE0) that show as "
+                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+                "come back unchanged",
+                "Warning: MENU.bin, entry 2 [00000002]: holds bytes (0xA1 to 0xE0) that show as "
+                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+                "come back unchanged",
+                "Warning: MENU.bin, entry 3 [00000003]: holds bytes (0xA1 to 0xE0) that show as "
+                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+                "come back unchanged",
+                "Warning: MENU.bin, entry 4 [00000004]: holds bytes that become a line break or a 0 "
+                "byte in the text; it cannot come back unchanged",
+                "Warning: MENU.bin, entry 4 [00000004]: holds bytes (0xA1 to 0xE0) that show as "
+                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+                "come back unchanged",
+                "Text from MENU.bin extacted."}));
+}
+
 TEST_F(TextTableTest, ExportProgressAndNames) {
   dir.Write("work/TEXT.txt", "older");
   Export(Bytes({0, 0, 0, 0, 0, 0}), Bytes({0x22, 0}), "TEXT");
@@ -288,8 +311,6 @@ TEST_F(TextTableTest, AnUncleanTableDiffersExactlyAsExpected) {
        Bytes({0, 0}), Bytes({0x44, 0x44, 0})},
       {"line breaks are lost", Bytes({0, 0}), Bytes({0x22, 0xEB, 0x23, 0xEE, 0x24, 0}),
        Bytes({0, 0}), Bytes({0x22, 0x23, 0x24, 0})},
-      {"a stored 0xE1 ends the text", Bytes({0, 0, 3, 0, 5, 0}), Bytes({0x22, 0xE1, 0, 0x23, 0, 0x24, 0}),
-       "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,6 +357,53 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
   EXPECT_EQ(test::ReadFile(Work("MENU.bin")), "old block");
+}
+
+// A text that gives no entry for a table that had some would write an empty
+// table with no error; fewer entries than the table stays a warning.
+TEST_F(TextTableTest, ATextWithoutAnyEntryForATableWithEntriesIsRefused) {
+  const std::string utf16_cause =
+      "it starts with a UTF-16 byte-order mark: save it as Windows-1251 (ANSI) text";
+  const std::string zero_cause =
+      "it holds 0 bytes, as UTF-16 text does, and the first 0 byte ends the text: save it as "
+      "Windows-1251 (ANSI) text";
+  const std::string block_cause =
+      "each entry needs a line [00000000] above its text and a line [########] below it";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string cause;
+  } cases[] = {
+      {"UTF-16 LE with its mark", std::string("\xFF\xFE[\0" "0\0]\0\r\0\n\0", 12), utf16_cause},
+      {"UTF-16 BE with its mark", std::string("\xFE\xFF\0[\0" "0\0]", 8), utf16_cause},
+      {"UTF-16 without a mark", std::string("[\0" "0\0" "0\0]\0", 8), zero_cause},
+      {"an exported 0 byte cuts the first block", std::string("[00000000]\r\nA\0B\r\n[########]\r\n", 28),
+       zero_cause},
+      {"no block lines", "Новая игра\r\n", block_cause},
+      {"empty file", "", block_cause},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("game/MENU.OFS", Bytes({0, 0, 2, 0}));
+    dir.Write("work/MENU.OFS", "old offsets");
+    const std::string text_path = dir.Write("edited/MENU.txt", c.text);
+    state.LogLines = {text_path};
+    state.SourceFile = dir / "game/MENU.OFS";
+    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+    EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
+              "MENU.txt: no entry found, but MENU.OFS has 2; " + c.cause + ". Nothing was written");
+    state.SourceStream.Close();
+    EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
+  }
+
+  // One entry of two is the short text the game may well take.
+  observer.events.clear();
+  state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+  Insert("[00000000]\r\nA\r\n[########]\r\n");
+  EXPECT_EQ(Offsets(), Bytes({0, 0}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: MENU.txt: it has 1 entry, but MENU.OFS had 2",
+                                      "Text inserted to MENU.bin"}));
 }
 
 TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {

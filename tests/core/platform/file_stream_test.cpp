@@ -10,6 +10,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
+#include "core/platform/lines.h"
 #include "core/platform/output_file.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
@@ -118,6 +119,26 @@ TEST(FileStream, OpenMatchesLetterCaseAndRefusesFoldersAndMissingFiles) {
             "Cannot open file " + (dir / "TIM"));
   EXPECT_EQ(test::MessageOf([&] { FileStream::Open(dir / "none", Access::kReadShared); }),
             "Cannot open file " + (dir / "none"));
+}
+
+// Each kind of file read whole is measured first: a sparse file of
+// gigabytes is refused, naming it, without being read.
+TEST(FileStream, AFileLargerThanAnyOfItsKindIsRefusedUnread) {
+  test::TempDir dir;
+  const std::string path = dir.Write("result.log", "#Format: PAK\r\n");
+  EXPECT_EQ(ReadWholeFile(path, kLogLimit), "#Format: PAK\r\n");
+  for (const SizeLimit& limit : {kLogLimit, kListLimit, kOffsetTableLimit, kStringBlockLimit,
+                                 kEditedTextLimit, kFontMetricsLimit}) {
+    SCOPED_TRACE(std::string(limit.Kind));
+    std::filesystem::resize_file(path, limit.Bytes + 1);
+    EXPECT_EQ(test::MessageOf([&] { ReadWholeFile(path, limit); }),
+              path + " holds " + std::to_string(limit.Bytes + 1) + " bytes, more than any " +
+                  std::string(limit.Kind) + " has (at most " + std::to_string(limit.Bytes) +
+                  "); it is damaged or of another kind");
+  }
+  std::filesystem::resize_file(path, std::uint64_t{2} << 30);
+  EXPECT_NE(test::MessageOf([&] { LoadLines(path, kLogLimit); }).find(" holds 2147483648 bytes"),
+            std::string::npos);
 }
 
 TEST(FileStream, ReadsPastTheEndAreStreamReadErrors) {

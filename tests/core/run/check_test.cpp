@@ -54,7 +54,8 @@ class CheckTest : public ::testing::Test {
     const samplekit::TextTable table = MakeTextTable({"HELLO", "WORLD"});
     dir.Write("game/MENU.OFS", table.offsets);
     dir.Write("game/MENU.bin", table.block);
-    const samplekit::Font font = MakeFont(80, 6, 8, 8);
+    // 98 glyphs: a slot for each of the 32 letters, so the sheet checks clean.
+    const samplekit::Font font = MakeFont(98, 6, 8, 8);
     dir.Write("game/FONT.TAB", font.metrics);
     dir.Write("game/FONT.bmp", font.atlas);
     dir.Write("game/LONE.TAB", font.metrics);  // an atlas of its own is missing
@@ -141,6 +142,16 @@ std::vector<Problem> Problems() {
        2, "has no painted band for code"},
       {"glyphs that no longer fit the atlas", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
        "error", 2, "outside the atlas"},
+      {"a text saved as UTF-16", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/utf16.txt"}, "error", 2,
+       "utf16.txt: no entry found, but MENU.OFS has 2; it starts with a UTF-16 byte-order mark"},
+      {"an atlas given as the metrics file", {"#Format: FNT", "#Source: $/game/FONT.bmp", "$/fnt/FONT.bmp"},
+       "error", 2, "FONT.bmp would be its own atlas"},
+      {"a font without a slot for every letter", {"#Format: FNT", "#Source: $/game/SMALL.TAB", "$/fnt/FONT.bmp"},
+       "warning", 2, "SMALL.TAB has 70 glyphs, room for 4 of the 32 letters"},
+      {"paint below a band's marked rows", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/spilt.bmp"},
+       "warning", 2, "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
+      {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
+       "error", 2, "more than any BMP file of its width and height has"},
   };
 }
 
@@ -172,6 +183,14 @@ class CheckProblemsTest : public CheckTest {
     dir.Write("cut.txt", "[00000000]\r\nA\x1F" "B\r\n[########]\r\n[00000001]\r\nC\r\n[########]\r\n");
     dir.Write("few.bmp", Sheet(0));
     dir.Write("tall.bmp", Sheet(300));
+    dir.Write("utf16.txt", std::string("\xFF\xFE[\0" "0\0" "0\0]\0", 10));
+    const samplekit::Font small = MakeFont(70, 6, 8, 8);
+    dir.Write("game/SMALL.TAB", small.metrics);
+    dir.Write("game/SMALL.bmp", small.atlas);
+    Bitmap spilt = DecodeBmp(Sheet(8));
+    spilt.SetPixel(20, 9, Rgb(255, 0, 0));
+    dir.Write("spilt.bmp", EncodeBmp(spilt));
+    fs::resize_file(dir.Write("sparse.bmp", Sheet(8)), std::uint64_t{40} << 20);
   }
 };
 
