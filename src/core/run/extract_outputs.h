@@ -38,6 +38,10 @@ class RunOutputs : public ExtractOutputs {
   std::unique_ptr<ExtractOutput> Create(const std::string& path) override;
   void MakeFolder(const std::string& folder) override;
 
+  /// Ends the run's hold on the folders it wrote into, so that result.log,
+  /// written on its own beside the outputs, does not find its folder held.
+  void LetGoOfFolders() { lookup_ = CaseLookup(); }
+
   /// The existing files the compare pass found different from what the
   /// extraction would write, as the run names them (inside the working
   /// folder: relative to it).
