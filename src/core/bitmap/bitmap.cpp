@@ -100,7 +100,9 @@ std::uint32_t NearestEntry(const std::vector<Colour>& palette, Colour colour) {
   return best;
 }
 
-void CheckSize(int width, int height) {
+}  // namespace
+
+void CheckBitmapSize(int width, int height) {
   const std::string shown = std::to_string(width) + " x " + std::to_string(height);
   if (width < 0 || height < 0) throw Error("Bitmap size " + shown + " is invalid");
   if (width > kMaxBitmapSide || height > kMaxBitmapSide ||
@@ -108,8 +110,6 @@ void CheckSize(int width, int height) {
     throw Error("Bitmap size " + shown + " is too large");
   }
 }
-
-}  // namespace
 
 Bitmap::Bitmap(int width, int height, PixelFormat format)
     : format_(format), palette_(DefaultPalette(format)) {
@@ -121,7 +121,7 @@ void Bitmap::SetWidth(int width) { SetSize(width, height_); }
 void Bitmap::SetHeight(int height) { SetSize(width_, height); }
 
 void Bitmap::SetSize(int width, int height) {
-  CheckSize(width, height);
+  CheckBitmapSize(width, height);
   const std::size_t stride = RowStride(width, format_);
   if (width == width_ && height == height_ && stride == stride_) return;
   std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(height));
@@ -261,23 +261,45 @@ Colour Bitmap::Decode(std::uint32_t value) const {
 
 Colour Bitmap::Pixel(int x, int y) const { return Inside(x, y) ? Decode(Load(x, y)) : kNoColour; }
 
+namespace {
+
+// The first and the last x in [from, to) for which `differs` holds: from the
+// left, then from the right, so a painted row's background between its
+// paint is never looked at.
+template <typename Differs>
+std::optional<std::pair<int, int>> OuterColumns(int from, int to, Differs&& differs) {
+  int left = from;
+  while (left < to && !differs(left)) ++left;
+  if (left >= to) return std::nullopt;
+  int right = to - 1;
+  while (!differs(right)) --right;
+  return std::pair<int, int>(left, right);
+}
+
+}  // namespace
+
 std::optional<std::pair<int, int>> Bitmap::ColumnsNotOf(int y, int from_x, Colour colour) const {
-  std::optional<std::pair<int, int>> found;
-  if (y < 0 || y >= height_) return found;
+  if (y < 0 || y >= height_) return std::nullopt;
+  const int from = std::max(from_x, 0);
+  if (format_ == PixelFormat::kIndexed8) {
+    // Glyph sheets are mostly 8-bit: a byte and a palette entry a pixel.
+    const unsigned char* row = Row(y);
+    return OuterColumns(from, width_, [&](int x) {
+      const unsigned char index = row[static_cast<std::size_t>(x)];
+      return (index < palette_.size() ? palette_[index] : kBlack) != colour;
+    });
+  }
   // Neighbouring pixels mostly hold one value: its colour is looked up once.
   std::optional<std::uint32_t> last_value;
   bool last_differs = false;
-  for (int x = std::max(from_x, 0); x < width_; ++x) {
+  return OuterColumns(from, width_, [&](int x) {
     const std::uint32_t value = Load(x, y);
     if (value != last_value) {
       last_value = value;
       last_differs = Decode(value) != colour;
     }
-    if (!last_differs) continue;
-    if (!found) found.emplace(x, x);
-    found->second = x;
-  }
-  return found;
+    return last_differs;
+  });
 }
 
 std::uint32_t Bitmap::StoredValue(int x, int y) const {

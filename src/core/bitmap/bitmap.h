@@ -52,6 +52,10 @@ inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;
 /// 400,000 glyphs.
 inline constexpr int kMaxBitmapSide = 1 << 24;
 
+/// Fails with the Error SetSize gives for a size no bitmap may have; for
+/// images written a band at a time that never exist whole.
+void CheckBitmapSize(int width, int height);
+
 /// A rectangle: left and top inclusive, right and bottom exclusive.
 struct Rect {
   int left = 0;

@@ -421,13 +421,14 @@ bool LooksLikeBmp(std::string_view bytes) {
 
 namespace {
 
-// The headers (and palette) of a bitmap's BMP file, and where its rows begin.
-std::string EncodeBmpHeaders(const Bitmap& bitmap) {
+// The headers (and palette) of the BMP file of a bitmap of `height` rows
+// shaped like `bitmap`, and where its rows begin.
+std::string EncodeBmpHeaders(const Bitmap& bitmap, int height) {
   const bool masks = bitmap.Format() == PixelFormat::kRgb565;
   const std::vector<Colour>& palette = bitmap.Palette();
   const std::size_t pixel_offset =
       kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + palette.size() * 4;
-  const std::size_t image_size = bitmap.Stride() * static_cast<std::size_t>(bitmap.Height());
+  const std::size_t image_size = bitmap.Stride() * static_cast<std::size_t>(height);
   std::string head(pixel_offset, '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(head.data());
 
@@ -438,7 +439,7 @@ std::string EncodeBmpHeaders(const Bitmap& bitmap) {
   unsigned char* info = bytes + kFileHeaderSize;
   WriteU32LE(info, kInfoHeaderSize);
   WriteU32LE(info + 4, static_cast<std::uint32_t>(bitmap.Width()));
-  WriteU32LE(info + 8, static_cast<std::uint32_t>(bitmap.Height()));
+  WriteU32LE(info + 8, static_cast<std::uint32_t>(height));
   WriteU16LE(info + 12, 1);  // planes
   WriteU16LE(info + 14, static_cast<std::uint16_t>(BitsPerPixel(bitmap.Format())));
   WriteU32LE(info + 16, masks ? kBiBitfields : kBiRgb);
@@ -481,14 +482,24 @@ void ForEachRowBlock(const Bitmap& bitmap, Put&& put) {
 }  // namespace
 
 std::string EncodeBmp(const Bitmap& bitmap) {
-  std::string file = EncodeBmpHeaders(bitmap);
+  std::string file = EncodeBmpHeaders(bitmap, bitmap.Height());
   file.reserve(file.size() + bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()));
   ForEachRowBlock(bitmap, [&file](const std::string& rows) { file += rows; });
   return file;
 }
 
+std::string EncodeBmpHead(const Bitmap& like, int height) { return EncodeBmpHeaders(like, height); }
+
+void AppendBmpRows(const Bitmap& band, std::string& out) {
+  const std::size_t stride = band.Stride();
+  if (stride == 0) return;
+  for (int y = band.Height() - 1; y >= 0; --y) {
+    out.append(reinterpret_cast<const char*>(band.Row(y)), stride);
+  }
+}
+
 void WriteBmp(const Bitmap& bitmap, FileStream& stream) {
-  const std::string head = EncodeBmpHeaders(bitmap);
+  const std::string head = EncodeBmpHeaders(bitmap, bitmap.Height());
   stream.Write(head.data(), head.size());
   ForEachRowBlock(bitmap, [&stream](const std::string& rows) { stream.Write(rows.data(), rows.size()); });
 }
@@ -529,8 +540,65 @@ std::string ReadBmpBytes(FileStream& file, const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+bool PacksRowsAsStored(const BmpHeader& header) {
+  if (header.compression == kBiRle8 || header.compression == kBiRle4) return false;
+  return header.bits <= 8 || NativeFormat(header).has_value();
+}
+
+// Reads the stored rows from `file` a block at a time straight into their
+// places in `bitmap`.
+void ReadPackedRowsFrom(FileStream& file, const BmpHeader& header, Bitmap& bitmap) {
+  const std::uint64_t stride = FileStride(header);
+  if (stride == 0) return;
+  const std::uint64_t rows_at_once = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / stride);
+  std::string block;
+  for (std::int64_t r = 0; r < header.height;) {
+    const auto rows = std::min<std::uint64_t>(rows_at_once, static_cast<std::uint64_t>(header.height - r));
+    block.resize(static_cast<std::size_t>(rows * stride));
+    file.ReadAt(header.pixel_offset + static_cast<std::uint64_t>(r) * stride, block.data(), block.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    for (std::uint64_t n = 0; n < rows; ++n, ++r) {
+      bitmap.SetRow(RowOf(header, r), bytes + static_cast<std::size_t>(n * stride));
+    }
+  }
+}
+
+// The common file, whose uncompressed rows the bitmap keeps as they are, is
+// read into the bitmap a block of rows at a time, so the file's bytes and the
+// bitmap are never in memory together. Any other file, and every file whose
+// rows run past its end, is left to the whole-file decoder and its messages.
+// The header and palette lie within the first kLargestBmpPrefix bytes, so
+// they read and fail here as they would from the whole file.
+std::optional<Bitmap> LoadPackedRows(FileStream& file, const std::string& path) {
+  const std::uint64_t size = file.Size();
+  std::string prefix(static_cast<std::size_t>(std::min(size, kLargestBmpPrefix)), '\0');
+  file.ReadAt(0, prefix.data(), prefix.size());
+  const BmpBytes reader(prefix, path);
+  const BmpHeader header = ReadHeader(reader);
+  CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its width and height"});
+  if (!PacksRowsAsStored(header)) return std::nullopt;
+  if (header.pixel_offset > size || PixelBytes(header) > size - header.pixel_offset) return std::nullopt;
+  const int width = static_cast<int>(header.width);
+  const int height = static_cast<int>(header.height);
+  if (header.bits > 8) {
+    Bitmap bitmap(width, height, *NativeFormat(header));
+    ReadPackedRowsFrom(file, header, bitmap);
+    return bitmap;
+  }
+  Bitmap bitmap(0, 0, IndexedFormat(header.bits));
+  bitmap.SetPalette(ReadPalette(reader, header));
+  bitmap.SetSize(width, height);
+  ReadPackedRowsFrom(file, header, bitmap);
+  return bitmap;
+}
+
+}  // namespace
+
 Bitmap LoadBmp(const std::string& path) {
   FileStream file = FileStream::Open(path, Access::kReadShared);
+  if (std::optional<Bitmap> bitmap = LoadPackedRows(file, path)) return std::move(*bitmap);
   const std::string bytes = ReadBmpBytes(file, path);
   file.Close();
   return DecodeBmp(bytes, path);

@@ -33,9 +33,19 @@ std::string EncodeBmp(const Bitmap& bitmap);
 /// copy of the whole file in memory.
 void WriteBmp(const Bitmap& bitmap, FileStream& stream);
 
+/// The headers and palette of a BMP file of `height` rows with the width,
+/// pixel format and palette of `like`: the start of a file written a band of
+/// rows at a time with AppendBmpRows, the bottom band first.
+std::string EncodeBmpHead(const Bitmap& like, int height);
+
+/// Appends the rows of `band` as a BMP file stores them: bottom row first,
+/// each padded to 4 bytes.
+void AppendBmpRows(const Bitmap& band, std::string& out);
+
 /// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
 /// The header is read first: a file far larger than its header's pixels
-/// need is refused before the rest is read.
+/// need is refused before the rest is read. Uncompressed rows go from the
+/// file straight into the bitmap, without the whole file in memory.
 Bitmap LoadBmp(const std::string& path);
 
 /// The bytes of the BMP file open in `file` (named `path` in messages), read

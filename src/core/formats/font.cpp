@@ -129,6 +129,39 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
   sheet.SetPixel(0, top + max_height + 1, kBlack);
 }
 
+// One band of the sheet at a time, drawn and handed on.
+Bitmap SheetBand(const Bitmap& atlas, int width, int height) {
+  Bitmap band;
+  band.CopyFormatFrom(atlas);
+  band.SetSize(width, height);
+  return band;
+}
+
+// The sheet is written as it is drawn: a BMP file stores its bottom row
+// first, so the bands go from the last glyph's up, a block of about 1 MiB
+// at a time, and the sheet is never whole in memory.
+void WriteSheet(ExtractOutput& output, const Metrics& metrics, const Bitmap& atlas,
+                const SheetGeometry& geometry, Bitmap band, int sheet_height, Reporter& report) {
+  output.Write(EncodeBmpHead(band, sheet_height));
+  const Colour background = BottomRightColour(atlas);
+  const GlyphRect origin = metrics.Record(0);
+  const std::size_t count = metrics.Count();
+  const std::size_t block_bytes = std::size_t{1} << 20;
+  std::string rows;
+  for (std::size_t done = 0; done < count; ++done) {
+    band.FillRect({0, 0, band.Width(), band.Height()}, background);
+    DrawBand(band, atlas, ShownGlyph(metrics.Record(count - 1 - done), atlas), origin, 0,
+             geometry.max_height);
+    AppendBmpRows(band, rows);
+    if (rows.size() >= block_bytes) {
+      output.Write(rows);
+      rows.clear();
+    }
+    report.StepProgressTo(Percent(done, count));
+  }
+  output.Write(rows);
+}
+
 }  // namespace
 
 void ExtractFont(ExtractContext& context, const std::string& path) {
@@ -151,29 +184,21 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
 
   const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(sheet_path);
   if (!output->WantsBytes()) return;
-  const std::size_t count = metrics.Count();
   const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
   const int band_height = geometry.max_height + kBandExtraRows;
-  Bitmap sheet;
-  sheet.CopyFormatFrom(atlas);
-  const std::int64_t sheet_height = static_cast<std::int64_t>(count) * band_height;
+  const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
   if (sheet_height > kMaxBitmapSide) {
     throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
-                std::to_string(count) + " bands of " + std::to_string(band_height) + " rows)");
+                std::to_string(metrics.Count()) + " bands of " + std::to_string(band_height) +
+                " rows)");
   }
-  sheet.SetSize(geometry.max_width + kSheetExtraColumns, static_cast<int>(sheet_height));
-  sheet.FillRect({0, 0, sheet.Width(), sheet.Height()}, BottomRightColour(atlas));
+  const int sheet_width = geometry.max_width + kSheetExtraColumns;
+  CheckBitmapSize(sheet_width, static_cast<int>(sheet_height));
 
-  const GlyphRect origin = metrics.Record(0);
   report.ShowProcessing(path);
   report.SetProgress(0);
-  for (std::size_t k = 0; k < count; ++k) {
-    DrawBand(sheet, atlas, ShownGlyph(metrics.Record(k), atlas), origin,
-             static_cast<int>(k) * band_height, geometry.max_height);
-    report.StepProgressTo(Percent(k, count));
-  }
-
-  output->Write(EncodeBmp(sheet));
+  WriteSheet(*output, metrics, atlas, geometry, SheetBand(atlas, sheet_width, band_height),
+             static_cast<int>(sheet_height), report);
   output->Commit();
   context.Written.push_back(sheet_path);
   report.AddResult("Font from " + sheet_name + " extacted.");
