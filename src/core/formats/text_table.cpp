@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,6 +64,13 @@ char* WriteEntryHeaderLine(std::size_t k, char* end) {
 
 constexpr std::size_t kLongestEntryHeaderLine = 18;
 
+// The length of entry k's header line: brackets and at least 8 digits.
+std::size_t EntryHeaderLineSize(std::size_t k) {
+  std::size_t digits = 8;
+  for (k >>= 32; k != 0; k >>= 4) ++digits;
+  return digits + 2;
+}
+
 }  // namespace
 
 std::string EntryHeaderLine(std::size_t k) {
@@ -75,44 +83,68 @@ std::string EntryHeaderLine(std::size_t k) {
 
 namespace {
 
-// The string of one entry, shifted into text. Nothing outside the block is
-// read: an entry at or past its end is empty, a string without its 0 byte
-// ends with the block.
-std::string_view StoredString(std::string_view block, std::size_t start) {
-  if (start >= block.size()) return {};
-  const std::string_view rest = block.substr(start);
-  return rest.substr(0, rest.find('\0'));
-}
-
 // Stored bytes that become CR, LF or 0 in the text: the line rules split or
 // end the text there, so the entry cannot come back as it was.
-bool BreaksTheLineRules(std::string_view stored) {
-  for (const char c : stored) {
-    const std::uint8_t text = DecodeStoredByte(static_cast<std::uint8_t>(c));
-    if (text == '\r' || text == '\n' || text == '\0') return true;
-  }
-  return false;
+bool BreaksTheLineRules(std::uint8_t stored) {
+  const std::uint8_t text = DecodeStoredByte(stored);
+  return text == '\r' || text == '\n' || text == '\0';
 }
 
 // Stored bytes 0xA1 to 0xE0 show as the letters А to я, and the rebuild
 // folds every letter into the game's own letter range: such an entry comes
 // back with other bytes even when nobody touched it.
-bool BecomesLetters(std::string_view stored) {
-  for (const char c : stored) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (EncodeTextByte(DecodeStoredByte(byte)) != byte) return true;
+bool BecomesLetters(std::uint8_t stored) { return EncodeTextByte(DecodeStoredByte(stored)) != stored; }
+
+constexpr std::uint8_t kBreaksLines = 1;
+constexpr std::uint8_t kBecomesLetters = 2;
+
+// The string block worked out once for every position an entry may start
+// at: the string's length, its text and what keeps it from coming back
+// unchanged. Tables of a million entries point into one block, so entries
+// share their strings many times over; and entries may share a start or
+// point into another string, so measuring each entry from its start could
+// cost the block's size once per entry. One pass from the block's end.
+class DecodedBlock {
+ public:
+  explicit DecodedBlock(std::string_view block)
+      : lengths_(block.size() + 1, 0), flags_(block.size() + 1, 0), text_(block.size(), '\0') {
+    for (std::size_t p = block.size(); p > 0; --p) {
+      const auto stored = static_cast<std::uint8_t>(block[p - 1]);
+      text_[p - 1] = static_cast<char>(DecodeStoredByte(stored));
+      if (stored == 0) continue;
+      lengths_[p - 1] = lengths_[p] + 1;
+      flags_[p - 1] = static_cast<std::uint8_t>(
+          flags_[p] | (BreaksTheLineRules(stored) ? kBreaksLines : 0) |
+          (BecomesLetters(stored) ? kBecomesLetters : 0));
+    }
   }
-  return false;
-}
+
+  // Nothing outside the block is read: an entry at or past its end is
+  // empty, a string without its 0 byte ends with the block.
+  std::string_view Text(std::size_t start) const {
+    start = Clipped(start);
+    return std::string_view(text_).substr(start, lengths_[start]);
+  }
+  std::uint32_t Length(std::size_t start) const { return lengths_[Clipped(start)]; }
+  std::uint8_t Flags(std::size_t start) const { return flags_[Clipped(start)]; }
+
+ private:
+  std::size_t Clipped(std::size_t start) const { return std::min(start, text_.size()); }
+
+  std::vector<std::uint32_t> lengths_;
+  std::vector<std::uint8_t> flags_;
+  std::string text_;
+};
 
 // The entries that cannot come back unchanged, each with its reason.
 class UnsafeEntries {
  public:
-  void Look(std::size_t k, std::string_view stored) {
-    if (BreaksTheLineRules(stored)) {
+  void Look(std::size_t k, std::uint8_t flags) {
+    if (flags == 0) return;
+    if ((flags & kBreaksLines) != 0) {
       found_.emplace_back(k, "holds bytes that become a line break or a 0 byte in the text");
     }
-    if (BecomesLetters(stored)) {
+    if ((flags & kBecomesLetters) != 0) {
       found_.emplace_back(k, "holds bytes (0xA1 to 0xE0) that show as Cyrillic letters in the "
                              "text, which the rebuild stores as other bytes");
     }
@@ -130,43 +162,58 @@ class UnsafeEntries {
   std::vector<std::pair<std::size_t, std::string_view>> found_;
 };
 
-// Run for every entry of tables of a million: no allocation of its own.
-void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
-  char line[kLongestEntryHeaderLine];
-  char* const end = line + sizeof line;
-  text.append(WriteEntryHeaderLine(k, end), end);
-  text += "\r\n";
-  const std::size_t at = text.size();
-  text.resize(at + stored.size());
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    text[at + i] = static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(stored[i])));
-  }
-  text += "\r\n";
-  text += kEntryEndLine;
-  text += "\r\n";
-}
+// The text file's bytes, gathered into one buffer that is handed on to the
+// output whenever it holds about kTextWriteChunk bytes. Run for every entry
+// of tables of a million: the buffer is allocated once, and each entry is
+// copied into it once.
+class TextWriter {
+ public:
+  explicit TextWriter(ExtractOutput& output) : output_(output) {}
 
-// The length of the string that starts at each position of the block, in
-// one pass from its end: entries may share a start or point into another
-// string, so measuring each entry from its start could cost the block's
-// size once per entry.
-std::vector<std::uint32_t> StringLengths(std::string_view block) {
-  std::vector<std::uint32_t> lengths(block.size() + 1, 0);
-  for (std::size_t p = block.size(); p > 0; --p) {
-    lengths[p - 1] = block[p - 1] == '\0' ? 0 : lengths[p] + 1;
+  void AppendEntry(std::size_t k, std::string_view entry_text) {
+    char line[kLongestEntryHeaderLine];
+    char* const end = line + sizeof line;
+    const char* const header = WriteEntryHeaderLine(k, end);
+    const auto header_size = static_cast<std::size_t>(end - header);
+    char* at = Room(header_size + entry_text.size() + kEntryEndLine.size() + 6);
+    at = Put(at, {header, header_size});
+    at = Put(at, "\r\n");
+    at = Put(at, entry_text);
+    at = Put(at, "\r\n");
+    at = Put(at, kEntryEndLine);
+    at = Put(at, "\r\n");
+    used_ = static_cast<std::size_t>(at - buffer_.data());
+    if (used_ >= kTextWriteChunk) Flush();
   }
-  return lengths;
-}
+
+  void Flush() {
+    output_.Write(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  // Room for `count` more bytes; the buffer grows only for an entry longer
+  // than a chunk.
+  char* Room(std::size_t count) {
+    if (buffer_.size() - used_ < count) buffer_.resize(std::max(used_ + count, 2 * kTextWriteChunk));
+    return buffer_.data() + used_;
+  }
+
+  static char* Put(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  }
+
+  ExtractOutput& output_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
 
 // Bytes of the text file: three lines per entry, each ended by CR LF.
-std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count,
-                       const std::vector<std::uint32_t>& lengths) {
+std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const DecodedBlock& block) {
   std::uint64_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = std::min<std::size_t>(offset_table.U16At(2 * k), lengths.size() - 1);
-    char line[kLongestEntryHeaderLine];
-    const std::size_t header = static_cast<std::size_t>(line + sizeof line - WriteEntryHeaderLine(k, line + sizeof line));
-    size += header + 2 + lengths[start] + 2 + kEntryEndLine.size() + 2;
+    size += EntryHeaderLineSize(k) + 2 + block.Length(offset_table.U16At(2 * k)) + 2 + kEntryEndLine.size() + 2;
   }
   return size;
 }
@@ -190,7 +237,8 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   const std::string block_name = ChangeExtension(FileNamePart(path), ".bin");
   const ByteReader offset_table(offsets);
   const std::size_t count = offsets.size() / 2;
-  const std::uint64_t text_size = TextSize(offset_table, count, StringLengths(block));
+  const DecodedBlock decoded(block);
+  const std::uint64_t text_size = TextSize(offset_table, count, decoded);
   if (text_size > kLargestTextExport) {
     throw Error(std::string(FileNamePart(path)) + ": its text would take " +
                 WithThousands(text_size) + " bytes, more than the " +
@@ -205,19 +253,15 @@ void ExtractText(ExtractContext& context, const std::string& path) {
       context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
   const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(text_path);
   if (!output->WantsBytes()) return;
-  std::string text;
+  TextWriter text(*output);
   UnsafeEntries unsafe_entries;  // reported once the text file is written
   for (std::size_t k = 0; k < count; ++k) {
-    const std::string_view stored = StoredString(block, offset_table.U16At(2 * k));
-    unsafe_entries.Look(k, stored);
-    AppendEntry(text, k, stored);
-    if (text.size() >= kTextWriteChunk) {
-      output->Write(text);
-      text.clear();
-    }
+    const std::size_t start = offset_table.U16At(2 * k);
+    unsafe_entries.Look(k, decoded.Flags(start));
+    text.AppendEntry(k, decoded.Text(start));
     report.StepProgressTo(static_cast<int>(k * 100 / count));
   }
-  output->Write(text);
+  text.Flush();
   output->Commit();
   unsafe_entries.Report(report, block_name);
   context.Written.push_back(text_path);
