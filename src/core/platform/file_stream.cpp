@@ -36,13 +36,16 @@ FileStream FileStream::Adopt(int descriptor, std::string path) {
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      read_only_size_(std::exchange(other.read_only_size_, std::nullopt)) {}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
   if (this != &other) {
     Close();
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
+    read_only_size_ = std::exchange(other.read_only_size_, std::nullopt);
   }
   return *this;
 }

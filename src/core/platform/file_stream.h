@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/platform/size_limits.h"
@@ -62,9 +63,14 @@ class FileStream {
 
  private:
   FileStream(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+  FileStream(int descriptor, std::string path, std::uint64_t size)
+      : descriptor_(descriptor), path_(std::move(path)), read_only_size_(size) {}
 
   int descriptor_ = -1;
   std::string path_;
+  // The size of a file opened only for reading, as the open found it: a run
+  // asks it several times per file, and this stream never changes it.
+  std::optional<std::uint64_t> read_only_size_;
 };
 
 /// Locks an open file without waiting; false only when someone holds it

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
@@ -21,9 +22,12 @@ int OpenFlags(Access access) {
   return rw | O_CLOEXEC | O_NONBLOCK;
 }
 
-bool ClearNonBlocking(int descriptor) {
-  const int flags = fcntl(descriptor, F_GETFL);
-  return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+// The size of a regular file; nothing for anything else. O_NONBLOCK stays
+// set: it has no effect on regular files, and only they are opened.
+std::optional<std::uint64_t> RegularFileSize(int descriptor) {
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 // A write the system refused says why, unless it merely wrote nothing.
@@ -51,15 +55,19 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
     descriptor = ::open(actual.c_str(), OpenFlags(access));
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) throw CannotOpenFile(path);
-  if (!system::IsRegularFile(descriptor) || !ClearNonBlocking(descriptor) ||
-      !TryLock(descriptor, access != Access::kReadShared)) {
+  // Measured under the lock, so that no writer of ours changes it after.
+  const bool locked = TryLock(descriptor, access != Access::kReadShared);
+  const std::optional<std::uint64_t> size = locked ? RegularFileSize(descriptor) : std::nullopt;
+  if (!size) {
     ::close(descriptor);
     throw CannotOpenFile(path);
   }
-  return FileStream(descriptor, path);
+  if (access == Access::kReadWriteExclusive) return FileStream(descriptor, path);
+  return FileStream(descriptor, path, *size);
 }
 
 std::uint64_t FileStream::Size() const {
+  if (read_only_size_) return *read_only_size_;
   struct stat info {};
   if (fstat(descriptor_, &info) != 0) throw StreamReadError(path_);
   return static_cast<std::uint64_t>(info.st_size);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,45 @@ TEST(BitmapPixelTest, IndexBeyondThePaletteReadsBlack) {
 }
 
 // ---- Size, format and palette ---------------------------------------------------
+
+// What ColumnsNotOf promises: the first and last column from `from_x` on
+// whose Pixel is not `colour`.
+std::optional<std::pair<int, int>> ColumnsByPixel(const Bitmap& bitmap, int y, int from_x,
+                                                  Colour colour) {
+  std::optional<std::pair<int, int>> found;
+  for (int x = std::max(from_x, 0); x < bitmap.Width(); ++x) {
+    if (bitmap.Pixel(x, y) == colour) continue;
+    if (!found) found.emplace(x, x);
+    found->second = x;
+  }
+  return found;
+}
+
+// Rows of the background with paint at their ends, inside, or nowhere; an
+// 8-bit palette with the background twice and indexes past its end (black).
+TEST(BitmapPixelTest, ColumnsNotOfAColourAreThoseWhosePixelDiffers) {
+  for (const PixelFormat format : kAllFormats) {
+    SCOPED_TRACE(NameOf(format));
+    Bitmap bitmap(13, 6, format);
+    if (format == PixelFormat::kIndexed8) bitmap.SetPalette({kWhite, kRed, kWhite, kBlack});
+    const Colour background = bitmap.Pixel(0, 0);  // row 0 is unpainted
+    const std::vector<std::vector<std::pair<int, std::uint32_t>>> paint = {
+        {}, {{0, 1}}, {{12, 1}}, {{3, 1}, {9, 1}}, {{5, 2}, {6, 200}}, {{1, 3}, {11, 1}}};
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      for (const auto& [x, value] : paint[static_cast<std::size_t>(y)]) bitmap.SetStoredValue(x, y, value);
+    }
+    for (int y = -1; y <= bitmap.Height(); ++y) {
+      for (const int from_x : {-2, 0, 1, 4, 12, 13, 20}) {
+        for (const Colour colour : {background, kWhite, kRed}) {
+          EXPECT_EQ(bitmap.ColumnsNotOf(y, from_x, colour), y < 0 || y >= bitmap.Height()
+                                                                 ? std::nullopt
+                                                                 : ColumnsByPixel(bitmap, y, from_x, colour))
+              << "row " << y << " from " << from_x << " colour " << colour;
+        }
+      }
+    }
+  }
+}
 
 TEST(BitmapSizeTest, ResizingKeepsWhatFitsAndClearsNewPixels) {
   for (const PixelFormat format : kAllFormats) {

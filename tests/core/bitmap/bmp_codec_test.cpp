@@ -220,6 +220,34 @@ TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
             "Cannot create file " + unwritable);
 }
 
+// A file's rows go from the file into the bitmap a block at a time: every
+// format, bottom-up and top-down, rows of every padding and more rows than
+// one block holds load as the whole-file decoder reads them.
+TEST(BmpFileTest, LoadingRowsFromTheFileGivesWhatDecodingTheWholeFileGives) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  const std::pair<int, int> sizes[] = {{1, 3}, {7, 5}, {33, 2}, {1024, 400}};
+  for (const FormatCase& c : kSavedFormats) {
+    for (const auto& [width, height] : sizes) {
+      const std::string bottom_up = EncodeBmp(SampleBitmap(c, width, height));
+      const std::string top_down = Patch32(bottom_up, kHeightAt, static_cast<std::uint32_t>(-height));
+      for (const bool is_top_down : {false, true}) {
+        const std::string& file = is_top_down ? top_down : bottom_up;
+        SCOPED_TRACE(std::to_string(BitsPerPixel(c.format)) + "-bit, " + std::to_string(width) +
+                     " x " + std::to_string(height) + (is_top_down ? ", top-down" : ""));
+        dir.Write("image.bmp", file);
+        const Bitmap decoded = DecodeBmp(file);
+        const Bitmap loaded = LoadBmp(path);
+        ASSERT_EQ(loaded.Format(), decoded.Format());
+        ASSERT_EQ(loaded.Width(), decoded.Width());
+        ASSERT_EQ(loaded.Height(), decoded.Height());
+        EXPECT_EQ(loaded.Palette(), decoded.Palette());
+        EXPECT_EQ(StoredValues(loaded), StoredValues(decoded));
+      }
+    }
+  }
+}
+
 // A header that asks for a few pixels followed by gigabytes (a sparse file)
 // is refused from its header, before the rest is read; a file a little
 // longer than its pixels (a profile, a writer's leftovers) still loads.
@@ -436,6 +464,17 @@ TEST(BmpDamagedTest, EachDamageEndsWithAMessageNamingIt) {
     const std::string message = test::MessageOf([&] { DecodeBmp(c.file); });
     EXPECT_EQ(message.rfind("Bitmap image is not valid: ", 0), 0u) << c.name << ": " << message;
     EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+// Loading from a file fails as decoding its bytes does, named by its path.
+TEST(BmpDamagedTest, EachDamagedFileFailsToLoadWithTheDecodersMessage) {
+  test::TempDir dir;
+  for (const DamagedCase& c : DamagedFiles()) {
+    const std::string path = dir.Write("damaged.bmp", c.file);
+    EXPECT_EQ(test::MessageOf([&] { LoadBmp(path); }),
+              test::MessageOf([&] { DecodeBmp(c.file, path); }))
+        << c.name;
   }
 }
 

@@ -153,6 +153,28 @@ TEST_F(TextTableTest, EntriesThatCannotComeBackAreWarnedAbout) {
                 "Text from MENU.bin extacted."}));
 }
 
+// Entries that start inside another string see only their own bytes: a
+// line break before an entry's start is no reason to warn about it.
+TEST_F(TextTableTest, AnEntryInsideAnotherStringIsJudgedByItsOwnBytes) {
+  EXPECT_EQ(Export(Bytes({2, 0, 0, 0, 2, 0}), Bytes({0xEB, 0x22, 0x23, 0})),
+            "[00000000]\r\nB\r\n[########]\r\n[00000001]\r\n\nAB\r\n[########]\r\n"
+            "[00000002]\r\nB\r\n[########]\r\n");
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{
+                "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
+                "byte in the text; it cannot come back unchanged",
+                "Text from MENU.bin extacted."}));
+}
+
+// Strings longer than the pieces the text is written in come out whole.
+TEST_F(TextTableTest, EntriesLongerThanAWritePieceComeOutWhole) {
+  const std::string block(3 << 20, '\x22');
+  const std::string text = Export(Bytes({0, 0, 1, 0}), block);
+  const std::string letters(3 << 20, 'A');
+  EXPECT_EQ(text, "[00000000]\r\n" + letters + "\r\n[########]\r\n[00000001]\r\n" +
+                      letters.substr(1) + "\r\n[########]\r\n");
+}
+
 TEST_F(TextTableTest, EntriesWhoseBytesBecomeLettersAreWarnedAbout) {
   // 0xA0 and 0xE1 lie just outside the range that shows as letters.
   Export(Bytes({0, 0, 2, 0, 4, 0, 6, 0, 9, 0}),

@@ -48,6 +48,31 @@ TEST_F(ProcessingRunTest, AnExtractionRunWritesOneSectionPerFileToResultLog) {
                 (dir / "work/TIM/MENU_BACK.TIM") + "\r\n");
 }
 
+// result.log lies beside outputs written into the working folder itself
+// (text tables, fonts), which the run holds while it writes them: written
+// at the end and after an error alike.
+TEST_F(ProcessingRunTest, ResultLogIsWrittenBesideOutputsInTheWorkingFolderItself) {
+  const std::string table = dir.Write("game/TABLE.OFS", std::string(2, '\0'));
+  dir.Write("game/TABLE.bin", std::string("\x29\x46", 2) + '\0');
+  const std::string missing = dir / "game/NONE.OFS";
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+  };
+  for (const Case& c : {Case{"to the end", {table}}, Case{"to an error", {table, missing}}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "work");
+    std::filesystem::create_directory(dir / "work");
+    try {
+      RunProcess(state, {c.files, RunMode::pmText, &test::Format("OFS"), {}, dir / "work"});
+    } catch (const Error&) {
+      EXPECT_EQ(c.files.size(), 2u);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
+              "#Format: OFS\r\n#Source: " + table + "\r\n" + (dir / "work/TABLE.txt") + "\r\n");
+  }
+}
+
 TEST_F(ProcessingRunTest, OneFileReportsInThisOrder) {
   std::filesystem::create_directory(dir / "work");
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});
