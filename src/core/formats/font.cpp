@@ -402,6 +402,10 @@ void InsertFont(InsertContext& context) {
   report.SetProgress(0);
   rebuild.Run();
 
+  for (const std::string& output : {atlas_path, context.OutputPath}) {
+    RefuseDeviceName(output);
+    RefuseOwnInputs(context, output);
+  }
   // The atlas is written as it is encoded, never whole in memory a second time.
   CheckOutputNames({{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
   if (context.Writes) {
@@ -410,6 +414,9 @@ void InsertFont(InsertContext& context) {
     WriteBmp(rebuild.Atlas(), atlas.Stream());
     records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
     OutputFile::CommitAll({&atlas, &records});
+  } else {
+    CheckOutputTarget(atlas_path);
+    CheckOutputTarget(context.OutputPath);
   }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);

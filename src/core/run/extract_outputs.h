@@ -32,6 +32,9 @@ class RunOutputs : public ExtractOutputs {
   /// In the write pass, refuse to replace a file that the compare pass did
   /// not find identical to what is written (off when the user allowed it).
   void GuardReplacements(bool guard) { guard_replacements_ = guard; }
+  /// Lets go of the folders the outputs held (one lock each, see
+  /// OutputFile), so that result.log can be written into one of them.
+  void Finish() { lookup_ = CaseLookup(); }
 
   std::string Claim(std::string_view folder, std::string_view stem, std::string_view rest,
                     int first = 1) override;

@@ -139,7 +139,7 @@ std::string InsertionFailure(std::string message, const RunState& state, const R
 
 // Hands every listed file to the dispatcher until the list ends or a stop
 // request ends the run.
-void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& outputs) {
+void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
   const std::size_t count = request.Files.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = request.Files[i];
@@ -153,6 +153,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
     } catch (const Error& error) {
       state.SourceStream.Close();
       if (!IsReplay(request.Mode)) {
+        outputs.Finish();
         SaveLogOfFinishedFiles(state, i + 1);
         throw;
       }
@@ -161,7 +162,10 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
     } catch (...) {
       // The source is closed before anyone reports the error.
       state.SourceStream.Close();
-      if (!IsReplay(request.Mode)) SaveLogOfFinishedFiles(state, i + 1);
+      if (!IsReplay(request.Mode)) {
+        outputs.Finish();
+        SaveLogOfFinishedFiles(state, i + 1);
+      }
       throw;
     }
     state.SetTotal(TotalAfterFile(i, count));
@@ -311,6 +315,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.SetProgress(0);
   state.SetTotal(0);
   if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
+    outputs.Finish();
     SaveResultLog(state);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
