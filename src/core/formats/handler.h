@@ -89,7 +89,8 @@ struct InsertContext {
 void RefuseOwnInputs(const InsertContext& context, const std::string& output);
 
 /// In a check, refuses what creating `output` would refuse without writing
-/// it: a folder of that name.
+/// it: a folder of that name, a folder that takes no new files, an earlier
+/// file that is read-only or in use by another program.
 void CheckOutputTarget(const std::string& output);
 
 /// Refuses, in a check as in a rebuild, an output whose name the system
