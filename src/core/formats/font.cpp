@@ -402,21 +402,14 @@ void InsertFont(InsertContext& context) {
   report.SetProgress(0);
   rebuild.Run();
 
-  for (const std::string& output : {atlas_path, context.OutputPath}) {
-    RefuseDeviceName(output);
-    RefuseOwnInputs(context, output);
-  }
   // The atlas is written as it is encoded, never whole in memory a second time.
-  CheckOutputNames({{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
+  CheckOutputs(context, {{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
   if (context.Writes) {
     OutputFile atlas = OutputFile::Create(atlas_path);
     OutputFile records = OutputFile::Create(context.OutputPath);
     WriteBmp(rebuild.Atlas(), atlas.Stream());
     records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
     OutputFile::CommitAll({&atlas, &records});
-  } else {
-    CheckOutputTarget(atlas_path);
-    CheckOutputTarget(context.OutputPath);
   }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);

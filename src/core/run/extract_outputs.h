@@ -32,14 +32,16 @@ class RunOutputs : public ExtractOutputs {
   /// In the write pass, refuse to replace a file that the compare pass did
   /// not find identical to what is written (off when the user allowed it).
   void GuardReplacements(bool guard) { guard_replacements_ = guard; }
-  /// Lets go of the folders the outputs held (one lock each, see
-  /// OutputFile), so that result.log can be written into one of them.
-  void Finish() { lookup_ = CaseLookup(); }
 
   std::string Claim(std::string_view folder, std::string_view stem, std::string_view rest,
                     int first = 1) override;
   std::unique_ptr<ExtractOutput> Create(const std::string& path) override;
   void MakeFolder(const std::string& folder) override;
+
+  /// Writes a whole file of the run's own (result.log) through the run's
+  /// hold of its folders: a single output would find the folder held by
+  /// this very run and be refused.
+  void WriteWholeFile(const std::string& path, std::string_view bytes);
 
   /// The existing files the compare pass found different from what the
   /// extraction would write, as the run names them (inside the working

@@ -58,14 +58,15 @@ std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
 // file may still fit where the whole one did not), and taken away when
 // even that fails or nothing of it holds: no log is better than one that
 // misleads. True when it keeps something.
-bool KeepWhatStillHolds(const RunState& state, const std::vector<LogSection>& kept) {
+bool KeepWhatStillHolds(const RunState& state, RunOutputs& outputs,
+                        const std::vector<LogSection>& kept) {
   const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
   if (!earlier) return false;
   const Lines holding = LinesOf(kept);
   if (!kept.empty() && holding == state.EarlierResultLog) return true;
   if (!kept.empty()) {
     try {
-      SaveLines(*earlier, holding);
+      outputs.WriteWholeFile(*earlier, JoinLines(holding));
       return true;
     } catch (const Error&) {
       // Taken away below.
@@ -77,13 +78,13 @@ bool KeepWhatStillHolds(const RunState& state, const std::vector<LogSection>& ke
 }
 
 // Writes result.log; see KeepWhatStillHolds for what a failure leaves.
-void SaveResultLog(RunState& state) {
+void SaveResultLog(RunState& state, RunOutputs& outputs) {
   std::vector<LogSection> kept;
   const Lines merged = MergedResultLog(state, kept);
   try {
-    SaveLines(ResultLogPath(state), merged);
+    outputs.WriteWholeFile(ResultLogPath(state), JoinLines(merged));
   } catch (const Error&) {
-    if (KeepWhatStillHolds(state, kept)) {
+    if (KeepWhatStillHolds(state, outputs, kept)) {
       state.AddJournalLine("result.log was not written; it still holds what an earlier extraction "
                            "logged for " + std::to_string(kept.size()) + " other file" +
                            (kept.size() == 1 ? "" : "s") + ", and nothing of this run.");
@@ -105,11 +106,11 @@ void DropEmptyLastSection(Lines& log) {
 // After a failure, result.log must describe exactly the files this run has
 // put on disk, or an earlier run's log would pair its sources with our files.
 // A run that wrote nothing leaves an earlier log as it is: it still holds.
-void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
+void SaveLogOfFinishedFiles(RunState& state, RunOutputs& outputs, std::size_t files_started) {
   if (state.ResultLog.size() <= 2 * files_started) return;
   DropEmptyLastSection(state.ResultLog);
   try {
-    SaveResultLog(state);
+    SaveResultLog(state, outputs);
   } catch (const Error&) {
     // The failure already being reported says why (a full disk, most likely).
   }
@@ -179,8 +180,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& output
     } catch (const Error& error) {
       state.SourceStream.Close();
       if (!IsReplay(request.Mode)) {
-        outputs.Finish();
-        SaveLogOfFinishedFiles(state, i + 1);
+        SaveLogOfFinishedFiles(state, outputs, i + 1);
         throw;
       }
       if (state.Checking) throw;
@@ -188,10 +188,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& output
     } catch (...) {
       // The source is closed before anyone reports the error.
       state.SourceStream.Close();
-      if (!IsReplay(request.Mode)) {
-        outputs.Finish();
-        SaveLogOfFinishedFiles(state, i + 1);
-      }
+      if (!IsReplay(request.Mode)) SaveLogOfFinishedFiles(state, outputs, i + 1);
       throw;
     }
     state.SetTotal(TotalAfterFile(i, count));
@@ -341,8 +338,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.SetProgress(0);
   state.SetTotal(0);
   if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
-    outputs.Finish();
-    SaveResultLog(state);
+    SaveResultLog(state, outputs);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
   if (request.CheckOnly) {
