@@ -1,10 +1,7 @@
 #include "core/formats/handler.h"
 
-#include <optional>
-
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
-#include "core/platform/file_system.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -40,11 +37,6 @@ void RefuseDeviceName(const std::string& output) {
   }
 }
 
-void CheckOutputTarget(const std::string& output) {
-  if (const std::optional<std::string> existing = FindExistingIgnoringCase(output);
-      existing && system::IsFolder(*existing)) {
-    throw CannotCreateFile(output);
-  }
-}
+void CheckOutputTarget(const std::string& output) { CheckOutputCanBeCreated(output); }
 
 }  // namespace eitool

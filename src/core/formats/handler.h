@@ -89,7 +89,8 @@ struct InsertContext {
 void RefuseOwnInputs(const InsertContext& context, const std::string& output);
 
 /// In a check, refuses what creating `output` would refuse without writing
-/// it: a folder of that name.
+/// it: a folder of that name, a folder that takes no new files, an earlier
+/// file that is read-only or in use by another program.
 void CheckOutputTarget(const std::string& output);
 
 /// Refuses, in a check as in a rebuild, an output whose name the system
@@ -98,8 +99,8 @@ void RefuseDeviceName(const std::string& output);
 
 /// Refuses, in a check as in a rebuild and before anything is written, the
 /// outputs that writing would refuse or that must never be written: a device
-/// name, one of the rebuild's own inputs, two of one name and, in a check, a
-/// folder in an output's place.
+/// name, one of the rebuild's own inputs, two of one name and, in a check,
+/// what creating an output would refuse (see CheckOutputTarget).
 inline void CheckOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
   for (const WholeFile& file : files) {
     RefuseDeviceName(file.path);

@@ -59,6 +59,11 @@ void SetPermissions(int descriptor, unsigned permissions);
 /// its folder allows: a read-only file on Windows. On POSIX a file's own
 /// permission bits protect its contents, not its name.
 bool ReplaceableFile(int descriptor);
+/// False for a folder ("" for the current one) in which the system's access
+/// rules let this process make no new file: one it may not write, or one on
+/// a read-only volume. Asked without making anything; true when the answer
+/// cannot be had (creating the file then says what is wrong).
+bool FolderTakesNewFiles(const std::string& folder);
 
 /// Opens an existing entry, a final link not followed, only to lock it or
 /// look at it; never blocks on a FIFO. -1 when it cannot be opened, with

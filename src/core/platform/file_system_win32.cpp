@@ -127,6 +127,20 @@ bool ReplaceableFile(int descriptor) {
   return info && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+// Opening the folder with the right to add a file asks its access list
+// whether a file may be made there, and makes none. The read-only
+// attribute does not keep files out of a folder, so it is not asked.
+bool FolderTakesNewFiles(const std::string& folder) {
+  const int descriptor = Open(folder.empty() ? std::string(".") : folder, FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS);
+  if (descriptor >= 0) {
+    CloseFile(descriptor);
+    return true;
+  }
+  return errno != EACCES;
+}
+
 // Holding the file open for writing keeps out every opener of this tool
 // (they share no writing) while plain readers may still look at it, as
 // on POSIX; a file that may not be written is held for reading, sharing nothing.

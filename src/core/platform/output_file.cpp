@@ -28,6 +28,8 @@ constexpr std::string_view kBackupEnding = ".old";
 constexpr std::string_view kSameName = "two outputs of one run would have the same name";
 constexpr std::string_view kReadOnly = "the file is read-only";
 constexpr std::string_view kFolderBusy = "another run is writing into this folder";
+constexpr std::string_view kFolderReadOnly = "the folder is read-only";
+constexpr std::string_view kFileInUse = "the file is in use by another program";
 // A name may be 255 bytes long. Working names keep at most this much of the
 // target's name, leaving room for what they add: a dot, the tool's tag, a
 // process id, a random part and an ending, or a hash.
@@ -71,6 +73,13 @@ std::string HashOf(std::string_view text) {
   std::string hex(16, '0');
   for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
   return hex;
+}
+
+// The failure to make a file in a folder, with the cause when the system's
+// reason (in errno) names one a user can act on.
+Error CreateFailure(const std::string& path) {
+  if (errno == EACCES || errno == EPERM || errno == EROFS) return CannotCreateFile(path, kFolderReadOnly);
+  return CannotCreateFile(path);
 }
 
 std::string InFolder(std::string_view folder, const std::string& name) {
@@ -172,24 +181,39 @@ bool FolderIsFree(const std::string& folder) {
   return free;
 }
 
+enum class Earlier {
+  kFree,      // there is none, or it is locked now
+  kInUse,     // someone holds it open
+  kNotAFile,  // a device, a pipe or the like
+};
+
 // Opens the existing target only to lock it: the lock fails while anyone holds
 // the file open, which is what keeps a source from being replaced under itself.
-// Returns -1 with `busy` false when there is no earlier file to protect.
-int LockExistingTarget(const std::string& target, bool& busy, unsigned& permissions) {
-  busy = false;
+// Returns -1 when there is no earlier file to protect, or it cannot be had.
+int LockExistingTarget(const std::string& target, Earlier& earlier, unsigned& permissions) {
+  earlier = Earlier::kFree;
   const int descriptor = system::OpenToLock(target);
   if (descriptor < 0) {
-    busy = errno == EBUSY;  // where the open itself locks, someone holds it
+    if (errno == EBUSY) earlier = Earlier::kInUse;  // where the open itself locks, someone holds it
     return -1;
   }
-  if (!system::IsRegularFile(descriptor) ||
-      system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
-    busy = true;
+  if (!system::IsRegularFile(descriptor)) {
+    earlier = Earlier::kNotAFile;
+  } else if (system::TryLockFile(descriptor, true) == system::LockResult::kBusy) {
+    earlier = Earlier::kInUse;
+  }
+  if (earlier != Earlier::kFree) {
     system::CloseFile(descriptor);
     return -1;
   }
   permissions = system::PermissionsOf(descriptor);
   return descriptor;
+}
+
+// Refuses the earlier file of an output's name that cannot be replaced.
+void RefuseUnreplaceable(const std::string& path, Earlier earlier) {
+  if (earlier == Earlier::kInUse) throw CannotCreateFile(path, kFileInUse);
+  if (earlier == Earlier::kNotAFile) throw CannotCreateFile(path);
 }
 
 }  // namespace
@@ -245,7 +269,7 @@ class FolderHold {
       const int descriptor = system::OpenLockFile(lock_path_);
       // Where the open itself locks, a held lock refuses the open.
       if (descriptor < 0 && errno == EBUSY) throw CannotCreateFile(path, kFolderBusy);
-      if (descriptor < 0) throw CannotCreateFile(path);
+      if (descriptor < 0) throw CreateFailure(path);
       const std::optional<system::FileIdentity> identity = system::IdentityOf(descriptor);
       if (!identity || !system::IsRegularFile(descriptor)) {
         system::CloseFile(descriptor);
@@ -304,7 +328,7 @@ void OutputFile::HoldTargetName() {
   const std::string lock_path = NameKeyFor(target_);
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int descriptor = system::OpenLockFile(lock_path);
-    if (descriptor < 0) throw CannotCreateFile(path_);
+    if (descriptor < 0) throw CreateFailure(path_);
     const std::optional<system::FileIdentity> identity = system::IdentityOf(descriptor);
     // Locks belong to one open of the file, so another output of this name
     // is refused here whether it belongs to this process or another.
@@ -360,9 +384,9 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
 
 void OutputFile::LockEarlierFile(unsigned& permissions) {
   if (system::IsFolder(target_)) throw CannotCreateFile(path_);
-  bool busy = false;
-  target_lock_ = LockExistingTarget(target_, busy, permissions);
-  if (busy) throw CannotCreateFile(path_);
+  Earlier earlier = Earlier::kFree;
+  target_lock_ = LockExistingTarget(target_, earlier, permissions);
+  RefuseUnreplaceable(path_, earlier);
   if (target_lock_ >= 0 && !system::ReplaceableFile(target_lock_)) {
     throw CannotCreateFile(path_, kReadOnly);
   }
@@ -373,15 +397,16 @@ void OutputFile::CreateTemporary() {
   if (descriptor >= 0) {
     anonymous_ = true;
   } else {
-    if (!system::AnonymousFilesRefused(errno)) throw CannotCreateFile(path_);
+    if (!system::AnonymousFilesRefused(errno)) throw CreateFailure(path_);
     for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
       temporary_ = WorkingPath(kTemporaryEnding);
       descriptor = system::CreateNewFile(temporary_);
       if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (descriptor < 0) {
+      const Error failure = CreateFailure(path_);
       temporary_.clear();
-      throw CannotCreateFile(path_);
+      throw failure;
     }
     // Held while written, so no other process takes it for a leftover.
     (void)system::TryLockFile(descriptor, true);
@@ -569,6 +594,26 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
     step.output->temporary_.clear();
     step.output->ReleaseLocks();
   }
+}
+
+void CheckOutputCanBeCreated(const std::string& path) {
+  CaseLookup lookup;
+  const std::string target = lookup.PathForCreation(path);
+  if (system::IsFolder(target)) throw CannotCreateFile(path);
+  const std::string folder(FolderPart(target));
+  // A folder that is not there yet is made by the run, or refused with its own message.
+  if (system::IsFolder(folder.empty() ? std::string(".") : folder) &&
+      !system::FolderTakesNewFiles(folder)) {
+    throw CannotCreateFile(path, kFolderReadOnly);
+  }
+  Earlier earlier = Earlier::kFree;
+  unsigned permissions = 0;
+  const int descriptor = LockExistingTarget(target, earlier, permissions);
+  RefuseUnreplaceable(path, earlier);
+  if (descriptor < 0) return;
+  const bool replaceable = system::ReplaceableFile(descriptor);
+  system::CloseFile(descriptor);
+  if (!replaceable) throw CannotCreateFile(path, kReadOnly);
 }
 
 void CheckOutputNames(std::initializer_list<WholeFile> files) {

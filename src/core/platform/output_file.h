@@ -36,7 +36,9 @@ class OutputFile {
   /// Starts a new output. Fails with "Cannot create file <path>" when the
   /// folder cannot take the file, the target is a folder or is held open
   /// (by this process too: a source can never be overwritten); the message
-  /// adds ": another run is writing into this folder" when another
+  /// adds ": the folder is read-only", ": the file is in use by another
+  /// program" or ": the file is read-only" when the system says so,
+  /// ": another run is writing into this folder" when another
   /// operation holds the folder, and ": two outputs of one run would have
   /// the same name" for a second output of one name in one operation.
   static OutputFile Create(const std::string& path);
@@ -101,6 +103,11 @@ struct WholeFile {
   std::string path;
   std::string_view bytes;
 };
+
+/// Refuses, without writing anything, what OutputFile::Create would refuse
+/// for `path` as things stand: a folder of that name, a folder that takes no
+/// new files, an earlier file that is read-only or in use by another program.
+void CheckOutputCanBeCreated(const std::string& path);
 
 /// Refuses, with "Cannot create file <path>: two outputs of one run would
 /// have the same name", files of which two would land in one file (letter

@@ -50,17 +50,44 @@ std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
   return line + ".";
 }
 
-// Writes result.log. When it cannot be written, an earlier log is taken
-// away: it would pair its sources with the files this run has just written.
+// What becomes of the earlier result.log when the new one cannot be written.
+// Its sections for sources this run extracted again would pair those
+// sources with the files this run has just written, so they go; those of
+// the other sources still hold and stay. The earlier log is left as it is
+// when it holds nothing else, cut down to them when it does (a smaller
+// file may still fit where the whole one did not), and taken away when
+// even that fails or nothing of it holds: no log is better than one that
+// misleads. True when it keeps something.
+bool KeepWhatStillHolds(const RunState& state, RunOutputs& outputs,
+                        const std::vector<LogSection>& kept) {
+  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
+  if (!earlier) return false;
+  const Lines holding = LinesOf(kept);
+  if (!kept.empty() && holding == state.EarlierResultLog) return true;
+  if (!kept.empty()) {
+    try {
+      outputs.WriteWholeFile(*earlier, JoinLines(holding));
+      return true;
+    } catch (const Error&) {
+      // Taken away below.
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(*earlier, ignored);
+  return false;
+}
+
+// Writes result.log; see KeepWhatStillHolds for what a failure leaves.
 void SaveResultLog(RunState& state, RunOutputs& outputs) {
   std::vector<LogSection> kept;
   const Lines merged = MergedResultLog(state, kept);
   try {
     outputs.WriteWholeFile(ResultLogPath(state), JoinLines(merged));
   } catch (const Error&) {
-    if (const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state))) {
-      std::error_code ignored;
-      std::filesystem::remove(*earlier, ignored);
+    if (KeepWhatStillHolds(state, outputs, kept)) {
+      state.AddJournalLine("result.log was not written; it still holds what an earlier extraction "
+                           "logged for " + std::to_string(kept.size()) + " other file" +
+                           (kept.size() == 1 ? "" : "s") + ", and nothing of this run.");
     }
     throw;
   }

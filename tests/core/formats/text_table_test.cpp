@@ -375,7 +375,7 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
   state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
   EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
-            "Cannot create file " + Work("MENU.bin"));
+            "Cannot create file " + Work("MENU.bin") + ": the file is in use by another program");
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
   EXPECT_EQ(test::ReadFile(Work("MENU.bin")), "old block");

@@ -50,9 +50,10 @@ TEST(FileStream, AReadOnlyExclusiveOpenStillKeepsEveryoneOut) {
   test::MakeReadOnly(path);
   FileStream source = FileStream::Open(path, Access::kReadExclusive);
   EXPECT_TRUE(test::OpenedForReadingOnly(source.Descriptor()));
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }), "Cannot create file " + path);
+  const std::string in_use = ": the file is in use by another program";
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }), "Cannot create file " + path + in_use);
   EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(dir / "data.mtd", "new"); }),
-            "Cannot create file " + (dir / "data.mtd"));
+            "Cannot create file " + (dir / "data.mtd") + in_use);
   for (const Access other : {Access::kReadShared, Access::kReadExclusive, Access::kReadWriteExclusive}) {
     EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, other); }), "Cannot open file " + path);
   }
@@ -272,9 +273,10 @@ TEST(OutputFile, RefusesAHeldFileAFolderAndAMissingFolder) {
   test::TempDir dir;
   const std::string held = dir.Write("DATA.MTD", "source");
   FileStream source = FileStream::Open(held, Access::kReadWriteExclusive);
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(held); }), "Cannot create file " + held);
+  const std::string in_use = ": the file is in use by another program";
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(held); }), "Cannot create file " + held + in_use);
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "data.mtd"); }),
-            "Cannot create file " + (dir / "data.mtd"));
+            "Cannot create file " + (dir / "data.mtd") + in_use);
   std::filesystem::create_directory(dir / "TIM");
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "TIM"); }), "Cannot create file " + (dir / "TIM"));
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "none/x"); }),

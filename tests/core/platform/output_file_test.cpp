@@ -10,6 +10,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
+#include "core/platform/file_stream.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "support/child_process.h"
@@ -141,6 +142,59 @@ TEST(OutputFileName, TwoOutputsOfOneNameAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(test::MessageOf([&] { OutputFile::CommitAll({&output, &output}); }),
             "Cannot create file " + earlier + kSameName);
   EXPECT_EQ(test::ReadFile(earlier), "old");
+}
+
+// "Cannot create file" says why when the system names a cause a user can
+// act on, and the check that writes nothing says the same beforehand.
+TEST(OutputFileCause, IsNamedWhenTheSystemGivesOne) {
+  struct Case {
+    int error_number;
+    const char* cause;  // after the path
+  };
+  const Case cases[] = {{EACCES, ": the folder is read-only"},
+                        {EROFS, ": the folder is read-only"},
+                        {ENOSPC, ""},
+                        {EIO, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error_number);
+    test::TempDir dir;
+    testing::FailNthFileOperation(1, c.error_number);
+    EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(dir / "MENU.BIN", "new"); }),
+              "Cannot create file " + (dir / "MENU.BIN") + c.cause);
+    testing::FailNthFileOperation(0, 0);
+    EXPECT_TRUE(NamesIn(dir.Path()).empty());
+  }
+}
+
+TEST(OutputFileCause, AFileHeldOpenIsInUse) {
+  test::TempDir dir;
+  const std::string held = dir.Write("MENU.BIN", "old");
+  FileStream holder = FileStream::Open(held, Access::kReadWriteExclusive);
+  const std::string expected = "Cannot create file " + held + ": the file is in use by another program";
+  EXPECT_EQ(test::MessageOf([&] { CheckOutputCanBeCreated(held); }), expected);
+  EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(held, "new"); }), expected);
+  holder.Close();
+  EXPECT_EQ(test::ReadFile(held), "old");
+  EXPECT_EQ(test::MessageOf([&] { CheckOutputCanBeCreated(held); }), "(no error)");
+}
+
+// Root may write a folder whose permissions say read-only; what matters is
+// that the check foresees what the creation does, either way.
+TEST(OutputFileCause, AReadOnlyFolderIsFoundWithoutWriting) {
+  test::TempDir dir;
+  const std::string folder = dir / "locked";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string path = JoinPath(folder, "MENU.BIN");
+  const std::string check = test::MessageOf([&] { CheckOutputCanBeCreated(path); });
+  EXPECT_TRUE(NamesIn(folder).empty());
+  const std::string create = test::MessageOf([&] { WriteWholeFile(path, "new"); });
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(check, create);
+  if (create != "(no error)") {
+    EXPECT_EQ(create, "Cannot create file " + path + ": the folder is read-only");
+  }
 }
 
 TEST(OutputFileName, ALockFileLeftByAKilledRunHoldsNothing) {

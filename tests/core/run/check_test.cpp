@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
@@ -106,7 +107,9 @@ std::string Sheet(int rows) {
   return EncodeBmp(sheet);
 }
 
-std::vector<Problem> Problems() {
+// `locked_refuses`: the read-only folder "locked" really refuses new files
+// (root may write it on POSIX systems).
+std::vector<Problem> Problems(bool locked_refuses) {
   std::vector<Problem> problems = {
       {"a missing source package", {"#Format: PAK", "#Source: $/game/GONE.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
        "error", 2, "Cannot open file"},
@@ -187,6 +190,14 @@ std::vector<Problem> Problems() {
       {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
        "error", 2, "more than any BMP file of its width and height has"},
   };
+  if (locked_refuses) {
+    problems.push_back({"a working folder that cannot be written",
+                        {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"}, "error", 2,
+                        "Cannot create file $/locked/MENU.OFS: the folder is read-only", "locked"});
+    problems.push_back({"a font rebuilt into a folder that cannot be written",
+                        {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/fnt/FONT.bmp"}, "error", 2,
+                        "Cannot create file $/locked/FONT.bmp: the folder is read-only", "locked"});
+  }
   // Names Windows keeps for devices: the rebuilt file would take one.
   if (kPathSeparator == '\\') {
     problems.push_back({"a text table named NUL.ofs", {"#Format: OFS", "#Source: $/game/NUL.ofs", "$/ofs/MENU.txt"},
@@ -246,7 +257,26 @@ class CheckProblemsTest : public CheckTest {
     spilt.SetPixel(20, 9, Rgb(255, 0, 0));
     dir.Write("spilt.bmp", EncodeBmp(spilt));
     fs::resize_file(dir.Write("sparse.bmp", Sheet(8)), std::uint64_t{40} << 20);
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", kWriteBits, fs::perm_options::remove);
+    locked_refuses = !FolderTakesAFile(dir / "locked");
   }
+
+  void TearDown() override { fs::permissions(dir / "locked", kWriteBits, fs::perm_options::add); }
+
+  static constexpr fs::perms kWriteBits =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+  // Tries for real, as only a test may.
+  static bool FolderTakesAFile(const std::string& folder) {
+    std::error_code ignored;
+    const std::string probe = JoinPath(folder, "probe");
+    if (!std::ofstream(probe).is_open()) return false;
+    fs::remove(probe, ignored);
+    return true;
+  }
+
+  bool locked_refuses = false;
 };
 
 TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
@@ -259,7 +289,7 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
 
 TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWritten) {
   std::vector<std::string> logs;
-  std::vector<Problem> problems = Problems();
+  std::vector<Problem> problems = Problems(locked_refuses);
   // One run has one working folder: the problems of another are left to the next test.
   std::erase_if(problems, [](const Problem& p) { return std::string(p.work) != "out"; });
   for (std::size_t i = 0; i < problems.size(); ++i) {
@@ -299,7 +329,7 @@ TEST_F(CheckProblemsTest, EveryProblemOfEveryLogIsReportedInOneRunAndNothingIsWr
 // What the check calls an error, the insertion fails on; a log with warnings
 // only inserts.
 TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
-  for (const Problem& p : Problems()) {
+  for (const Problem& p : Problems(locked_refuses)) {
     SCOPED_TRACE(p.what);
     const std::string log = Log("one.log", p.log);
     RunState check(observer, &stop);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 
 #include "core/platform/error.h"
+#include "core/platform/fault_injection.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -128,6 +130,45 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten
   EXPECT_EQ(observer.Channel("extracted-cleared").size(), 0u);
   EXPECT_EQ(observer.Channel("file-started").size(), 2u);
   EXPECT_EQ(observer.Channel("file-finished").size(), 1u);
+}
+
+// Whatever step of an extraction fails, result.log keeps what an earlier
+// extraction logged for other sources; what it logged for the source
+// extracted again never outlives a failure to log this run's files.
+TEST_F(ProcessingRunTest, AFailureToWriteResultLogKeepsTheSectionsOfOtherSources) {
+  const std::string package = Package("DATA.MTD", {"LOGO.TIM", "BACK.TIM"});
+  const std::string other = "#Format: PAK\r\n#Source: " + (dir / "game/OTHER.MTD") + "\r\n" +
+                            (dir / "work/TIM/OTHER_A.TIM") + "\r\n";
+  const std::string stale = "#Format: PAK\r\n#Source: " + package + "\r\nstale.tim\r\n";
+  bool cut_down = false;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    std::filesystem::remove_all(dir / "work");
+    std::filesystem::create_directory(dir / "work");
+    dir.Write("work/result.log", other + stale);
+    observer.events.clear();
+    testing::FailNthFileOperation(step, ENOSPC);
+    const std::string message = test::MessageOf([&] { Run({package}); });
+    testing::FailNthFileOperation(0, 0);
+    const std::string log = test::ReadFile(dir / "work/result.log");
+    if (message == "(no error)") {
+      EXPECT_TRUE(log.starts_with(other) && log.find("stale.tim") == std::string::npos) << log;
+      break;
+    }
+    EXPECT_TRUE(log.starts_with(other)) << message << "\n" << log;
+    if (log == other) {
+      cut_down = true;
+      EXPECT_EQ(observer.Channel("result:").back(),
+                "result.log was not written; it still holds what an earlier extraction logged for 1 "
+                "other file, and nothing of this run.");
+    } else if (log.find("stale.tim") != std::string::npos) {
+      // Left whole only by a failure before anything of this run was written.
+      EXPECT_TRUE(!std::filesystem::exists(dir / "work/TIM") ||
+                  std::filesystem::is_empty(dir / "work/TIM"))
+          << message;
+    }
+  }
+  EXPECT_TRUE(cut_down) << "no step failed the writing of result.log alone";
 }
 
 TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone) {
