@@ -71,7 +71,7 @@ class CheckTest : public ::testing::Test {
     RunState extraction(quiet);
     fs::create_directories(dir / folder);
     const FormatRow& row = test::Format(format);
-    RunProcess(extraction, {{dir / file}, row.Mode, &row, options, dir / folder});
+    RunProcess(extraction, {{dir / file}, RunMode::Extract(row), options, dir / folder});
   }
 
   std::string Log(const std::string& name, const Lines& lines) {
@@ -85,8 +85,8 @@ class CheckTest : public ::testing::Test {
   }
 
   RunEnd Replay(const std::vector<std::string>& logs, bool check) {
-    RunRequest request{logs, RunMode::pmLogRun, nullptr, {}, dir / "out"};
-    request.CheckOnly = check;
+    RunRequest request{logs, RunMode::ReplayLogs(), {}, dir / "out"};
+    request.check_only = check;
     return RunProcess(state, request);
   }
 
@@ -303,8 +303,8 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     SCOPED_TRACE(p.what);
     const std::string log = Log("one.log", p.log);
     RunState check(observer, &stop);
-    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / p.work};
-    request.CheckOnly = true;
+    RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / p.work};
+    request.check_only = true;
     observer.events.clear();
     RunProcess(check, request);
     const bool check_error = check.CheckErrors() > 0;
@@ -315,7 +315,7 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
       return Slashed(line).find(text) != std::string::npos;
     })) << "no line holding " << text;
     RunState insertion(observer, &stop);
-    request.CheckOnly = false;
+    request.check_only = false;
     bool insert_failed = false;
     try {
       RunProcess(insertion, request);
@@ -336,8 +336,8 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
   for (const bool check : {true, false}) {
     SCOPED_TRACE(check ? "check" : "insert");
     RunState run(observer, &stop);
-    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / "logs"};
-    request.CheckOnly = check;
+    RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / "logs"};
+    request.check_only = check;
     if (check) {
       RunProcess(run, request);
       EXPECT_EQ(run.CheckErrors(), 1);
@@ -359,7 +359,7 @@ TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
   dir.Write("out/WORDS.bin", test::ReadFile(dir / "ofs/MENU.txt"));
   const std::string bad = Log("bad.log", {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"});
   RunRequest request{{dir / "ofs/result.log", bad, dir / "pak/result.log", dir / "fnt/result.log"},
-                     RunMode::pmLogRun, nullptr, {}, dir / "out"};
+                     RunMode::ReplayLogs(), {}, dir / "out"};
   try {
     RunProcess(state, request);
     FAIL() << "the insertion wrote over its own input";
@@ -385,9 +385,9 @@ TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
   } stopping;
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
-  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::pmLogRun, nullptr, {},
+  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::ReplayLogs(), {},
                      dir / "out"};
-  request.CheckOnly = true;
+  request.check_only = true;
   EXPECT_EQ(RunProcess(stoppable, request), RunEnd::kStopped);
   EXPECT_EQ(Snapshot(dir.Path()), before);
   // Not "Check finished": what it did not look at may hold errors.
