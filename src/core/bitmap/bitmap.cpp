@@ -261,6 +261,25 @@ Colour Bitmap::Decode(std::uint32_t value) const {
 
 Colour Bitmap::Pixel(int x, int y) const { return Inside(x, y) ? Decode(Load(x, y)) : kNoColour; }
 
+std::optional<std::pair<int, int>> Bitmap::ColumnsNotOf(int y, int from_x, Colour colour) const {
+  std::optional<std::pair<int, int>> found;
+  if (y < 0 || y >= height_) return found;
+  // Neighbouring pixels mostly hold one value: its colour is looked up once.
+  std::optional<std::uint32_t> last_value;
+  bool last_differs = false;
+  for (int x = std::max(from_x, 0); x < width_; ++x) {
+    const std::uint32_t value = Load(x, y);
+    if (value != last_value) {
+      last_value = value;
+      last_differs = Decode(value) != colour;
+    }
+    if (!last_differs) continue;
+    if (!found) found.emplace(x, x);
+    found->second = x;
+  }
+  return found;
+}
+
 std::uint32_t Bitmap::StoredValue(int x, int y) const {
   return Inside(x, y) ? Load(x, y) : kNoColour;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // An in-memory bitmap with the pixel formats of Windows BMP files, and the few
@@ -116,6 +118,10 @@ class Bitmap {
 
   /// The colour of a pixel, or kNoColour outside the bitmap.
   Colour Pixel(int x, int y) const;
+  /// The first and the last column from `from_x` on in row y (inside the
+  /// bitmap) whose pixel's colour is not `colour`; nothing when there is none.
+  /// The same as asking Pixel of each, a whole row at a time.
+  std::optional<std::pair<int, int>> ColumnsNotOf(int y, int from_x, Colour colour) const;
   /// Sets one pixel to a colour.
   void SetPixel(int x, int y, Colour colour);
   /// Fills the part of `area` inside the bitmap with a colour.

@@ -1,5 +1,6 @@
 #include "core/bitmap/bmp_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -418,19 +419,21 @@ bool LooksLikeBmp(std::string_view bytes) {
          IsKnownHeaderSize(reader.U32At(kFileHeaderSize));
 }
 
-std::string EncodeBmp(const Bitmap& bitmap) {
+namespace {
+
+// The headers (and palette) of a bitmap's BMP file, and where its rows begin.
+std::string EncodeBmpHeaders(const Bitmap& bitmap) {
   const bool masks = bitmap.Format() == PixelFormat::kRgb565;
   const std::vector<Colour>& palette = bitmap.Palette();
   const std::size_t pixel_offset =
       kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + palette.size() * 4;
-  const std::size_t stride = bitmap.Stride();
-  const std::size_t image_size = stride * static_cast<std::size_t>(bitmap.Height());
-  std::string file(pixel_offset + image_size, '\0');
-  auto* bytes = reinterpret_cast<unsigned char*>(file.data());
+  const std::size_t image_size = bitmap.Stride() * static_cast<std::size_t>(bitmap.Height());
+  std::string head(pixel_offset, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(head.data());
 
   bytes[0] = 'B';
   bytes[1] = 'M';
-  WriteU32LE(bytes + 2, static_cast<std::uint32_t>(file.size()));
+  WriteU32LE(bytes + 2, static_cast<std::uint32_t>(pixel_offset + image_size));
   WriteU32LE(bytes + 10, static_cast<std::uint32_t>(pixel_offset));
   unsigned char* info = bytes + kFileHeaderSize;
   WriteU32LE(info, kInfoHeaderSize);
@@ -455,12 +458,39 @@ std::string EncodeBmp(const Bitmap& bitmap) {
     WriteU32LE(after_header + i * 4,
                (palette[i] & 0xFF) << 16 | (palette[i] & 0xFF00) | (palette[i] >> 16 & 0xFF));
   }
+  return head;
+}
+
+// Hands the rows bottom-up to `put`, as many at once as fit in about 1 MiB.
+template <typename Put>
+void ForEachRowBlock(const Bitmap& bitmap, Put&& put) {
+  const std::size_t stride = bitmap.Stride();
   // Rows of a zero-width bitmap take no bytes and have no memory to copy from.
-  for (int y = 0; y < bitmap.Height() && stride > 0; ++y) {
-    const std::size_t stored_row = static_cast<std::size_t>(bitmap.Height() - 1 - y);
-    std::memcpy(bytes + pixel_offset + stored_row * stride, bitmap.Row(y), stride);
+  if (stride == 0 || bitmap.Height() == 0) return;
+  const std::size_t rows_at_once = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
+  std::string block;
+  for (int y = bitmap.Height() - 1; y >= 0;) {
+    block.clear();
+    for (std::size_t n = 0; n < rows_at_once && y >= 0; ++n, --y) {
+      block.append(reinterpret_cast<const char*>(bitmap.Row(y)), stride);
+    }
+    put(block);
   }
+}
+
+}  // namespace
+
+std::string EncodeBmp(const Bitmap& bitmap) {
+  std::string file = EncodeBmpHeaders(bitmap);
+  file.reserve(file.size() + bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()));
+  ForEachRowBlock(bitmap, [&file](const std::string& rows) { file += rows; });
   return file;
+}
+
+void WriteBmp(const Bitmap& bitmap, FileStream& stream) {
+  const std::string head = EncodeBmpHeaders(bitmap);
+  stream.Write(head.data(), head.size());
+  ForEachRowBlock(bitmap, [&stream](const std::string& rows) { stream.Write(rows.data(), rows.size()); });
 }
 
 namespace {
@@ -507,9 +537,8 @@ Bitmap LoadBmp(const std::string& path) {
 }
 
 void SaveBmp(const Bitmap& bitmap, const std::string& path) {
-  const std::string bytes = EncodeBmp(bitmap);
   OutputFile output = OutputFile::Create(path);
-  output.Stream().Write(bytes.data(), bytes.size());
+  WriteBmp(bitmap, output.Stream());
   output.Commit();
 }
 

@@ -29,6 +29,10 @@ bool LooksLikeBmp(std::string_view bytes);
 /// a 40-byte header, uncompressed rows bottom-up, bit-field masks for 5-6-5.
 std::string EncodeBmp(const Bitmap& bitmap);
 
+/// Writes the same bytes to `stream`, a block of rows at a time, without a
+/// copy of the whole file in memory.
+void WriteBmp(const Bitmap& bitmap, FileStream& stream);
+
 /// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
 /// The header is read first: a file far larger than its header's pixels
 /// need is refused before the rest is read.

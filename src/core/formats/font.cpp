@@ -402,8 +402,15 @@ void InsertFont(InsertContext& context) {
   report.SetProgress(0);
   rebuild.Run();
 
-  const std::string atlas_bytes = EncodeBmp(rebuild.Atlas());
-  WriteOutputs(context, {{atlas_path, atlas_bytes}, {context.OutputPath, rebuild.Records()}});
+  // The atlas is written as it is encoded, never whole in memory a second time.
+  CheckOutputNames({{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
+  if (context.Writes) {
+    OutputFile atlas = OutputFile::Create(atlas_path);
+    OutputFile records = OutputFile::Create(context.OutputPath);
+    WriteBmp(rebuild.Atlas(), atlas.Stream());
+    records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
+    OutputFile::CommitAll({&atlas, &records});
+  }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));

@@ -1,5 +1,7 @@
 #include "core/formats/glyph_sheet.h"
 
+#include <algorithm>
+
 namespace eitool {
 
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
@@ -17,10 +19,9 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
     // The height bound matters only for a sheet without columns, whose
     // "marker" is the colour outside the bitmap.
     while (y < height && sheet.Pixel(0, static_cast<int>(y)) == marker) {
-      for (int x = 1; x < width; ++x) {
-        if (sheet.Pixel(x, static_cast<int>(y)) == background) continue;
-        if (x < band.Left) band.Left = x;
-        if (x > band.Right) band.Right = x;
+      if (const auto columns = sheet.ColumnsNotOf(static_cast<int>(y), 1, background)) {
+        band.Left = std::min(band.Left, columns->first);
+        band.Right = std::max(band.Right, columns->second);
         painted = true;
       }
       ++y;
@@ -37,10 +38,7 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
 namespace {
 
 bool RowHasPaint(const Bitmap& sheet, int y, Colour background) {
-  for (int x = 1; x < sheet.Width(); ++x) {
-    if (sheet.Pixel(x, y) != background) return true;
-  }
-  return false;
+  return sheet.ColumnsNotOf(y, 1, background).has_value();
 }
 
 }  // namespace

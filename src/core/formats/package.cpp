@@ -44,8 +44,8 @@ constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
 // 8-bit CLUT of a few palettes included).
 constexpr std::size_t kTimHeadLength = 4096;
 
-// The directory of an open package, read one entry at a time so that memory
-// does not grow with the package.
+// The directory of an open package, read a block of entries at a time so
+// that memory does not grow with the package and each entry costs no read.
 class PackageDirectory {
  public:
   // Reads entry 0; a package too short to hold it is a "Stream read error".
@@ -61,8 +61,12 @@ class PackageDirectory {
   std::uint64_t PackageSize() const { return size_; }
   const std::string& Path() const { return package_.Path(); }
 
+  // Entry k's 24 bytes (k < Count()); a directory past the package's end is
+  // a "Stream read error".
   void ReadRaw(std::uint32_t k, char* bytes) const {
-    package_.ReadAt(std::uint64_t{k} * PackageEntry::kSize, bytes, PackageEntry::kSize);
+    if (k < block_first_ || k - block_first_ >= block_count_) ReadBlockAt(k);
+    const std::size_t at = std::size_t{k - block_first_} * PackageEntry::kSize;
+    std::copy_n(block_.data() + at, PackageEntry::kSize, bytes);
   }
 
   PackageEntry At(std::uint32_t k) const {
@@ -76,10 +80,27 @@ class PackageDirectory {
   }
 
  private:
+  static constexpr std::uint32_t kBlockEntries = 2048;  // 48 KiB
+
+  void ReadBlockAt(std::uint32_t k) const {
+    block_count_ = std::min(kBlockEntries, count_ - k);
+    block_.resize(std::size_t{block_count_} * PackageEntry::kSize);
+    block_first_ = k;
+    try {
+      package_.ReadAt(std::uint64_t{k} * PackageEntry::kSize, block_.data(), block_.size());
+    } catch (...) {
+      block_count_ = 0;
+      throw;
+    }
+  }
+
   FileStream& package_;
   std::uint64_t size_;
   std::uint32_t data_start_ = 0;
   std::uint32_t count_ = 0;
+  mutable std::vector<char> block_;
+  mutable std::uint32_t block_first_ = 0;
+  mutable std::uint32_t block_count_ = 0;
 };
 
 // A name becomes part of a file name in the working folder, so anything that
@@ -420,21 +441,37 @@ class PackageOutput {
     if (file_) file_->Stream().Write(bytes.data(), bytes.size());
   }
 
-  // Entry k's data: where it begins in the output, and its length.
-  void SetEntry(std::uint32_t k, std::uint64_t position, std::uint64_t length) {
+  // Entry k's data: where it begins in the output, and its length. `raw` is
+  // the entry as the source has it. Entries given in a row are written
+  // together, a block at a time.
+  void SetEntry(std::uint32_t k, const char* raw, std::uint64_t position, std::uint64_t length) {
     if (!file_) return;
+    const std::size_t held = entries_.size() / PackageEntry::kSize;
+    if (held == kEntriesAtOnce || (held > 0 && k != first_entry_ + held)) WriteEntries();
+    if (entries_.empty()) first_entry_ = k;
     unsigned char numbers[8];
     WriteU32LE(numbers, static_cast<std::uint32_t>(position));
     WriteU32LE(numbers + 4, static_cast<std::uint32_t>(length));
-    file_->Stream().WriteAt(std::uint64_t{k} * PackageEntry::kSize + PackageEntry::kNameSize,
-                            numbers, sizeof numbers);
+    entries_.insert(entries_.end(), raw, raw + PackageEntry::kNameSize);
+    entries_.insert(entries_.end(), numbers, numbers + sizeof numbers);
   }
 
   void Commit() {
-    if (file_) file_->Commit();
+    if (!file_) return;
+    WriteEntries();
+    file_->Commit();
   }
 
  private:
+  static constexpr std::size_t kEntriesAtOnce = 2048;  // 48 KiB
+
+  void WriteEntries() {
+    if (entries_.empty()) return;
+    file_->Stream().WriteAt(std::uint64_t{first_entry_} * PackageEntry::kSize, entries_.data(),
+                            entries_.size());
+    entries_.clear();
+  }
+
   void ReadThrough(FileStream& from, std::uint64_t count) {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)));
     while (count > 0) {
@@ -449,6 +486,8 @@ class PackageOutput {
   std::string path_;
   std::string source_;
   std::optional<OutputFile> file_;
+  std::vector<char> entries_;  // entries not yet written, from first_entry_ on
+  std::uint32_t first_entry_ = 0;
 };
 
 // Appends one entry's new data to the output and returns its length.
@@ -559,7 +598,7 @@ void InsertPackage(InsertContext& context) {
       throw Error("Package " + package_name + " would grow past 4 GiB, which its offsets cannot "
                   "address; nothing was written");
     }
-    output.SetEntry(k, position, length);
+    output.SetEntry(k, raw, position, length);
     position += length;
   }
   errors.ThrowAny();

@@ -48,11 +48,27 @@ std::uint8_t DecodeStoredByte(std::uint8_t stored) {
 
 std::uint8_t EncodeTextByte(std::uint8_t text) { return kEncodeTable[text]; }
 
-std::string EntryHeaderLine(std::size_t k) {
+namespace {
+
+// Entry k's header line, written backwards from `end`; returns its start.
+// At most 18 characters: two brackets and the 16 digits of 64 bits.
+char* WriteEntryHeaderLine(std::size_t k, char* end) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (; k != 0 || digits.size() < 8; k >>= 4) digits += kDigits[k & 0xF];
-  return "[" + std::string(digits.rbegin(), digits.rend()) + "]";
+  char* at = end;
+  *--at = ']';
+  for (int digits = 0; k != 0 || digits < 8; k >>= 4, ++digits) *--at = kDigits[k & 0xF];
+  *--at = '[';
+  return at;
+}
+
+constexpr std::size_t kLongestEntryHeaderLine = 18;
+
+}  // namespace
+
+std::string EntryHeaderLine(std::size_t k) {
+  char line[kLongestEntryHeaderLine];
+  char* const end = line + sizeof line;
+  return std::string(WriteEntryHeaderLine(k, end), end);
 }
 
 // ---- Export -----------------------------------------------------------------
@@ -114,11 +130,16 @@ class UnsafeEntries {
   std::vector<std::pair<std::size_t, std::string_view>> found_;
 };
 
+// Run for every entry of tables of a million: no allocation of its own.
 void AppendEntry(std::string& text, std::size_t k, std::string_view stored) {
-  text += EntryHeaderLine(k);
+  char line[kLongestEntryHeaderLine];
+  char* const end = line + sizeof line;
+  text.append(WriteEntryHeaderLine(k, end), end);
   text += "\r\n";
-  for (const char c : stored) {
-    text += static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(c)));
+  const std::size_t at = text.size();
+  text.resize(at + stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    text[at + i] = static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(stored[i])));
   }
   text += "\r\n";
   text += kEntryEndLine;
@@ -143,7 +164,9 @@ std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count,
   std::uint64_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = std::min<std::size_t>(offset_table.U16At(2 * k), lengths.size() - 1);
-    size += EntryHeaderLine(k).size() + 2 + lengths[start] + 2 + kEntryEndLine.size() + 2;
+    char line[kLongestEntryHeaderLine];
+    const std::size_t header = static_cast<std::size_t>(line + sizeof line - WriteEntryHeaderLine(k, line + sizeof line));
+    size += header + 2 + lengths[start] + 2 + kEntryEndLine.size() + 2;
   }
   return size;
 }

@@ -148,11 +148,25 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
 }
 
 std::string CaseLookup::PathForCreation(const std::string& path) {
-  if (std::optional<std::string> existing = FindExisting(path)) return *existing;
+  bool found = false;
+  return PathForCreation(path, found);
+}
+
+std::string CaseLookup::PathForCreation(const std::string& path, bool& found) {
+  std::optional<std::string> existing = FindExisting(path);
+  found = existing.has_value();
+  if (existing) return *existing;
   const std::string folder(FolderPart(path));
   if (folder.empty()) return path;
   const std::optional<std::string>& actual = ActualFolder(folder);
   return actual ? JoinPath(*actual, FileNamePart(path)) : path;
+}
+
+std::string CaseLookup::FolderForCreation(const std::string& path) {
+  const std::string folder(FolderPart(path));
+  if (folder.empty()) return folder;
+  const std::optional<std::string>& actual = ActualFolder(folder);
+  return actual ? *actual : folder;
 }
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {

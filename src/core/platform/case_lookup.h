@@ -1,14 +1,16 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 // Names are matched without regard to letter case on every file system: a
 // path that differs from an entry's name only in letter case names that entry.
 namespace eitool {
+
+class FolderHold;
 
 /// Compares two names without regard to letter case (ASCII, Latin-1 and
 /// Cyrillic letters in UTF-8; other bytes compare as they are).
@@ -33,13 +35,21 @@ class CaseLookup {
   /// existing entry that differs only in letter case is reused (so creation
   /// replaces it instead of adding a sibling), and so are existing folders.
   std::string PathForCreation(const std::string& path);
+  /// The same, telling whether that path names an existing entry.
+  std::string PathForCreation(const std::string& path, bool& found);
 
   /// Makes a file created through this lookup known to later lookups.
   void NoteCreated(const std::string& actual_path);
 
-  /// True the first time an operation asks about `folder` (once it is seen,
-  /// work done once per folder, such as sweeping leftovers, need not repeat).
-  bool FirstVisitOf(const std::string& folder) { return visited_.insert(folder).second; }
+  /// The folder in which a new file named `path` is to be created: the
+  /// folder part of PathForCreation(path), found without listing that folder.
+  std::string FolderForCreation(const std::string& path);
+
+
+  /// What an operation keeps for each folder it writes into (see
+  /// OutputFile), for as long as the lookup lives; empty before its first
+  /// output there.
+  std::shared_ptr<FolderHold>& HoldOf(const std::string& folder) { return holds_[folder]; }
 
  private:
   // One folder's names, keyed by their letter-case-free form.
@@ -52,7 +62,7 @@ class CaseLookup {
 
   std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
   std::map<std::string, Listing> listings_;                            // keyed as they exist
-  std::set<std::string> visited_;
+  std::map<std::string, std::shared_ptr<FolderHold>> holds_;           // keyed as they exist
 };
 
 /// CaseLookup().FindExisting(path).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 namespace eitool {
 
 class CaseLookup;
+class FolderHold;
 
 /// An output written atomically: the bytes go to a temporary file beside the
 /// target (one without a name where the system offers that), which replaces
@@ -19,22 +21,28 @@ class CaseLookup;
 /// From Create to Commit or discarding, the output holds the target's name:
 /// no other output of that name (letter case disregarded), in this process
 /// or another, can be started meanwhile, whether or not a file of that name
-/// exists. The hold is a lock on a hidden file beside the target,
-/// ".<name>.eitool-lock", removed afterwards; one left behind by a killed
-/// process holds nothing. Named temporaries are ".<name>.eitool-<process>-
-/// <random>.tmp"; those of processes that are gone are removed the first
-/// time this process writes into their folder.
+/// exists. A single output holds it by a lock on a hidden file beside the
+/// target, ".<name>.eitool-lock". Outputs made through one CaseLookup (an
+/// operation of many outputs) instead share one lock of their folder,
+/// ".eitool-lock", taken on the first and held until the lookup and the last
+/// of them are done: meanwhile no other output, of this run or another, can
+/// be started in that folder, and theirs cost no lock file each. Lock files
+/// are removed afterwards; one left behind by a killed process holds
+/// nothing. Named temporaries are ".<name>.eitool-<process>-<random>.tmp";
+/// those of processes that are gone are removed the first time this process
+/// writes into their folder.
 class OutputFile {
  public:
   /// Starts a new output. Fails with "Cannot create file <path>" when the
-  /// folder cannot take the file, the target is a folder, the target is held
-  /// open (by this process too: a source can never be overwritten), or
-  /// another output of the same name is under way; when that output belongs
-  /// to this process, the message adds ": two outputs of one run would have
-  /// the same name".
+  /// folder cannot take the file, the target is a folder or is held open
+  /// (by this process too: a source can never be overwritten); the message
+  /// adds ": another run is writing into this folder" when another
+  /// operation holds the folder, and ": two outputs of one run would have
+  /// the same name" for a second output of one name in one operation.
   static OutputFile Create(const std::string& path);
   /// The same, with the name looked up through `lookup`, which then knows
-  /// the new file (for many outputs in one folder).
+  /// the new file, and with the folder held for as long as `lookup` lives
+  /// (for many outputs in one folder: one lock, one listing).
   static OutputFile Create(const std::string& path, CaseLookup& lookup);
 
   OutputFile(OutputFile&& other) noexcept;
@@ -62,8 +70,11 @@ class OutputFile {
  private:
   OutputFile() = default;
   void HoldTargetName();
+  void LockEarlierFile(unsigned& permissions);
+  std::string WorkingPath(std::string_view ending);
   void CreateTemporary();
-  void NameTemporary();
+  bool NameTemporary();
+  bool PutInPlace();
   void Discard() noexcept;
   void ReleaseLocks() noexcept;
 
@@ -72,9 +83,11 @@ class OutputFile {
   std::string temporary_;   // the file being written, while it has a name
   FileStream stream_;
   bool anonymous_ = false;  // the file being written has no name yet
+  bool new_name_ = false;   // the folder's listing had no file of the target's name
   int target_lock_ = -1;    // holds the earlier target so nobody opens it meanwhile
-  int name_lock_ = -1;      // holds the target's name, see above
-  std::string name_lock_path_;
+  int name_lock_ = -1;      // a single output's hold of the target's name, see above
+  std::shared_ptr<FolderHold> hold_;  // an operation's hold of the folder, see above
+  std::string name_key_;    // the target's name in one letter case (a single output's lock file), once held
   bool committed_ = false;
 };
 
