@@ -315,7 +315,8 @@ void MainWindow::LayOut() {
       const HDC dc = GetDC(control);
       const HGDIOBJ old = SelectObject(dc, font_);
       SIZE size{};
-      GetTextExtentPoint32W(dc, kExtractedAtStart, static_cast<int>(wcslen(kExtractedAtStart)), &size);
+      const std::wstring at_start = Wide(app::texts::kExtractedAtStart);
+      GetTextExtentPoint32W(dc, at_start.c_str(), static_cast<int>(at_start.size()), &size);
       SelectObject(dc, old);
       ReleaseDC(control, dc);
       width = std::max(width, static_cast<int>(size.cx));

@@ -318,6 +318,19 @@ TEST_F(WindowTest, TheJournalFollowsNewLinesOnlyFromItsEnd) {
   EXPECT_EQ(lines[101], "followed");
 }
 
+// A rich edit box holds 32,767 characters unless told otherwise; the journal
+// of a long run goes far past that and must keep every line.
+TEST_F(WindowTest, TheJournalKeepsEveryLinePastThirtyTwoThousandCharacters) {
+  const std::string line(99, 'x');  // 100 characters with its line break
+  constexpr int kLines = 500;        // 50,000 characters
+  for (int i = 0; i < kLines; ++i) form.window->JournalLineAdded(std::to_string(i % 10) + line);
+  test::PumpMessages();
+  const Entries lines = form.JournalLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(lines.front(), "0" + line);
+  EXPECT_EQ(lines.back(), "9" + line);
+}
+
 // --- The window's thread ----------------------------------------------------------
 
 TEST(WindowUiThreadTest, TasksFromAnyThreadRunOnTheWindowsThreadInOrder) {

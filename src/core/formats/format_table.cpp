@@ -11,7 +11,8 @@ namespace eitool {
 
 namespace {
 
-constexpr std::array<FormatRow, 3> kFormats = {{
+// One row per format; the array takes its size from the rows.
+constexpr auto kFormats = std::to_array<FormatRow>({
     {.LogName = "PAK",
      .CliName = "pak",
      .FilterText = "Vantor Packages",
@@ -39,7 +40,7 @@ constexpr std::array<FormatRow, 3> kFormats = {{
      .Extract = ExtractFont,
      .Insert = InsertFont,
      .Takes = InserterTakes::kOneLine},
-}};
+});
 
 }  // namespace
 

@@ -163,7 +163,6 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
       throw;
     }
     state.SetTotal(TotalAfterFile(i, count));
-    state.ProcessMessages();
     if (state.Stopped()) return;
     if (state.StopRequested() && i + 1 < count) {
       state.MarkStopped();

@@ -186,6 +186,12 @@ std::vector<Problem> Problems() {
        "warning", 2, "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
       {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
        "error", 2, "more than any BMP file of its width and height has"},
+      {"a \"#Source:\" line that ends the log", {"#Format: OFS", "#Source: $/game/MENU.OFS"}, "error", 2,
+       "MENU.OFS: List index out of bounds (2)"},
+      {"a damaged source package", {"#Format: PAK", "#Source: $/game/BROKEN.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error", 2, "BROKEN.MTD: "},
+      {"a file that is no BMP listed as one", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/fake.TIM.bmp"},
+       "error", 2, "Bitmap image fake.TIM.bmp is not valid"},
   };
   // Names Windows keeps for devices: the rebuilt file would take one.
   if (kPathSeparator == '\\') {
@@ -246,6 +252,9 @@ class CheckProblemsTest : public CheckTest {
     spilt.SetPixel(20, 9, Rgb(255, 0, 0));
     dir.Write("spilt.bmp", EncodeBmp(spilt));
     fs::resize_file(dir.Write("sparse.bmp", Sheet(8)), std::uint64_t{40} << 20);
+    // A package cut short inside its directory of entries.
+    dir.Write("game/BROKEN.MTD", test::ReadFile(dir / "game/DATA.MTD").substr(0, 12));
+    dir.Write("fake.TIM.bmp", "not a bitmap");
   }
 };
 

@@ -55,7 +55,7 @@ TEST_F(ProcessingRunTest, OneFileReportsInThisOrder) {
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{"cleared", "total:0", "file-started", "status:Processing DATA.MTD...",
                                       "progress:0", "result:LOGO.TIM extracted.", "file-finished",
-                                      "total:0", "pump", "status:", "extracted-cleared", "progress:0",
+                                      "total:0", "status:", "extracted-cleared", "progress:0",
                                       "total:0"}));
 }
 
