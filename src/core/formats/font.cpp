@@ -404,7 +404,7 @@ void InsertFont(InsertContext& context) {
   rebuild.Run();
 
   // The atlas is written as it is encoded, never whole in memory a second time.
-  CheckOutputNames({{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
+  CheckOutputs(context, {{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
   if (context.Writes) {
     OutputFile atlas = OutputFile::Create(atlas_path);
     OutputFile records = OutputFile::Create(context.OutputPath);

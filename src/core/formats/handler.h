@@ -96,19 +96,24 @@ void CheckOutputTarget(const std::string& output);
 /// keeps for a device (a source named NUL.ofs, on Windows).
 void RefuseDeviceName(const std::string& output);
 
-/// Writes an inserter's whole files together; in a check, writes nothing
-/// and refuses only what writing them would refuse first (two of one name).
-inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
+/// Refuses, in a check as in a rebuild and before anything is written, the
+/// outputs that writing would refuse or that must never be written: a device
+/// name, one of the rebuild's own inputs, two of one name and, in a check, a
+/// folder in an output's place.
+inline void CheckOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
   for (const WholeFile& file : files) {
     RefuseDeviceName(file.path);
     RefuseOwnInputs(context, file.path);
+    if (!context.Writes) CheckOutputTarget(file.path);
   }
-  if (context.Writes) {
-    WriteWholeFiles(files);
-  } else {
-    for (const WholeFile& file : files) CheckOutputTarget(file.path);
-    CheckOutputNames(files);
-  }
+  CheckOutputNames(files);
+}
+
+/// Writes an inserter's whole files together after CheckOutputs; in a
+/// check, writes nothing.
+inline void WriteOutputs(const InsertContext& context, std::initializer_list<WholeFile> files) {
+  CheckOutputs(context, files);
+  if (context.Writes) WriteWholeFiles(files);
 }
 
 }  // namespace eitool

@@ -154,6 +154,12 @@ std::unique_ptr<ExtractOutput> RunOutputs::Create(const std::string& path) {
   }
 }
 
+void RunOutputs::WriteWholeFile(const std::string& path, std::string_view bytes) {
+  OutputFile output = OutputFile::Create(path, lookup_);
+  output.Stream().Write(bytes.data(), bytes.size());
+  output.Commit();
+}
+
 void RunOutputs::NoteCompared(const std::string& existing, bool same) {
   if (same) {
     same_.insert(FoldedName(existing));

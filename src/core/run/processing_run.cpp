@@ -50,11 +50,11 @@ std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
 
 // Writes result.log. When it cannot be written, an earlier log is taken
 // away: it would pair its sources with the files this run has just written.
-void SaveResultLog(RunState& state) {
+void SaveResultLog(RunState& state, RunOutputs& outputs) {
   std::vector<LogSection> kept;
   const Lines merged = MergedResultLog(state, kept);
   try {
-    SaveLines(ResultLogPath(state), merged);
+    outputs.WriteWholeFile(ResultLogPath(state), JoinLines(merged));
   } catch (const Error&) {
     if (const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state))) {
       std::error_code ignored;
@@ -77,11 +77,11 @@ void DropEmptyLastSection(Lines& log) {
 // After a failure, result.log must describe exactly the files this run has
 // put on disk, or an earlier run's log would pair its sources with our files.
 // A run that wrote nothing leaves an earlier log as it is: it still holds.
-void SaveLogOfFinishedFiles(RunState& state, std::size_t files_started) {
+void SaveLogOfFinishedFiles(RunState& state, RunOutputs& outputs, std::size_t files_started) {
   if (state.ResultLog.size() <= 2 * files_started) return;
   DropEmptyLastSection(state.ResultLog);
   try {
-    SaveResultLog(state);
+    SaveResultLog(state, outputs);
   } catch (const Error&) {
     // The failure already being reported says why (a full disk, most likely).
   }
@@ -137,7 +137,7 @@ std::string InsertionFailure(std::string message, const RunState& state, const R
 
 // Hands every listed file to the dispatcher until the list ends or a stop
 // request ends the run.
-void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& outputs) {
+void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
   const std::size_t count = request.files.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = request.files[i];
@@ -151,7 +151,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
     } catch (const Error& error) {
       state.SourceStream.Close();
       if (!request.mode.IsReplay()) {
-        SaveLogOfFinishedFiles(state, i + 1);
+        SaveLogOfFinishedFiles(state, outputs, i + 1);
         throw;
       }
       if (state.Checking) throw;
@@ -159,7 +159,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, ExtractOutputs& ou
     } catch (...) {
       // The source is closed before anyone reports the error.
       state.SourceStream.Close();
-      if (!request.mode.IsReplay()) SaveLogOfFinishedFiles(state, i + 1);
+      if (!request.mode.IsReplay()) SaveLogOfFinishedFiles(state, outputs, i + 1);
       throw;
     }
     state.SetTotal(TotalAfterFile(i, count));
@@ -308,7 +308,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.SetProgress(0);
   state.SetTotal(0);
   if (!state.ResultLog.empty() && !request.mode.IsReplay()) {
-    SaveResultLog(state);
+    SaveResultLog(state, outputs);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
   if (request.check_only) {

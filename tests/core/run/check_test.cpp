@@ -322,7 +322,7 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     const std::vector<std::string> lines = observer.Channel("result:");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return Slashed(line).find(text) != std::string::npos;
-    })) << "no line holding " << text;
+    })) << "no line holding " << text << "\n" << testing::PrintToString(lines);
     RunState insertion(observer, &stop);
     request.check_only = false;
     bool insert_failed = false;

@@ -1,5 +1,6 @@
 // Two runs extracting into one working folder at once: another process runs
-// a whole extraction at every step of this one's in turn.
+// a whole extraction at every step of this one's in turn. Each output ends
+// wholly one run's, and a run that is refused writes nothing.
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,13 @@ RunEnd ExtractInto(const std::string& work, const std::string& package) {
 
 // The other run: 0 when it extracted its package, 1 when it was refused the
 // image folder, 2 when it was refused a file (result.log, which each run
-// writes alone), 3 for anything else.
+// writes alone, or an image that appeared after it looked), 3 for anything
+// else, 4 when it found this run's images there and wrote nothing.
 int ExtractsTheOtherPackage(const std::vector<std::string>& arguments) {
   try {
     return ExtractInto(arguments.at(0), arguments.at(1)) == RunEnd::kCompleted ? 0 : 3;
+  } catch (const ReplacementRefused&) {
+    return 4;
   } catch (const Error& error) {
     const std::string message = error.what();
     if (!message.starts_with("Cannot create file ")) return 3;
@@ -79,10 +83,19 @@ TEST(ConcurrentRuns, EachOutputIsWhollyOneRunsAndARefusedRunWritesNothing) {
     fs::create_directory(work);
     int outcome = -1;
     testing::RunBeforeNthFileOperation(n, [&] { outcome = kExtractsTheOtherPackage.Run({work, theirs}).exit_code; });
-    const RunEnd end = ExtractInto(work, ours);
+    // When the other run wrote its images between this run's look at the
+    // folder and its writing, this run refuses to replace them: they were
+    // not there when it looked.
+    bool ours_completed = true;
+    try {
+      EXPECT_EQ(ExtractInto(work, ours), RunEnd::kCompleted);
+    } catch (const Error& error) {
+      ours_completed = false;
+      EXPECT_TRUE(std::string(error.what()).starts_with("Cannot create file ")) << error.what();
+      EXPECT_EQ(outcome, 0);
+    }
     testing::FailNthFileOperation(0, 0);
-    EXPECT_EQ(end, RunEnd::kCompleted);
-    EXPECT_TRUE(outcome >= 0 && outcome <= 2) << outcome;
+    EXPECT_TRUE((outcome >= 0 && outcome <= 2) || outcome == 4) << outcome;
     outcomes.push_back(outcome);
 
     for (const fs::directory_entry& entry : fs::directory_iterator(work + "/TIM")) {
@@ -93,10 +106,12 @@ TEST(ConcurrentRuns, EachOutputIsWhollyOneRunsAndARefusedRunWritesNothing) {
       EXPECT_NE(std::find(whole[name].begin(), whole[name].end(), bytes), whole[name].end()) << name;
     }
     // A run refused the image folder wrote no image, not even the one only it has.
-    if (outcome == 1) {
+    if (outcome == 1 || outcome == 4) {
       EXPECT_FALSE(fs::exists(work + "/TIM/DATA_ONLY2.tim"));
     }
-    EXPECT_TRUE(fs::exists(work + "/TIM/DATA_ONLY1.tim"));
+    if (ours_completed) {
+      EXPECT_TRUE(fs::exists(work + "/TIM/DATA_ONLY1.tim"));
+    }
   }
   // The other run came both before this one held the image folder and while it did.
   EXPECT_NE(std::count(outcomes.begin(), outcomes.end(), 0), 0);
