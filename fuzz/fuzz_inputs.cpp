@@ -114,9 +114,9 @@ bool Replay(const std::string& work, const std::string& log_path) {
   QuietObserver observer;
   RunState state(observer);
   RunRequest request;
-  request.Files = {log_path};
-  request.Mode = RunMode::pmLogRun;
-  request.WorkDir = work;
+  request.files = {log_path};
+  request.mode = RunMode::ReplayLogs();
+  request.work_dir = work;
   try {
     RunProcess(state, request);
   } catch (const Error&) {

@@ -2,18 +2,20 @@
 # Checks that every folder of the source tree includes only the folders below
 # it (src/README.md draws them): a lower layer that reaches up fails the tests.
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+cd "$(dirname "$0")/.."
 
-# folder: the folders its files may include from (itself included)
+# folder: the folders its files may include from (itself included). The fuzz
+# targets drive the core as the front ends do: nothing of app or the views.
 declare -A allowed=(
-  [core/platform]="core/platform"
-  [core/bitmap]="core/platform core/bitmap"
-  [core/formats]="core/platform core/bitmap core/formats"
-  [core/run]="core/platform core/bitmap core/formats core/run"
-  [cli]="core/platform core/bitmap core/formats core/run cli"
-  [app]="core/platform core/bitmap core/formats core/run app"
-  [gui]="core/platform core/bitmap core/formats core/run app gui"
-  [win32]="core/platform core/bitmap core/formats core/run app win32"
+  [src/core/platform]="core/platform"
+  [src/core/bitmap]="core/platform core/bitmap"
+  [src/core/formats]="core/platform core/bitmap core/formats"
+  [src/core/run]="core/platform core/bitmap core/formats core/run"
+  [src/cli]="core/platform core/bitmap core/formats core/run cli"
+  [src/app]="core/platform core/bitmap core/formats core/run app"
+  [src/gui]="core/platform core/bitmap core/formats core/run app gui"
+  [src/win32]="core/platform core/bitmap core/formats core/run app win32"
+  [fuzz]="core/platform core/bitmap core/formats core/run fuzz samplegen"
 )
 
 status=0
@@ -34,8 +36,9 @@ for folder in "${!allowed[@]}"; do
 done
 # No toolkit below the views: the core talks to the system only through its
 # per-system files, and the form model not even that way.
-declare -A toolkits=([core]='#include <Q' [app]='#include <(Q|windows\.h|commctrl\.h)')
-for folder in core app; do
+declare -A toolkits=([src/core]='#include <Q' [src/app]='#include <(Q|windows\.h|commctrl\.h)'
+  [fuzz]='#include <(Q|windows\.h|commctrl\.h)')
+for folder in src/core src/app fuzz; do
   found=$(grep -rlE "${toolkits[$folder]}" "$folder" || true)
   if [ -n "$found" ]; then
     echo "$folder includes a toolkit: $(tr '\n' ' ' <<<"$found")" >&2

@@ -4,7 +4,7 @@
 
 #include "core/platform/file_system.h"
 #include "core/platform/paths.h"
-#include "core/run/run_modes.h"
+#include "app/open_dialog_entries.h"
 
 namespace eitool::app {
 
@@ -13,14 +13,14 @@ namespace {
 // How a message names the files of one dialog entry: "image packages (*.mtd, *.mad)".
 std::string KindInWords(const DialogEntry& entry) {
   std::string patterns;
-  for (const char c : entry.Patterns) {
+  for (const char c : entry.patterns) {
     if (c == ';') {
       patterns += ", ";
     } else {
       patterns += c;
     }
   }
-  return entry.Kind + " (" + patterns + ")";
+  return entry.kind + " (" + patterns + ")";
 }
 
 // Every kind once: a variant entry (TIM images as BMP) names no new kind.

@@ -44,10 +44,10 @@ FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
       worker_(std::move(runner), stop_request_, ui) {
   // The open dialog's default extension "*" stands for any extension, which
   // is what the dialogs do when they are given none.
-  SelectLog = {"Select file...", SelectLogFilter(), 1, {}};
-  SaveLST = {"Select file...", kSaveListFilter, "lst", {}};
-  SaveRes = {"Select target...", kSaveResultsFilter, "txt", {}};
-  enabled_[static_cast<std::size_t>(Command::AddLog)] = true;
+  open_request_ = {"Select file...", SelectLogFilter(), 1, {}};
+  save_list_request_ = {"Select file...", kSaveListFilter, "lst", {}};
+  save_journal_request_ = {"Select target...", kSaveResultsFilter, "txt", {}};
+  enabled_[static_cast<std::size_t>(Command::AddFiles)] = true;
   enabled_[static_cast<std::size_t>(Command::Exit)] = true;
 }
 
@@ -74,20 +74,19 @@ void FormModel::SetEnabled(std::initializer_list<Command> commands, bool enabled
 void FormModel::SetProcessEnabled(bool enabled) {
   SetEnabled(Command::Process, enabled);
   // Only project logs can be checked: a check replays them writing nothing.
-  SetEnabled(Command::Check, enabled && (process_mode_ == RunMode::pmLogRun ||
-                                         process_mode_ == RunMode::pmListRun));
+  SetEnabled(Command::Check, enabled && process_mode_ && process_mode_->IsReplay());
 }
 
 void FormModel::EnableListCommandsWhenFilled() {
   if (entries_.empty()) return;
-  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, true);
+  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, true);
   SetProcessEnabled(true);
 }
 
 // While the open dialog is up (or a drop is being added), nothing may use the
 // list as it was.
 void FormModel::DisableListCommandsForAdd() {
-  SetEnabled({Command::RemLog, Command::SaveList}, false);
+  SetEnabled({Command::RemoveSelected, Command::SaveList}, false);
   SetProcessEnabled(false);
 }
 
@@ -98,18 +97,18 @@ void FormModel::MoveCurrentFolderTo(const std::string& file) {
   folder_moved_by_dialog_ = true;
 }
 
-std::string FormModel::SelectLogFolder() const {
+std::string FormModel::OpenDialogFolder() const {
   const bool first_applies = !folder_moved_by_dialog_ && !first_open_folder_.empty();
   if (first_applies && system::IsFolder(first_open_folder_)) return first_open_folder_;
   return current_folder_;
 }
 
 bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& files) {
-  const RunMode mode = OpenDialogEntries()[static_cast<std::size_t>(filter_entry) - 1].Mode;
+  const RunMode mode = OpenDialogEntries()[static_cast<std::size_t>(filter_entry) - 1].mode;
   if (mode != process_mode_) entries_.clear();
   process_mode_ = mode;
-  SelectLog.filter_entry = filter_entry;
-  if (mode != RunMode::pmListRun) {
+  open_request_.filter_entry = filter_entry;
+  if (!mode.IsListReplay()) {
     entries_.insert(entries_.end(), files.begin(), files.end());
     Tell([](FormView& view) { view.ListChanged(false); });
     return true;
@@ -128,11 +127,11 @@ bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& file
   return true;
 }
 
-void FormModel::AddLog() {
+void FormModel::AddFiles() {
   if (Running()) return;
   DisableListCommandsForAdd();
-  OpenFilesRequest request = SelectLog;
-  request.folder = SelectLogFolder();
+  OpenFilesRequest request = open_request_;
+  request.folder = OpenDialogFolder();
   const std::optional<PickedFiles> picked = dialogs_.OpenFiles(request);
   if (picked && !picked->files.empty() && picked->filter_entry >= 1 &&
       picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
@@ -165,20 +164,20 @@ void FormModel::RemoveSelected(const std::vector<std::size_t>& selected) {
   entries_ = std::move(kept);
   Tell([this](FormView& view) { view.ListChanged(!entries_.empty()); });
   if (!entries_.empty()) return;
-  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, false);
+  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, false);
   SetProcessEnabled(false);
 }
 
-void FormModel::ClearAll() {
+void FormModel::ClearList() {
   if (Running()) return;
   entries_.clear();
   Tell([](FormView& view) { view.ListChanged(false); });
-  SetEnabled({Command::ClearAll, Command::RemLog, Command::SaveList}, false);
+  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, false);
   SetProcessEnabled(false);
 }
 
 void FormModel::SaveList() {
-  SaveFileRequest request = SaveLST;
+  SaveFileRequest request = save_list_request_;
   request.folder = current_folder_;
   const std::optional<std::string> path = dialogs_.SaveFile(request);
   if (!path) return;
@@ -190,8 +189,8 @@ void FormModel::SaveList() {
   }
 }
 
-void FormModel::SaveResults() {
-  SaveFileRequest request = SaveRes;
+void FormModel::SaveJournal() {
+  SaveFileRequest request = save_journal_request_;
   request.folder = current_folder_;
   const std::optional<std::string> path = dialogs_.SaveFile(request);
   if (!path) return;
@@ -205,7 +204,7 @@ void FormModel::SaveResults() {
     return;
   }
   dialogs_.Information(std::string(FileNamePart(*path)), kOperationStatus);
-  SetEnabled(Command::SaveLog, false);
+  SetEnabled(Command::SaveJournal, false);
 }
 
 void FormModel::StopRun() {
@@ -238,14 +237,13 @@ void FormModel::StartRun(bool check_only) {
   current_folder_ = work_dir_;
 
   const DialogEntry& entry =
-      OpenDialogEntries()[static_cast<std::size_t>(SelectLog.filter_entry) - 1];
+      OpenDialogEntries()[static_cast<std::size_t>(open_request_.filter_entry) - 1];
   RunRequest request;
-  request.Files = Lines(entries_.begin(), entries_.end());
-  request.Mode = entry.Mode;
-  request.Format = entry.Format;
-  request.Options = entry.Options;
-  request.WorkDir = work_dir_;
-  request.CheckOnly = check_only;
+  request.files = Lines(entries_.begin(), entries_.end());
+  request.mode = entry.mode;
+  request.options = entry.options;
+  request.work_dir = work_dir_;
+  request.check_only = check_only;
   BeginRun(std::move(request));
 }
 
@@ -260,7 +258,7 @@ void FormModel::BeginRun(RunRequest request) {
 void FormModel::HoldCommandsForRun() {
   running_ = true;
   held_ = enabled_;
-  SetEnabled({Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}, false);
+  SetEnabled({Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList}, false);
   SetProcessEnabled(false);
   // Drops follow the run, not any one command: the view looks again.
   Tell([](FormView& view) { view.CommandsChanged(); });
@@ -269,7 +267,7 @@ void FormModel::HoldCommandsForRun() {
 void FormModel::ReleaseCommandsAfterRun() {
   running_ = false;
   for (const Command command :
-       {Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll}) {
+       {Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList}) {
     SetEnabled(command, held_[static_cast<std::size_t>(command)]);
   }
   SetProcessEnabled(held_[static_cast<std::size_t>(Command::Process)]);
@@ -301,7 +299,7 @@ void FormModel::ResultAdded(std::string_view line) {
 
 void FormModel::FileStarted() {
   Tell([](FormView& view) { view.FocusJournal(); });
-  SetEnabled(Command::SaveLog, false);
+  SetEnabled(Command::SaveJournal, false);
   if (close_requested_) {
     stop_request_.store(true);  // a run that began after the close still stops
     return;
@@ -311,7 +309,7 @@ void FormModel::FileStarted() {
 
 void FormModel::FileFinished() {
   SetEnabled(Command::Stop, false);
-  if (!journal_.empty()) SetEnabled(Command::SaveLog, true);
+  if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
 }
 
 void FormModel::ExtractedCleared() {
@@ -326,7 +324,7 @@ bool FormModel::ReplaceAfterAsking(const std::string& refusal) {
     return false;
   }
   RunRequest request = last_request_;
-  request.Overwrite = true;
+  request.overwrite = true;
   BeginRun(std::move(request));
   return true;
 }

@@ -13,7 +13,7 @@
 #include "app/run_worker.h"
 #include "app/ui_thread.h"
 #include "core/run/observer.h"
-#include "core/run/run_modes.h"
+#include "app/open_dialog_entries.h"
 
 // The window's logic without any toolkit: the file list and its mode, the
 // enabled state of every command, the dialogs, the run on a worker thread,
@@ -23,15 +23,15 @@ namespace eitool::app {
 
 /// Every command of the window whose enabled state the model decides.
 enum class Command : std::size_t {
-  AddLog,    ///< add files (tool bar)
-  SaveList,  ///< save the list as a list file (tool bar)
-  RemLog,    ///< remove the selected entries (tool bar)
-  ClearAll,  ///< empty the list (tool bar)
-  Process,   ///< run the listed files (tool bar)
-  Check,     ///< check the listed project logs, writing nothing (tool bar)
-  Exit,      ///< close the window (tool bar)
-  Stop,      ///< stop the run after the file in hand (Process group)
-  SaveLog,   ///< save the journal as RTF (Process group)
+  AddFiles,        ///< add files to the list (tool bar)
+  SaveList,        ///< save the list as a list file (tool bar)
+  RemoveSelected,  ///< remove the selected entries (tool bar)
+  ClearList,       ///< empty the list (tool bar)
+  Process,         ///< run the listed files (tool bar)
+  Check,           ///< check the listed project logs, writing nothing (tool bar)
+  Exit,            ///< close the window (tool bar)
+  Stop,            ///< stop the run after the file in hand (Process group)
+  SaveJournal,     ///< save the journal as RTF ("Save results", Process group)
 };
 inline constexpr std::size_t kCommandCount = 9;
 
@@ -92,18 +92,19 @@ class FormModel : private RunObserver {
   void SetView(FormView* view) { view_ = view; }
 
   // --- Commands, as the view's buttons and drops give them -----------------
-  void AddLog();
+  void AddFiles();
   /// Files dropped on the list, added as if picked under the filter entry
   /// their extension matches; a drop that mixes kinds is refused with a warning.
   void AddDropped(const std::vector<std::string>& paths);
   /// Removes the entries at these indices (the list's selection).
   void RemoveSelected(const std::vector<std::size_t>& selected);
-  void ClearAll();
+  void ClearList();
   void SaveList();
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
   void StopRun();
-  void SaveResults();
+  /// Saves the journal as RTF.
+  void SaveJournal();
   /// The user asks to close the window (Exit or the close box). True when it
   /// may close now; during a run, false: the run is asked to stop, and the
   /// view's CloseWindow comes once it has ended.
@@ -114,8 +115,8 @@ class FormModel : private RunObserver {
   /// False during a run: drops are not even accepted then.
   bool DropsAllowed() const { return !Running(); }
   const std::vector<std::string>& Entries() const { return entries_; }
-  /// The run mode of the listed entries; no mode (0) until the first confirmed Add.
-  RunMode ProcessMode() const { return process_mode_; }
+  /// The run mode of the listed entries; none until the first confirmed Add.
+  std::optional<RunMode> ProcessMode() const { return process_mode_; }
   /// The journal's lines, as Save results writes them.
   const std::vector<std::string>& JournalLines() const { return journal_; }
   const std::string& Status() const { return status_; }
@@ -128,11 +129,9 @@ class FormModel : private RunObserver {
   /// True once Stop was used (or the window closed) since the last run began.
   bool StopRequested() const { return stop_request_.load(); }
 
-  /// The three file dialogs' settings; SelectLog's filter entry is the one
-  /// the user last confirmed, and names the format of the next run.
-  OpenFilesRequest SelectLog;
-  SaveFileRequest SaveLST;
-  SaveFileRequest SaveRes;
+  /// The open dialog's settings; its filter entry is the one the user last
+  /// confirmed, and gives the next run its mode.
+  const OpenFilesRequest& OpenRequest() const { return open_request_; }
 
  private:
   void SetEnabled(Command command, bool enabled);
@@ -143,7 +142,7 @@ class FormModel : private RunObserver {
   void DisableListCommandsForAdd();
   bool AddPicked(int filter_entry, const std::vector<std::string>& files);
   void MoveCurrentFolderTo(const std::string& file);
-  std::string SelectLogFolder() const;
+  std::string OpenDialogFolder() const;
   void StartRun(bool check_only);
   void BeginRun(RunRequest request);
   void HoldCommandsForRun();
@@ -164,6 +163,10 @@ class FormModel : private RunObserver {
   void Tell(const std::function<void(FormView&)>& change);
 
   Dialogs& dialogs_;
+  // The three file dialogs' settings: add files, save the list, save the journal.
+  OpenFilesRequest open_request_;
+  SaveFileRequest save_list_request_;
+  SaveFileRequest save_journal_request_;
   UiThread& ui_;
   FormView* view_ = nullptr;
   std::array<bool, kCommandCount> enabled_{};
@@ -171,7 +174,7 @@ class FormModel : private RunObserver {
   std::vector<std::string> entries_;
   std::vector<std::string> journal_;
   std::string status_;
-  RunMode process_mode_{};
+  std::optional<RunMode> process_mode_;
   std::string current_folder_;
   std::string first_open_folder_;
   std::string work_dir_;

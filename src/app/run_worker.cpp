@@ -38,8 +38,6 @@ class PostingObserver : public RunObserver {
   void ExtractedCleared() override {
     Send([&target = target_] { target.ExtractedCleared(); });
   }
-  // The window's thread never waits for the run, so there is nothing to pump.
-  void ProcessMessages() override {}
 
  private:
   template <typename Task>

@@ -84,7 +84,7 @@ int Run(const eitool::RunRequest& request) {
   eitool::RunState state(observer, &g_stop_request);
   std::signal(SIGINT, OnInterrupt);
   int code = RunAndReport(state, request);
-  if (code == kExitDone && request.CheckOnly && state.CheckErrors() > 0) code = kExitError;
+  if (code == kExitDone && request.check_only && state.CheckErrors() > 0) code = kExitError;
   observer.Finish();
   // Lines held in the buffer meet a full disk or a closed pipe only now.
   if (code != kExitError && observer.JournalFailed()) {
@@ -122,10 +122,10 @@ int Extract(Options& options) {
     return kExitUsage;
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  eitool::RunRequest request{AbsolutePaths(options.files), format->Mode, format,
+  eitool::RunRequest request{AbsolutePaths(options.files), eitool::RunMode::Extract(*format),
                              eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp},
                              options.workdir};
-  request.Overwrite = options.overwrite;
+  request.overwrite = options.overwrite;
   return Run(request);
 }
 
@@ -142,14 +142,14 @@ Replay ReplayOf(const Options& options, const std::string& command) {
     return {std::nullopt, kExitUsage};
   }
   eitool::RunRequest request;
-  request.WorkDir = Absolute(options.workdir);
-  request.Mode = options.files.empty() ? eitool::RunMode::pmListRun : eitool::RunMode::pmLogRun;
+  request.work_dir = Absolute(options.workdir);
+  request.mode = options.files.empty() ? eitool::RunMode::ReplayList() : eitool::RunMode::ReplayLogs();
   if (!options.files.empty()) {
-    request.Files = AbsolutePaths(options.files);
+    request.files = AbsolutePaths(options.files);
     return {request};
   }
   try {
-    request.Files = eitool::LoadProjectLines(Absolute(options.list), eitool::kListLimit);
+    request.files = eitool::LoadProjectLines(Absolute(options.list), eitool::kListLimit);
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return {std::nullopt, kExitError};
@@ -161,7 +161,7 @@ int Check(const Options& options) {
   Replay replay = ReplayOf(options, "check");
   if (!replay.request) return replay.exit_code;
   // A check writes nothing, not even the working folder.
-  replay.request->CheckOnly = true;
+  replay.request->check_only = true;
   return Run(*replay.request);
 }
 
@@ -170,13 +170,13 @@ int Insert(Options& options) {
   if (!replay.request) return replay.exit_code;
   eitool::RunRequest& request = *replay.request;
   if (options.check_first) {
-    request.CheckOnly = true;
+    request.check_only = true;
     const int checked = Run(request);
     if (checked != kExitDone) return checked;
-    request.CheckOnly = false;
+    request.check_only = false;
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
-  request.WorkDir = options.workdir;
+  request.work_dir = options.workdir;
   return Run(request);
 }
 

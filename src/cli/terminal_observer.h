@@ -11,10 +11,11 @@ namespace eitool::cli {
 /// Journal lines go to stdout, one per line and nothing else; a progress
 /// line is drawn on stderr only when stderr is a terminal.
 ///
-/// The journal is the run's result, so a journal that could not be written
-/// (a full device, a reader that went away) is remembered as a failure for
-/// main() to report; the run itself goes on. The progress line is only a
-/// courtesy: failures to draw it are ignored.
+/// A journal that could not be written (a full device, a reader that went
+/// away) does not stop the run: its files and result.log are still written,
+/// and the failure is remembered so that main() reports it afterwards and
+/// ends with an error, since the journal is what scripts read. The progress
+/// line is only a courtesy: failures to draw it are ignored.
 class TerminalObserver : public RunObserver {
  public:
   /// `flush_lines`: flush the journal after every line (for a person

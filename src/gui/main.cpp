@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "core/platform/process.h"
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 #include "gui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     eitool::gui::QtDialogs dialogs;
-    eitool::gui::TMainForm MainForm(dialogs);
-    dialogs.SetParent(&MainForm);
-    QObject::connect(&MainForm, &eitool::gui::TMainForm::Closed, &application,
+    eitool::gui::MainWindow window(dialogs);
+    dialogs.SetParent(&window);
+    QObject::connect(&window, &eitool::gui::MainWindow::Closed, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
-    MainForm.show();
+    window.show();
     QApplication::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, "Extract\\Insert Tool", QString::fromLocal8Bit(error.what()));

@@ -9,14 +9,13 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/form_texts.h"
 #include "gui/file_filters.h"
 
 namespace eitool::gui {
 
 namespace {
 
-constexpr const char* kFolderChooserTitle = "Select working folder";
-constexpr const char* kFallbackCaption = "Extract\\Insert Tool";
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -24,7 +23,7 @@ QString CaptionFor(QWidget* parent) {
   if (parent != nullptr && !parent->window()->windowTitle().isEmpty()) {
     return parent->window()->windowTitle();
   }
-  return kFallbackCaption;
+  return FromUtf8(std::string(app::texts::kCaption));
 }
 
 // Qt's own directory mode refuses a folder that does not exist; this one
@@ -32,7 +31,7 @@ QString CaptionFor(QWidget* parent) {
 class FolderChooser : public QFileDialog {
  public:
   FolderChooser(QWidget* parent, const QString& start)
-      : QFileDialog(parent, kFolderChooserTitle, start) {
+      : QFileDialog(parent, FromUtf8(std::string(app::texts::kFolderChooserTitle)), start) {
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
     // Only the widget-based dialog lets accept() decide about missing folders.

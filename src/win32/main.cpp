@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/form_model.h"
+#include "app/form_texts.h"
 #include "win32/main_window.h"
+#include "win32/wide_text.h"
 #include "win32/wide_text.h"
 #include "win32/win32_dialogs.h"
 #include "win32/window_ui_thread.h"
@@ -34,9 +36,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     app::FormModel model(dialogs, ui, app::FormSettings{CurrentFolder(), "C:\\work"});
     winui::MainWindow window(model, ui);
     model.SetView(&window);
-    window.on_destroyed = [] { PostQuitMessage(0); };
+    window.OnDestroyed([] { PostQuitMessage(0); });
     if (!window.Create(instance)) {
-      MessageBoxW(nullptr, L"The window could not be created.", winui::MainWindow::kCaption,
+      MessageBoxW(nullptr, winui::Wide(app::texts::kWindowNotCreated).c_str(),
+                  winui::Wide(app::texts::kCaption).c_str(),
                   MB_OK | MB_ICONERROR);
       status = 1;
     } else {

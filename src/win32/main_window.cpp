@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "app/form_texts.h"
 #include "win32/control_ids.h"
 #include "win32/wide_text.h"
 
@@ -19,7 +20,6 @@ namespace {
 using app::Command;
 
 constexpr const wchar_t* kWindowClass = L"EitoolMainForm";
-constexpr const wchar_t* kExtractedAtStart = L"Extracted: 0";
 // Without WS_CLIPCHILDREN: the group box paints only its frame and caption,
 // so the window's own background must be under it.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -42,7 +42,7 @@ constexpr std::array<Place, 9> kPlaces = {{
     {kGroupBox, layout::kGroupBox},
     {kCurrentMessage, layout::InWindow(layout::kCurrentMessage)},
     {kExtracted, layout::InWindow(layout::kExtracted)},
-    {CommandId(Command::SaveLog), layout::InWindow(layout::kSaveLog)},
+    {CommandId(Command::SaveJournal), layout::InWindow(layout::kSaveLog)},
     {CommandId(Command::Stop), layout::InWindow(layout::kStop)},
     {kProgress, layout::InWindow(layout::kProgress)},
     {kTotal, layout::InWindow(layout::kTotal)},
@@ -55,20 +55,19 @@ struct ToolButton {
   Command command;
   Pictures pictures;
   int picture;
-  const wchar_t* tip;
 };
 constexpr std::array<ToolButton, 7> kToolButtons = {{
-    {Command::AddLog, Pictures::kStandard, STD_FILEOPEN, L"Add files"},
-    {Command::SaveList, Pictures::kStandard, STD_FILESAVE, L"Save the list"},
-    {Command::RemLog, Pictures::kStandard, STD_DELETE, L"Remove the selected files"},
-    {Command::ClearAll, Pictures::kStandard, STD_FILENEW, L"Clear the list"},
-    {Command::Process, Pictures::kHistory, HIST_FORWARD, L"Process"},
-    {Command::Exit, Pictures::kHistory, HIST_BACK, L"Exit"},
+    {Command::AddFiles, Pictures::kStandard, STD_FILEOPEN},
+    {Command::SaveList, Pictures::kStandard, STD_FILESAVE},
+    {Command::RemoveSelected, Pictures::kStandard, STD_DELETE},
+    {Command::ClearList, Pictures::kStandard, STD_FILENEW},
+    {Command::Process, Pictures::kHistory, HIST_FORWARD},
+    {Command::Exit, Pictures::kHistory, HIST_BACK},
     // Check comes after the six buttons whose places the layout has always had.
-    {Command::Check, Pictures::kStandard, STD_FIND, L"Check the project logs, writing nothing"},
+    {Command::Check, Pictures::kStandard, STD_FIND},
 }};
 
-bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveLog; }
+bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
 
 HMENU AsMenu(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -146,7 +145,7 @@ bool MainWindow::Create(HINSTANCE instance) {
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0) return false;
   }
-  CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT,
+  CreateWindowExW(kWindowExStyle, kWindowClass, Wide(app::texts::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, layout::kClientWidth, layout::kClientHeight, nullptr, nullptr,
                   instance, this);
   return window_ != nullptr;
@@ -213,7 +212,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_NCDESTROY: {
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;
-      if (on_destroyed) on_destroyed();
+      if (on_destroyed_) on_destroyed_();
       return 0;
     }
     default:
@@ -241,15 +240,15 @@ void MainWindow::BuildControls() {
   // A long run's journal outgrows the control's default limit of 32 767 characters.
   SendMessageW(results, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kCurrentMessage);
-  child(0, L"STATIC", kExtractedAtStart, SS_LEFT | SS_NOPREFIX, kExtracted);
-  child(0, L"BUTTON", L"Save results", WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::SaveLog));
-  child(0, L"BUTTON", L"Stop", WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::Stop));
+  child(0, L"STATIC", Wide(app::texts::kExtractedAtStart).c_str(), SS_LEFT | SS_NOPREFIX, kExtracted);
+  child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::SaveJournal));
+  child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::Stop));
   for (const int bar : {kProgress, kTotal}) {
     const HWND progress = child(0, PROGRESS_CLASSW, nullptr, PBS_SMOOTH, bar);
     SendMessageW(progress, PBM_SETRANGE32, 0, 100);
   }
   // Made last, so lowest: it never paints over the controls it frames.
-  child(0, L"BUTTON", L" Process ", BS_GROUPBOX | WS_CLIPSIBLINGS, kGroupBox);
+  child(0, L"BUTTON", Wide(app::texts::kProcessGroup).c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, kGroupBox);
   LayOut();
 }
 
@@ -271,14 +270,23 @@ void MainWindow::BuildToolBar() {
   TBADDBITMAP history{common_controls, static_cast<UINT_PTR>(large ? IDB_HIST_LARGE_COLOR : IDB_HIST_SMALL_COLOR)};
   const auto standard_first = static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard)));
   const auto history_first = static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&history)));
+  // The tool tips live as long as the window: the bar may keep pointers to them.
+  static const std::array<std::wstring, kToolButtons.size()> tips = [] {
+    std::array<std::wstring, kToolButtons.size()> wide;
+    for (std::size_t i = 0; i < kToolButtons.size(); ++i) {
+      wide[i] = Wide(app::texts::ToolTip(kToolButtons[i].command));
+    }
+    return wide;
+  }();
   std::vector<TBBUTTON> buttons;
-  for (const ToolButton& button : kToolButtons) {
+  for (std::size_t i = 0; i < kToolButtons.size(); ++i) {
+    const ToolButton& button = kToolButtons[i];
     TBBUTTON added{};
     added.iBitmap = (button.pictures == Pictures::kStandard ? standard_first : history_first) + button.picture;
     added.idCommand = CommandId(button.command);
     added.fsState = TBSTATE_ENABLED;
     added.fsStyle = BTNS_BUTTON;
-    added.iString = reinterpret_cast<INT_PTR>(button.tip);
+    added.iString = reinterpret_cast<INT_PTR>(tips[i].c_str());
     buttons.push_back(added);
   }
   SendMessageW(bar, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
@@ -307,7 +315,8 @@ void MainWindow::LayOut() {
       const HDC dc = GetDC(control);
       const HGDIOBJ old = SelectObject(dc, font_);
       SIZE size{};
-      GetTextExtentPoint32W(dc, kExtractedAtStart, static_cast<int>(wcslen(kExtractedAtStart)), &size);
+      const std::wstring at_start = Wide(app::texts::kExtractedAtStart);
+      GetTextExtentPoint32W(dc, at_start.c_str(), static_cast<int>(at_start.size()), &size);
       SelectObject(dc, old);
       ReleaseDC(control, dc);
       width = std::max(width, static_cast<int>(size.cx));
@@ -351,13 +360,13 @@ void MainWindow::Paint() {
 
 void MainWindow::OnCommand(int id) {
   switch (id) {
-    case CommandId(Command::AddLog):
-      model_.AddLog();
+    case CommandId(Command::AddFiles):
+      model_.AddFiles();
       break;
     case CommandId(Command::SaveList):
       model_.SaveList();
       break;
-    case CommandId(Command::RemLog): {
+    case CommandId(Command::RemoveSelected): {
       const HWND list = Control(kLogList);
       const auto count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
       std::vector<int> selected(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -367,8 +376,8 @@ void MainWindow::OnCommand(int id) {
       model_.RemoveSelected(std::vector<std::size_t>(selected.begin(), selected.end()));
       break;
     }
-    case CommandId(Command::ClearAll):
-      model_.ClearAll();
+    case CommandId(Command::ClearList):
+      model_.ClearList();
       break;
     case CommandId(Command::Process):
       model_.Process();
@@ -383,8 +392,8 @@ void MainWindow::OnCommand(int id) {
     case CommandId(Command::Stop):
       model_.StopRun();
       break;
-    case CommandId(Command::SaveLog):
-      model_.SaveResults();
+    case CommandId(Command::SaveJournal):
+      model_.SaveJournal();
       break;
     default:
       break;

@@ -19,8 +19,6 @@ namespace eitool::winui {
 /// window may close) stays in the model.
 class MainWindow : public app::FormView {
  public:
-  static constexpr const wchar_t* kCaption = L"Extract\\Insert Tool";
-
   /// `model` and `ui` must outlive the window; call model.SetView(this).
   MainWindow(app::FormModel& model, WindowUiThread& ui) : model_(model), ui_(ui) {}
   ~MainWindow() override;
@@ -35,7 +33,7 @@ class MainWindow : public app::FormView {
   HWND Handle() const { return window_; }
 
   /// Called once the window has been destroyed (the program ends its loop).
-  std::function<void()> on_destroyed;
+  void OnDestroyed(std::function<void()> action) { on_destroyed_ = std::move(action); }
 
   // app::FormView
   void ListChanged(bool focus_last) override;
@@ -68,6 +66,7 @@ class MainWindow : public app::FormView {
   WindowUiThread& ui_;
   HINSTANCE instance_ = nullptr;
   HWND window_ = nullptr;
+  std::function<void()> on_destroyed_;  // told once the window is gone
   HFONT font_ = nullptr;
   UINT dpi_ = 96;
   int journal_lines_ = 0;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "app/form_texts.h"
 #include "win32/dialog_parts.h"
 #include "win32/wide_text.h"
 
@@ -16,8 +17,6 @@ namespace eitool::winui {
 
 namespace {
 
-constexpr const wchar_t* kFallbackCaption = L"Extract\\Insert Tool";
-constexpr const wchar_t* kFolderChooserTitle = L"Select working folder";
 // Room for many picked files at once; a longer answer is refused by the
 // dialog itself (FNERR_BUFFERTOOSMALL), never cut.
 constexpr std::size_t kOpenBufferChars = 1 << 18;
@@ -89,11 +88,11 @@ bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& fol
   const FolderAnswer answer = AcceptTypedFolder(
       Utf8(folder),
       [chooser](const std::string& path) {
-        return MessageBoxW(chooser, Wide(CreateFolderQuestion(path)).c_str(), kFolderChooserTitle,
+        return MessageBoxW(chooser, Wide(CreateFolderQuestion(path)).c_str(), Wide(app::texts::kFolderChooserTitle).c_str(),
                            MB_YESNO | MB_ICONQUESTION) == IDYES;
       },
       [chooser](const std::string& problem) {
-        MessageBoxW(chooser, Wide(problem).c_str(), kFolderChooserTitle, MB_OK | MB_ICONERROR);
+        MessageBoxW(chooser, Wide(problem).c_str(), Wide(app::texts::kFolderChooserTitle).c_str(), MB_OK | MB_ICONERROR);
       });
   if (answer == FolderAnswer::kStay) return false;
   choice.chosen = folder;
@@ -120,7 +119,7 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
   auto& choice = *reinterpret_cast<FolderChoice*>(data);
   switch (message) {
     case BFFM_INITIALIZED:
-      SetWindowTextW(chooser, kFolderChooserTitle);
+      SetWindowTextW(chooser, Wide(app::texts::kFolderChooserTitle).c_str());
       SetWindowSubclass(chooser, ChooserEvent, 1, static_cast<DWORD_PTR>(data));
       if (!choice.start.empty()) {
         SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(choice.start.c_str()));
@@ -144,7 +143,7 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
 std::wstring Win32Dialogs::Caption() const {
   wchar_t caption[256] = {};
   if (owner_ != nullptr && GetWindowTextW(owner_, caption, 256) > 0) return caption;
-  return kFallbackCaption;
+  return Wide(app::texts::kCaption);
 }
 
 std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequest& request) {
@@ -206,9 +205,10 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& start) 
   FolderChoice choice;
   choice.start = Wide(start);
   choice.selected = choice.start;
+  const std::wstring folder_chooser_title = Wide(app::texts::kFolderChooserTitle);
   BROWSEINFOW browse{};
   browse.hwndOwner = owner_;
-  browse.lpszTitle = kFolderChooserTitle;
+  browse.lpszTitle = folder_chooser_title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
   browse.lpfn = FolderChooserEvent;
   browse.lParam = reinterpret_cast<LPARAM>(&choice);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 namespace eitool::test {
@@ -104,7 +105,7 @@ app::RunWorker::Runner SteppedRunner::Runner() {
 RunEnd SteppedRunner::Run(RunState& state, const RunRequest& request) {
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
-  for (const std::string& file : request.Files) {
+  for (const std::string& file : request.files) {
     state.Observer().FileStarted();
     {
       std::lock_guard lock(mutex_);
@@ -157,10 +158,10 @@ std::string CopySample(const std::string& dir, const std::string& name) {
 std::string EnabledCommands(const app::FormModel& model) {
   using app::Command;
   const std::pair<const char*, Command> commands[] = {
-      {"BAddLog", Command::AddLog},     {"BSaveList", Command::SaveList},
-      {"BRemLog", Command::RemLog},     {"BClearAll", Command::ClearAll},
-      {"BProcess", Command::Process},   {"BExit", Command::Exit},
-      {"Stop", Command::Stop},          {"SaveLog", Command::SaveLog},
+      {"AddFiles", Command::AddFiles},     {"SaveList", Command::SaveList},
+      {"RemoveSelected", Command::RemoveSelected},     {"ClearList", Command::ClearList},
+      {"Process", Command::Process},   {"Exit", Command::Exit},
+      {"Stop", Command::Stop},          {"SaveJournal", Command::SaveJournal},
   };
   std::string names;
   for (const auto& [name, command] : commands) {
@@ -169,6 +170,12 @@ std::string EnabledCommands(const app::FormModel& model) {
     names += name;
   }
   return names;
+}
+
+RunMode Extracting(std::string_view log_name) {
+  const FormatRow* row = FormatByLogName(log_name);
+  if (row == nullptr) throw std::logic_error("no such format: " + std::string(log_name));
+  return RunMode::Extract(*row);
 }
 
 }  // namespace eitool::test

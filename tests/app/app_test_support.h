@@ -166,7 +166,10 @@ std::string CopySample(const std::string& dir, const std::string& name);
 std::string SamplePath(const std::string& name);
 
 /// The names of the enabled commands in tool bar order, then Stop and
-/// SaveLog, by the view's control names: e.g. "BAddLog BExit".
+/// SaveJournal, by the view's control names: e.g. "AddFiles Exit".
 std::string EnabledCommands(const app::FormModel& model);
+
+/// The mode of an extraction of the format whose log name is `log_name`.
+RunMode Extracting(std::string_view log_name);
 
 }  // namespace eitool::test

@@ -12,7 +12,7 @@
 
 #include "app_test_support.h"
 #include "core/formats/format_table.h"
-#include "core/run/run_modes.h"
+#include "app/open_dialog_entries.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -20,6 +20,7 @@ namespace {
 
 using app::FilterEntryOfDrop;
 using app::FilterEntryOfFile;
+using app::OpenDialogEntries;
 using app::RefusedDrop;
 
 // Every row of the table of formats takes drops of its files, under its own entry.
@@ -29,8 +30,8 @@ TEST(FileKinds, EveryFormatOfTheTableTakesDropsOfItsFiles) {
     const std::string extension = patterns.substr(1, patterns.find(';') - 1);
     const auto dropped = FilterEntryOfDrop({"/game/FILE" + extension});
     ASSERT_TRUE(std::holds_alternative<int>(dropped)) << extension;
-    EXPECT_EQ(OpenDialogEntries()[static_cast<std::size_t>(std::get<int>(dropped)) - 1].Format,
-              &row);
+    EXPECT_EQ(OpenDialogEntries()[static_cast<std::size_t>(std::get<int>(dropped)) - 1].mode,
+              RunMode::Extract(row));
   }
 }
 

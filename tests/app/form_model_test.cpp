@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 
 // Its members are public: the tables of cases below act on it through lambdas.
 class FormModelTest : public ::testing::Test {
@@ -41,7 +41,7 @@ class FormModelTest : public ::testing::Test {
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs->WillPick(entry, files);
-    model->AddLog();
+    model->AddFiles();
   }
 
   std::string Enabled() const { return test::EnabledCommands(*model); }
@@ -69,7 +69,7 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
       {"packages", [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); }, true, false},
       {"logs", [&](FormModelTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true, true},
       {"a list file", [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {lst}); }, true, true},
-      {"cleared", [](FormModelTest& t) { t.model->ClearAll(); }, false, false},
+      {"cleared", [](FormModelTest& t) { t.model->ClearList(); }, false, false},
   };
   for (const auto& row : rows) {
     row.act(*this);
@@ -86,20 +86,20 @@ TEST_F(FormModelTest, ListCommandsSetTheCommandsAsDesigned) {
     std::function<void(FormModelTest&)> act;
     const char* enabled;
   } rows[] = {
-      {"start-up", [](FormModelTest&) {}, "BAddLog BExit"},
+      {"start-up", [](FormModelTest&) {}, "AddFiles Exit"},
       {"Add ends with a non-empty list",
        [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {a}); }, kAllListCommands},
       {"Add cancelled on an empty list",
        [](FormModelTest& t) {
          t.dialogs->WillCancelOpen();
-         t.model->AddLog();
+         t.model->AddFiles();
        },
-       "BAddLog BExit"},
+       "AddFiles Exit"},
       {"Add cancelled on a filled list",
        [&](FormModelTest& t) {
          t.Add(FilterEntry::kPackages, {a});
          t.dialogs->WillCancelOpen();
-         t.model->AddLog();
+         t.model->AddFiles();
        },
        kAllListCommands},
       {"Remove leaves the list empty",
@@ -107,7 +107,7 @@ TEST_F(FormModelTest, ListCommandsSetTheCommandsAsDesigned) {
          t.Add(FilterEntry::kPackages, {a, b});
          t.model->RemoveSelected({0, 1});
        },
-       "BAddLog BExit"},
+       "AddFiles Exit"},
       {"Remove leaves entries",
        [&](FormModelTest& t) {
          t.Add(FilterEntry::kPackages, {a, b});
@@ -117,10 +117,10 @@ TEST_F(FormModelTest, ListCommandsSetTheCommandsAsDesigned) {
       {"Clear",
        [&](FormModelTest& t) {
          t.Add(FilterEntry::kPackages, {a, b});
-         t.model->ClearAll();
+         t.model->ClearList();
        },
-       "BAddLog BExit"},
-      {"Stop without a run", [](FormModelTest& t) { t.model->StopRun(); }, "BAddLog BExit"},
+       "AddFiles Exit"},
+      {"Stop without a run", [](FormModelTest& t) { t.model->StopRun(); }, "AddFiles Exit"},
   };
   for (const auto& row : rows) {
     Restart();
@@ -139,8 +139,8 @@ TEST_F(FormModelTest, WhileTheOpenDialogIsUpSaveListRemoveAndProcessAreDisabled)
   };
   view->commands_changed = 0;
   dialogs->WillCancelOpen();
-  model->AddLog();
-  EXPECT_EQ(during, "BAddLog BClearAll BExit");
+  model->AddFiles();
+  EXPECT_EQ(during, "AddFiles ClearList Exit");
   // The view heard of it before the dialog came up, so it shows it.
   EXPECT_GT(told_before_dialog, 0);
 }
@@ -156,15 +156,15 @@ TEST_F(FormModelTest, StopRecordsAStopRequest) {
 
 TEST_F(FormModelTest, AddingUnderAnotherEntryEmptiesTheListAndTheSameEntryAppendsDuplicates) {
   const std::string a = dir / "A.MTD", b = dir / "B.MAD", c = dir / "C.MTD", t = dir / "T.OFS";
-  EXPECT_EQ(model->ProcessMode(), RunMode{});
+  EXPECT_EQ(model->ProcessMode(), std::nullopt);
   Add(FilterEntry::kPackages, {a, b});
   Add(FilterEntry::kPackages, {b, c});
   EXPECT_EQ(model->Entries(), (Entries{a, b, b, c}));
-  EXPECT_EQ(model->ProcessMode(), RunMode::pmPackage);
+  EXPECT_EQ(model->ProcessMode(), test::Extracting("PAK"));
   Add(FilterEntry::kText, {t});
   EXPECT_EQ(model->Entries(), (Entries{t}));
-  EXPECT_EQ(model->ProcessMode(), RunMode::pmText);
-  EXPECT_EQ(model->SelectLog.filter_entry, 2);
+  EXPECT_EQ(model->ProcessMode(), test::Extracting("OFS"));
+  EXPECT_EQ(model->OpenRequest().filter_entry, 2);
 }
 
 TEST_F(FormModelTest, EveryFilterEntrySetsItsRunMode) {
@@ -174,30 +174,30 @@ TEST_F(FormModelTest, EveryFilterEntrySetsItsRunMode) {
     std::string file;
     RunMode mode;
   } cases[] = {
-      {FilterEntry::kPackages, dir / "A.MTD", RunMode::pmPackage},
-      {FilterEntry::kText, dir / "M.OFS", RunMode::pmText},
-      {FilterEntry::kFont, dir / "F.TAB", RunMode::pmFont},
-      {FilterEntry::kListFiles, lst, RunMode::pmListRun},
-      {FilterEntry::kLogFiles, dir / "r.log", RunMode::pmLogRun},
-      {FilterEntry::kPackagesTimAsBmp, dir / "A.MTD", RunMode::pmPackage},
+      {FilterEntry::kPackages, dir / "A.MTD", test::Extracting("PAK")},
+      {FilterEntry::kText, dir / "M.OFS", test::Extracting("OFS")},
+      {FilterEntry::kFont, dir / "F.TAB", test::Extracting("FNT")},
+      {FilterEntry::kListFiles, lst, RunMode::ReplayList()},
+      {FilterEntry::kLogFiles, dir / "r.log", RunMode::ReplayLogs()},
+      {FilterEntry::kPackagesTimAsBmp, dir / "A.MTD", test::Extracting("PAK")},
   };
   for (const auto& c : cases) {
     Add(c.entry, {c.file});
     EXPECT_EQ(model->ProcessMode(), c.mode) << static_cast<int>(c.entry);
-    EXPECT_EQ(model->SelectLog.filter_entry, static_cast<int>(c.entry));
+    EXPECT_EQ(model->OpenRequest().filter_entry, static_cast<int>(c.entry));
   }
 }
 
 TEST_F(FormModelTest, AnOpenDialogAnswerOutsideItsEntriesAddsNothing) {
   for (const int entry : {0, 7, -1}) {
     dialogs->WillPick(static_cast<FilterEntry>(entry), {dir / "A.MTD"});
-    model->AddLog();
+    model->AddFiles();
     EXPECT_EQ(model->Entries(), Entries{}) << entry;
   }
   dialogs->WillPick(FilterEntry::kPackages, {});
-  model->AddLog();
+  model->AddFiles();
   EXPECT_EQ(model->Entries(), Entries{});
-  EXPECT_EQ(Enabled(), "BAddLog BExit");
+  EXPECT_EQ(Enabled(), "AddFiles Exit");
 }
 
 TEST_F(FormModelTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRead) {
@@ -208,7 +208,7 @@ TEST_F(FormModelTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRea
   EXPECT_EQ(model->Entries(), (Entries{"a.log", "b.log", "c.log", "d.log"}));
   Add(FilterEntry::kListFiles, {second, first});
   EXPECT_EQ(model->Entries(), (Entries{"z.log"}));
-  EXPECT_EQ(model->ProcessMode(), RunMode::pmListRun);
+  EXPECT_EQ(model->ProcessMode(), RunMode::ReplayList());
 }
 
 TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
@@ -218,13 +218,13 @@ TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
     std::function<void(FormModelTest&)> act;
     const char* enabled;
   } cases[] = {
-      {"a fresh form", [](FormModelTest&) {}, "BAddLog BExit"},
+      {"a fresh form", [](FormModelTest&) {}, "AddFiles Exit"},
       {"a list of packages",
        [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); },
-       "BAddLog BClearAll BExit"},
+       "AddFiles ClearList Exit"},
       {"a list from another list file",
        [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {t.dir.Write("x.lst", "x.log\r\n")}); },
-       "BAddLog BClearAll BExit"},
+       "AddFiles ClearList Exit"},
   };
   for (const auto& c : cases) {
     Restart();
@@ -239,9 +239,9 @@ TEST_F(FormModelTest, CancellingAddLeavesTheListAsItWas) {
   const std::string a = dir / "A.MTD";
   Add(FilterEntry::kPackages, {a, a});
   dialogs->WillCancelOpen();
-  model->AddLog();
+  model->AddFiles();
   EXPECT_EQ(model->Entries(), (Entries{a, a}));
-  EXPECT_EQ(model->ProcessMode(), RunMode::pmPackage);
+  EXPECT_EQ(model->ProcessMode(), test::Extracting("PAK"));
 }
 
 TEST_F(FormModelTest, AListFileThatCannotBeReadEndsAddWithItsError) {
@@ -264,17 +264,17 @@ TEST_F(FormModelTest, AListFileThatCannotBeReadEndsAddWithItsError) {
     Add(FilterEntry::kListFiles, {missing});
     EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"error:Cannot open file " + missing})
         << c.before;
-    EXPECT_EQ(model->ProcessMode(), RunMode::pmListRun) << c.before;
+    EXPECT_EQ(model->ProcessMode(), RunMode::ReplayList()) << c.before;
     EXPECT_EQ(model->Entries(), c.left) << c.before;
     // Remove, Process and Save list stay disabled until an Add succeeds.
-    EXPECT_EQ(Enabled(), "BAddLog BClearAll BExit") << c.before;
+    EXPECT_EQ(Enabled(), "AddFiles ClearList Exit") << c.before;
   }
 }
 
 TEST_F(FormModelTest, TheOpenDialogKeepsItsSettingsAndTheLastConfirmedEntry) {
   Add(FilterEntry::kFont, {dir / "fonts/F.TAB"});
   dialogs->WillCancelOpen();
-  model->AddLog();
+  model->AddFiles();
   ASSERT_EQ(dialogs->open_requests.size(), 2u);
   const app::OpenFilesRequest& first = dialogs->open_requests[0];
   EXPECT_EQ(first.title, "Select file...");
@@ -301,9 +301,9 @@ TEST_F(FormModelTest, TheFirstOpenFolderIsUsedOnlyWhileItExistsAndNoDialogWasCon
     test::ScriptedDialogs own;
     app::FormModel form(own, ui, app::FormSettings{dir.Path(), work});
     own.WillPick(FilterEntry::kPackages, {dir / "game/A.MTD"});
-    form.AddLog();
+    form.AddFiles();
     own.WillCancelOpen();
-    form.AddLog();
+    form.AddFiles();
     ASSERT_EQ(own.open_requests.size(), 2u) << c.what;
     EXPECT_EQ(own.open_requests[0].folder, c.expected) << c.what;
     EXPECT_EQ(own.open_requests[1].folder, dir / "game") << c.what;
@@ -337,9 +337,9 @@ TEST_F(FormModelTest, RemoveTakesOutTheSelectedEntriesAndAsksForTheFocusOnTheLas
 
 TEST_F(FormModelTest, ClearKeepsTheRunMode) {
   Add(FilterEntry::kText, {dir / "M.OFS"});
-  model->ClearAll();
+  model->ClearList();
   EXPECT_EQ(model->Entries(), Entries{});
-  EXPECT_EQ(model->ProcessMode(), RunMode::pmText);
+  EXPECT_EQ(model->ProcessMode(), test::Extracting("OFS"));
 }
 
 // --- Save list and Save results -------------------------------------------------
@@ -358,7 +358,7 @@ TEST_F(FormModelTest, ASavedListComesBackWithTheSameEntriesInTheSameOrder) {
   EXPECT_EQ(Enabled(), kAllListCommands);
   EXPECT_EQ(model->CurrentFolder(), dir / "lists");
 
-  model->ClearAll();
+  model->ClearList();
   Add(FilterEntry::kListFiles, {list});
   EXPECT_EQ(model->Entries(), entries);
 }
@@ -367,7 +367,7 @@ TEST_F(FormModelTest, TheSaveDialogsHaveTheirOwnTitlesFiltersAndExtensions) {
   dialogs->WillCancelSave();
   model->SaveList();
   dialogs->WillCancelSave();
-  model->SaveResults();
+  model->SaveJournal();
   ASSERT_EQ(dialogs->save_requests.size(), 2u);
   const app::SaveFileRequest& list = dialogs->save_requests[0];
   EXPECT_EQ(list.title, "Select file...");
@@ -392,7 +392,7 @@ TEST_F(FormModelTest, AListThatCannotBeWrittenShowsItsErrorAndChangesNothing) {
 TEST_F(FormModelTest, OnlyConfirmedDialogsMoveTheCurrentFolder) {
   const std::string start = model->CurrentFolder();
   dialogs->WillCancelOpen();
-  model->AddLog();
+  model->AddFiles();
   dialogs->WillCancelSave();
   model->SaveList();
   EXPECT_EQ(model->CurrentFolder(), start);
@@ -414,17 +414,17 @@ TEST_F(FormModelTest, DropsFollowTheRulesOfAdd) {
     RunMode mode;
     const char* warning;
   } cases[] = {
-      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, RunMode::pmPackage, nullptr},
-      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, RunMode::pmText, nullptr},
-      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::pmListRun, nullptr},
-      {"logs", {{log, log}}, {log, log}, RunMode::pmLogRun, nullptr},
-      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, RunMode::pmPackage,
+      {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, test::Extracting("PAK"), nullptr},
+      {"another kind replaces", {{mtd}, {ofs}}, {ofs}, test::Extracting("OFS"), nullptr},
+      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::ReplayList(), nullptr},
+      {"logs", {{log, log}}, {log, log}, RunMode::ReplayLogs(), nullptr},
+      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, test::Extracting("PAK"),
        "warning:Cannot add these files together: text tables"},
-      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, RunMode::pmPackage,
+      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, test::Extracting("PAK"),
        "warning:Cannot add \"MENU.bin\": only "},
-      {"a folder changes nothing", {{mtd}, {dir / "folder.mtd"}}, {mtd}, RunMode::pmPackage,
+      {"a folder changes nothing", {{mtd}, {dir / "folder.mtd"}}, {mtd}, test::Extracting("PAK"),
        "warning:Cannot add the folder \"folder.mtd\": drop the files themselves."},
-      {"an empty drop changes nothing", {{mtd}, {}}, {mtd}, RunMode::pmPackage,
+      {"an empty drop changes nothing", {{mtd}, {}}, {mtd}, test::Extracting("PAK"),
        "warning:Nothing to add"},
   };
   for (const auto& c : cases) {

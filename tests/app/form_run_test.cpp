@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
 // A form over the real engine, or over the stepped stand-in.
@@ -43,7 +43,7 @@ class FormRunTest : public ::testing::Test {
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);
-    model->AddLog();
+    model->AddFiles();
   }
 
   // Runs the listed files into `folder` and waits for the run's end.
@@ -97,15 +97,15 @@ TEST_F(FormRunTest, AnExtractionRunFillsTheJournalAndGivesTheCommandsBack) {
   EXPECT_TRUE(fs::exists(work + "/result.log"));
   EXPECT_EQ(model->WorkDir(), work);
   EXPECT_EQ(model->CurrentFolder(), work);
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_GT(view.focus_journal, 0);
 
   // Save results writes what the journal holds.
   dialogs.WillSaveAs(dir / "journal.txt");
-  model->SaveResults();
+  model->SaveJournal();
   EXPECT_EQ(test::ReadFile(dir / "journal.txt"), app::JournalRtf(model->JournalLines()));
   EXPECT_EQ(dialogs.boxes.back(), "info:Operation status|journal.txt");
-  EXPECT_FALSE(model->Enabled(Command::SaveLog));
+  EXPECT_FALSE(model->Enabled(Command::SaveJournal));
 }
 
 TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
@@ -126,7 +126,7 @@ TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
   EXPECT_EQ(test::ReadFile(work + "/TIM/DATA_LOGO.tim"), "edited");
   ASSERT_EQ(model->JournalLines().size(), 1u);
   EXPECT_TRUE(model->JournalLines()[0].starts_with("Nothing was extracted"));
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
 
   // Yes: the extraction runs again, allowed to replace them, without a second folder choice.
   dialogs.boxes.clear();
@@ -138,18 +138,18 @@ TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
   EXPECT_EQ(dialogs.folder_starts.size(), 3u);
   EXPECT_EQ(test::ReadFile(work + "/TIM/DATA_LOGO.tim"), extracted);
   EXPECT_EQ(model->JournalLines().front(), "LOGO.TIM extracted.");
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(FormRunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));
-  ASSERT_TRUE(model->Enabled(Command::SaveLog));
+  ASSERT_TRUE(model->Enabled(Command::SaveJournal));
   dialogs.WillCancelFolder();
   model->Process();
-  EXPECT_TRUE(model->Enabled(Command::SaveLog));
+  EXPECT_TRUE(model->Enabled(Command::SaveJournal));
   dialogs.WillSaveAs(dir / "empty.txt");
-  model->SaveResults();
+  model->SaveJournal();
   EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
 }
 
@@ -158,9 +158,9 @@ TEST_F(FormRunTest, AJournalThatCannotBeWrittenShowsItsErrorAndKeepsSaveResults)
   Process(Folder("work"));
   const std::string target = dir / "missing/journal.txt";
   dialogs.WillSaveAs(target);
-  model->SaveResults();
+  model->SaveJournal();
   EXPECT_EQ(dialogs.boxes.back(), "error:Cannot create file " + target);
-  EXPECT_TRUE(model->Enabled(Command::SaveLog));
+  EXPECT_TRUE(model->Enabled(Command::SaveJournal));
 }
 
 TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
@@ -193,11 +193,11 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " Stop");
   EXPECT_FALSE(model->Running());
 
-  model->ClearAll();
+  model->ClearList();
   Add(FilterEntry::kPackages, {menu});
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
@@ -237,17 +237,17 @@ class SteppedFormRunTest : public FormRunTest {
 TEST_F(SteppedFormRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
   StartRun({"A.MTD", "B.MTD"});
   EXPECT_TRUE(model->Running());
-  EXPECT_EQ(Enabled(), "BExit Stop");
+  EXPECT_EQ(Enabled(), "Exit Stop");
   EXPECT_FALSE(model->DropsAllowed());
   EXPECT_EQ(model->JournalLines(), Entries{"Handled A.MTD"});
 
   // Neither a second run nor a change of the list can start meanwhile.
   model->Process();
   model->Check();
-  model->AddLog();
+  model->AddFiles();
   model->AddDropped({dir / "C.MTD"});
   model->RemoveSelected({0});
-  model->ClearAll();
+  model->ClearList();
   EXPECT_EQ(dialogs.folder_starts.size(), 1u);
   EXPECT_EQ(dialogs.open_requests.size(), 1u);
   EXPECT_EQ(model->Entries(), (Entries{"A.MTD", "B.MTD"}));
@@ -255,16 +255,16 @@ TEST_F(SteppedFormRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
   // Between the files: Stop off, Save results on (the journal has a line).
   runner.Resume();
   Paused();
-  EXPECT_EQ(Enabled(), "BExit SaveLog");
+  EXPECT_EQ(Enabled(), "Exit SaveJournal");
   // In the second file.
   runner.Resume();
   Paused();
-  EXPECT_EQ(Enabled(), "BExit Stop");
+  EXPECT_EQ(Enabled(), "Exit Stop");
   runner.Resume();
   Paused();
   runner.Resume();
   test::WaitForRunEnd(ui, view);
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_TRUE(model->DropsAllowed());
   EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
 }
@@ -280,7 +280,7 @@ TEST_F(SteppedFormRunTest, StopEndsTheRunAfterTheFileInHand) {
   test::WaitForRunEnd(ui, view);
   EXPECT_EQ(runner.FilesStarted(), 1);
   EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(SteppedFormRunTest, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {

@@ -6,6 +6,11 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QToolButton>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
 
 #include "gui/file_list_box.h"
 
@@ -16,40 +21,70 @@ void WaitUntilPaused(SteppedRunner& runner) {
   DeliverPostedEvents();
 }
 
-std::string EnabledButtons(const gui::TMainForm& form) {
-  const std::pair<const char*, const QWidget*> buttons[] = {
-      {"BAddLog", form.BAddLog},   {"BSaveList", form.BSaveList}, {"BRemLog", form.BRemLog},
-      {"BClearAll", form.BClearAll}, {"BProcess", form.BProcess},   {"BExit", form.BExit},
-      {"Stop", form.Stop},         {"SaveLog", form.SaveLog},
+std::string EnabledButtons(const gui::MainWindow& form) {
+  using app::Command;
+  const std::pair<const char*, Command> buttons[] = {
+      {"AddFiles", Command::AddFiles},   {"SaveList", Command::SaveList},
+      {"RemoveSelected", Command::RemoveSelected}, {"ClearList", Command::ClearList},
+      {"Process", Command::Process},     {"Exit", Command::Exit},
+      {"Stop", Command::Stop},           {"SaveJournal", Command::SaveJournal},
   };
   std::string names;
-  for (const auto& [name, button] : buttons) {
-    if (!button->isEnabled()) continue;
+  for (const auto& [name, command] : buttons) {
+    if (!form.Button(command)->isEnabled()) continue;
     if (!names.empty()) names += ' ';
     names += name;
   }
   return names;
 }
 
-void WaitForRunEnd(gui::TMainForm& form) {
+void WaitForRunEnd(gui::MainWindow& form) {
   bool ended = !form.Model().Running();
   const QMetaObject::Connection connection =
-      QObject::connect(&form, &gui::TMainForm::RunEnded, [&ended] { ended = true; });
+      QObject::connect(&form, &gui::MainWindow::RunEnded, [&ended] { ended = true; });
   while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QObject::disconnect(connection);
 }
 
+namespace {
+
+// The window's controls other than its buttons, found as a person would
+// name them; a missing one fails the test that looks for it.
+template <class Control>
+Control* Named(const gui::MainWindow& form, const char* name) {
+  Control* control = form.findChild<Control*>(QString::fromLatin1(name));
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+
+}  // namespace
+
+gui::FileListBox* ListOf(const gui::MainWindow& form) {
+  return Named<gui::FileListBox>(form, "LogList");
+}
+QTextEdit* JournalOf(const gui::MainWindow& form) { return Named<QTextEdit>(form, "Results"); }
+QLabel* StatusOf(const gui::MainWindow& form) { return Named<QLabel>(form, "CurrentMessage"); }
+QLabel* ExtractedOf(const gui::MainWindow& form) { return Named<QLabel>(form, "Extracted"); }
+QProgressBar* ProgressOf(const gui::MainWindow& form) {
+  return Named<QProgressBar>(form, "Progress");
+}
+QProgressBar* TotalOf(const gui::MainWindow& form) { return Named<QProgressBar>(form, "Total"); }
+QFrame* ToolBarOf(const gui::MainWindow& form) { return Named<QFrame>(form, "ToolBar"); }
+QGroupBox* ProcessGroupOf(const gui::MainWindow& form) {
+  return Named<QGroupBox>(form, "ProcessGroup");
+}
+
 void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }
 
-std::vector<std::string> ListEntries(const gui::TMainForm& form) {
+std::vector<std::string> ListEntries(const gui::MainWindow& form) {
   std::vector<std::string> entries;
-  for (const QString& entry : form.LogList->Entries()) entries.push_back(entry.toStdString());
+  for (const QString& entry : ListOf(form)->Entries()) entries.push_back(entry.toStdString());
   return entries;
 }
 
-std::vector<std::string> JournalLines(const gui::TMainForm& form) {
+std::vector<std::string> JournalLines(const gui::MainWindow& form) {
   std::vector<std::string> lines;
-  for (const QString& line : form.ResultsLines()) lines.push_back(line.toStdString());
+  for (const QString& line : form.JournalShown()) lines.push_back(line.toStdString());
   return lines;
 }
 

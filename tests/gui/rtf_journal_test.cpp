@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 #include "gui_test_support.h"
 #include "support/test_support.h"
 
@@ -55,7 +55,7 @@ std::vector<std::string> SplitText(const QString& text) {
 // images of a package whose entry names are Windows-1251 Cyrillic.
 class SavedJournalTest : public ::testing::Test {
  protected:
-  SavedJournalTest() : form(std::make_unique<gui::TMainForm>(dialogs)) {
+  SavedJournalTest() : form(std::make_unique<gui::MainWindow>(dialogs)) {
     // "ЛОГОТИП.TIM" and "ЁЖИК_ёжик.BMP" in Windows-1251.
     const std::string package = dir.Write(
         "game/ИГРА.MTD",
@@ -63,20 +63,20 @@ class SavedJournalTest : public ::testing::Test {
                                 {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP",
                                  samplekit::MakeBmp24(4, 2)}}));
     dialogs.WillPick(FilterEntry::kPackages, {package});
-    form->BAddLog->click();
+    form->Button(app::Command::AddFiles)->click();
     fs::create_directories(dir / "работа");
     dialogs.WillChoose(dir / "работа");
-    form->BProcess->click();
+    form->Button(app::Command::Process)->click();
     test::WaitForRunEnd(*form);
     journal = test::JournalLines(*form);
     dialogs.WillSaveAs(dir / "журнал.txt");
-    form->SaveLog->click();
+    form->Button(app::Command::SaveJournal)->click();
     saved = dir / "журнал.txt";
   }
 
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
-  std::unique_ptr<gui::TMainForm> form;
+  std::unique_ptr<gui::MainWindow> form;
   std::vector<std::string> journal;
   std::string saved;
 };

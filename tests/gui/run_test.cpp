@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gui/file_list_box.h"
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 #include "app/journal_rtf.h"
 #include "gui_test_support.h"
 #include "support/test_support.h"
@@ -31,13 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
-  RunTest() : form(std::make_unique<gui::TMainForm>(dialogs)) {}
+  RunTest() : form(std::make_unique<gui::MainWindow>(dialogs)) {}
 
   std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
@@ -48,24 +48,24 @@ class RunTest : public ::testing::Test {
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);
-    form->BAddLog->click();
+    form->Button(app::Command::AddFiles)->click();
   }
 
   // Runs the listed files into `folder` and waits for the run's end.
   void Process(const std::string& folder) {
     dialogs.WillChoose(folder);
-    form->BProcess->click();
+    form->Button(app::Command::Process)->click();
     test::WaitForRunEnd(*form);
   }
 
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
-  std::unique_ptr<gui::TMainForm> form;
+  std::unique_ptr<gui::MainWindow> form;
 };
 
 TEST_F(RunTest, AnEmptyListDoesNothingAtAll) {
-  form->Results->setPlainText("kept");
-  form->BProcessClick();
+  test::JournalOf(*form)->setPlainText("kept");
+  form->Button(app::Command::Process)->click();
   EXPECT_TRUE(dialogs.folder_starts.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(test::JournalLines(*form), Entries{"kept"});
@@ -73,15 +73,15 @@ TEST_F(RunTest, AnEmptyListDoesNothingAtAll) {
 
 TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
   Add(FilterEntry::kPackages, {CopySample("DATA.MTD")});
-  form->Results->setPlainText("an older journal");
+  test::JournalOf(*form)->setPlainText("an older journal");
   const std::string folder_before = form->Model().CurrentFolder();
   dialogs.WillCancelFolder();
-  form->BProcess->click();
+  form->Button(app::Command::Process)->click();
   EXPECT_EQ(dialogs.folder_starts, std::vector<std::string>{folder_before});
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_EQ(test::JournalLines(*form), Entries{});
-  EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
-  EXPECT_EQ(form->CurrentMessage->text(), "");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
   EXPECT_EQ(form->Model().WorkDir(), folder_before);
   EXPECT_FALSE(fs::exists(folder_before + "/result.log"));
@@ -96,8 +96,8 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
   Add(FilterEntry::kLogFiles, {work + "/result.log"});
   const std::string out = Folder("out");
   dialogs.WillChoose(out);
-  form->BCheck->click();
-  EXPECT_FALSE(form->BCheck->isEnabled());  // held while the check runs
+  form->Button(app::Command::Check)->click();
+  EXPECT_FALSE(form->Button(app::Command::Check)->isEnabled());  // held while the check runs
   test::WaitForRunEnd(*form);
   const Entries journal = test::JournalLines(*form);
   ASSERT_EQ(journal.size(), 2u);
@@ -105,13 +105,13 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
                             "/TIM/DATA_LOGO.TIM");
   EXPECT_EQ(journal[1], "Check finished: 1 error, 0 warnings.");
   EXPECT_TRUE(fs::is_empty(out));
-  EXPECT_TRUE(form->BCheck->isEnabled());
+  EXPECT_TRUE(form->Button(app::Command::Check)->isEnabled());
 }
 
 TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
   const std::string data = CopySample("DATA.MTD");
   Add(FilterEntry::kPackagesTimAsBmp, {data});
-  EXPECT_EQ(form->Model().ProcessMode(), RunMode::pmPackage);
+  EXPECT_EQ(form->Model().ProcessMode(), test::Extracting("PAK"));
   const std::string work = Folder("work");
   Process(work);
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.TIM.bmp"));
@@ -122,12 +122,12 @@ TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
 TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));
-  ASSERT_TRUE(form->SaveLog->isEnabled());
+  ASSERT_TRUE(form->Button(app::Command::SaveJournal)->isEnabled());
   dialogs.WillCancelFolder();
-  form->BProcess->click();
-  EXPECT_TRUE(form->SaveLog->isEnabled());
+  form->Button(app::Command::Process)->click();
+  EXPECT_TRUE(form->Button(app::Command::SaveJournal)->isEnabled());
   dialogs.WillSaveAs(dir / "empty.txt");
-  form->SaveLog->click();
+  form->Button(app::Command::SaveJournal)->click();
   EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
 }
 
@@ -150,11 +150,11 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
                 "/TIM/MENU_BACK.TIM\r\n" + work + "/TIM/MENU_CURSOR.bmp\r\n");
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
   // The end of the run: labels emptied, bars at 0, the commands given back.
-  EXPECT_EQ(form->CurrentMessage->text(), "");
-  EXPECT_EQ(form->Extracted->text(), "");
-  EXPECT_EQ(form->Progress->value(), 0);
-  EXPECT_EQ(form->Total->value(), 0);
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "");
+  EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
+  EXPECT_EQ(test::TotalOf(*form)->value(), 0);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_EQ(form->Model().WorkDir(), work);
   EXPECT_EQ(form->Model().CurrentFolder(), work);
   EXPECT_FALSE(form->Model().Running());
@@ -179,7 +179,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   Process(out);
   EXPECT_EQ(test::JournalLines(*form).back(), "Text inserted to MENU.bin");
   dialogs.WillSaveAs(dir / "project.lst");
-  form->BSaveList->click();
+  form->Button(app::Command::SaveList)->click();
   Add(FilterEntry::kListFiles, {dir / "project.lst"});
   const std::string listed = Folder("listed");
   Process(listed);
@@ -209,15 +209,15 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   // Nothing is tidied up: Stop keeps its state from the failed file, the
   // labels theirs; the list commands are usable again.
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " Stop");
-  EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
   EXPECT_FALSE(form->Model().Running());
 
   // The next run works.
-  form->BClearAll->click();
+  form->Button(app::Command::ClearList)->click();
   Add(FilterEntry::kPackages, {menu});
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
@@ -233,7 +233,7 @@ TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
 // A window over the stepped stand-in, to look at it in the middle of a run.
 class SteppedRunTest : public ::testing::Test {
  protected:
-  SteppedRunTest() : form(std::make_unique<gui::TMainForm>(dialogs, runner.Runner())) {
+  SteppedRunTest() : form(std::make_unique<gui::MainWindow>(dialogs, runner.Runner())) {
     form->show();
   }
   ~SteppedRunTest() override {
@@ -245,38 +245,38 @@ class SteppedRunTest : public ::testing::Test {
   bool DragIsAccepted(const std::string& file) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
-    QDragEnterEvent enter(form->LogList->viewport()->rect().center(), Qt::CopyAction, &data,
+    QDragEnterEvent enter(test::ListOf(*form)->viewport()->rect().center(), Qt::CopyAction, &data,
                           Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form->LogList->viewport(), &enter);
+    QCoreApplication::sendEvent(test::ListOf(*form)->viewport(), &enter);
     return enter.isAccepted();
   }
 
   void StartRun(const Entries& files) {
     dialogs.WillPick(FilterEntry::kPackages, files);
-    form->BAddLog->click();
+    form->Button(app::Command::AddFiles)->click();
     dialogs.WillChoose(dir.Path());
-    form->BProcess->click();
+    form->Button(app::Command::Process)->click();
     test::WaitUntilPaused(runner);
   }
 
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
   test::SteppedRunner runner;
-  std::unique_ptr<gui::TMainForm> form;
+  std::unique_ptr<gui::MainWindow> form;
 };
 
 TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) {
   StartRun({"A.MTD", "B.MTD"});
   // In the first file: Stop on, Save results off, the journal has the focus.
   EXPECT_TRUE(form->Model().Running());
-  EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
-  EXPECT_EQ(form->focusWidget(), form->Results);
+  EXPECT_EQ(test::EnabledButtons(*form), "Exit Stop");
+  EXPECT_EQ(form->focusWidget(), test::JournalOf(*form));
   EXPECT_EQ(test::JournalLines(*form), Entries{"Handled A.MTD"});
 
   // The list takes no drag meanwhile.
   EXPECT_FALSE(DragIsAccepted(dir / "C.MTD"));
   // Neither a second run nor a change of the list can start meanwhile.
-  form->BProcessClick();
+  form->Button(app::Command::Process)->click();
   form->AddDroppedFiles({QString::fromStdString(dir / "C.MTD")});
   EXPECT_EQ(dialogs.folder_starts.size(), 1u);
   EXPECT_EQ(test::ListEntries(*form), (Entries{"A.MTD", "B.MTD"}));
@@ -284,24 +284,24 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
   // Between the files: Stop off, Save results on (the journal has a line).
   runner.Resume();
   test::WaitUntilPaused(runner);
-  EXPECT_EQ(test::EnabledButtons(*form), "BExit SaveLog");
+  EXPECT_EQ(test::EnabledButtons(*form), "Exit SaveJournal");
   // In the second file.
   runner.Resume();
   test::WaitUntilPaused(runner);
-  EXPECT_EQ(test::EnabledButtons(*form), "BExit Stop");
+  EXPECT_EQ(test::EnabledButtons(*form), "Exit Stop");
   runner.Resume();
   test::WaitUntilPaused(runner);
   runner.Resume();
   test::WaitForRunEnd(*form);
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_TRUE(DragIsAccepted(dir / "C.MTD"));
 }
 
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
-  form->Stop->click();
-  EXPECT_FALSE(form->Stop->isEnabled());
+  form->Button(app::Command::Stop)->click();
+  EXPECT_FALSE(form->Button(app::Command::Stop)->isEnabled());
   EXPECT_TRUE(form->Model().StopRequested());
   runner.Resume();
   test::WaitUntilPaused(runner);
@@ -309,37 +309,37 @@ TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   test::WaitForRunEnd(*form);
   EXPECT_EQ(runner.FilesStarted(), 1);
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded) {
   const struct {
     const char* how;
-    std::function<void(gui::TMainForm&)> close;
+    std::function<void(gui::MainWindow&)> close;
   } cases[] = {
-      {"close box", [](gui::TMainForm& window) { window.close(); }},
-      {"Exit", [](gui::TMainForm& window) { window.BExit->click(); }},
+      {"close box", [](gui::MainWindow& window) { window.close(); }},
+      {"Exit", [](gui::MainWindow& window) { window.Button(app::Command::Exit)->click(); }},
   };
   for (const auto& c : cases) {
     runner.Abandon();
     form.reset();
     test::SteppedRunner stepped;
     dialogs.boxes.clear();
-    form = std::make_unique<gui::TMainForm>(dialogs, stepped.Runner());
+    form = std::make_unique<gui::MainWindow>(dialogs, stepped.Runner());
     form->show();
     bool closed = false;
-    QObject::connect(form.get(), &gui::TMainForm::Closed, [&closed] { closed = true; });
+    QObject::connect(form.get(), &gui::MainWindow::Closed, [&closed] { closed = true; });
     dialogs.WillPick(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
-    form->BAddLog->click();
+    form->Button(app::Command::AddFiles)->click();
     dialogs.WillChoose(dir.Path());
-    form->BProcess->click();
+    form->Button(app::Command::Process)->click();
     test::WaitUntilPaused(stepped);
 
     c.close(*form);
     EXPECT_FALSE(closed) << c.how;
     EXPECT_TRUE(form->isVisible()) << c.how;
     EXPECT_TRUE(form->Model().StopRequested()) << c.how;
-    EXPECT_FALSE(form->Stop->isEnabled()) << c.how;
+    EXPECT_FALSE(form->Button(app::Command::Stop)->isEnabled()) << c.how;
     stepped.Resume();
     test::WaitUntilPaused(stepped);
     stepped.Resume();

@@ -34,7 +34,7 @@ class TempDir {
 };
 
 /// Every observer call as one line of text, in order: "status:Processing X...",
-/// "progress:33", "total:25", "result:LOGO.TIM extracted.", "pump", ...
+/// "progress:33", "total:25", "result:LOGO.TIM extracted.", ...
 class RecordingObserver : public RunObserver {
  public:
   void ResultsCleared() override { events.push_back("cleared"); }
@@ -51,7 +51,6 @@ class RecordingObserver : public RunObserver {
   void FileStarted() override { events.push_back("file-started"); }
   void FileFinished() override { events.push_back("file-finished"); }
   void ExtractedCleared() override { events.push_back("extracted-cleared"); }
-  void ProcessMessages() override { events.push_back("pump"); }
 
   /// The events of one channel, by prefix ("total:", "progress:", "result:").
   std::vector<std::string> Channel(std::string_view prefix) const;

@@ -20,9 +20,9 @@ using app::Command;
 using winui::CommandId;
 
 constexpr std::array<const char*, app::kCommandCount> kNames = {
-    "BAddLog", "BSaveList", "BRemLog", "BClearAll", "BProcess", "BCheck", "BExit", "Stop", "SaveLog"};
+    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process", "Check", "Exit", "Stop", "SaveJournal"};
 
-bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveLog; }
+bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
 
 std::string Names(const std::function<bool(Command)>& enabled) {
   std::string names;
@@ -66,7 +66,7 @@ WindowFixture::WindowFixture(app::RunWorker::Runner runner)
                                              std::move(runner))),
       window(std::make_unique<winui::MainWindow>(*model, ui)) {
   model->SetView(window.get());
-  window->on_destroyed = [this] { destroyed = true; };
+  window->OnDestroyed([this] { destroyed = true; });
   if (!window->Create(GetModuleHandleW(nullptr))) {
     ADD_FAILURE() << "the window was not created";
     return;
@@ -104,7 +104,7 @@ bool WindowFixture::ClickButton(Command command) {
 
 void WindowFixture::Add(FilterEntry entry, const std::vector<std::string>& files) {
   dialogs.WillPick(entry, files);
-  ClickTool(Command::AddLog);
+  ClickTool(Command::AddFiles);
 }
 
 void WindowFixture::Drop(const std::vector<std::string>& paths) {

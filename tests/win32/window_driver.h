@@ -43,7 +43,7 @@ class WindowFixture {
   void Drop(const std::vector<std::string>& paths);
 
   /// The commands whose controls are usable, in the model's order, by the
-  /// controls' names: "BAddLog BExit".
+  /// controls' names: "AddFiles Exit".
   std::string ShownCommands() const;
   /// The same, as the model has them.
   std::string ModelCommands() const;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
 std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
@@ -62,7 +62,7 @@ class SteppedRunTest : public ::testing::Test {
 
 TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
   StartRun({"A.MTD", "B.MTD"});
-  EXPECT_EQ(form.ShownCommands(), "BExit Stop");
+  EXPECT_EQ(form.ShownCommands(), "Exit Stop");
   EXPECT_EQ(form.JournalLines(), Entries{"Handled A.MTD"});
   EXPECT_EQ(GetFocus(), form.Control(winui::kResults));
   // Nothing can be dropped meanwhile, not even by a drop already on its way.
@@ -74,9 +74,9 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
     const char* where;
     const char* shown;
   } pauses[] = {
-      {"between the files", "BExit SaveLog"},
-      {"in the second file", "BExit Stop"},
-      {"after the second file", "BExit SaveLog"},
+      {"between the files", "Exit SaveJournal"},
+      {"in the second file", "Exit Stop"},
+      {"after the second file", "Exit SaveJournal"},
   };
   for (const auto& pause : pauses) {
     Resume();
@@ -84,7 +84,7 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
     EXPECT_EQ(form.ShownCommands(), form.ModelCommands()) << pause.where;
   }
   FinishRun();
-  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_EQ(form.JournalLines(), (Entries{"Handled A.MTD", "Handled B.MTD"}));
   EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_NE(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
@@ -100,7 +100,7 @@ TEST_F(SteppedRunTest, TheJournalShowsEachLineAsOneLineWhateverItHolds) {
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
   ASSERT_TRUE(form.ClickButton(Command::Stop));
-  EXPECT_EQ(form.ShownCommands(), "BExit");
+  EXPECT_EQ(form.ShownCommands(), "Exit");
   EXPECT_TRUE(form.model->StopRequested());
   EXPECT_FALSE(form.ClickButton(Command::Stop));
   Resume();
@@ -108,7 +108,7 @@ TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   EXPECT_EQ(runner.FilesStarted(), 1);
   EXPECT_EQ(form.JournalLines(), Entries{"Handled A.MTD"});
   EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>{kOperationComplete});
-  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveJournal");
 }
 
 TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded) {
@@ -131,7 +131,7 @@ TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded)
     c.close(own);
     EXPECT_FALSE(own.destroyed) << c.how;
     EXPECT_TRUE(IsWindow(own.Window())) << c.how;
-    EXPECT_EQ(own.ShownCommands(), "BExit") << c.how;
+    EXPECT_EQ(own.ShownCommands(), "Exit") << c.how;
     EXPECT_EQ(own.Text(winui::kCurrentMessage),
               "Stopping: the window closes when the file in hand is done.")
         << c.how;
@@ -187,7 +187,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   for (const int bar : {winui::kProgress, winui::kTotal}) {
     EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
   }
-  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveLog");
+  EXPECT_EQ(form.ShownCommands(), std::string(kAllListCommands) + " SaveJournal");
 
   form.Add(FilterEntry::kText, {table});
   const std::string texts = Folder("texts");
@@ -200,7 +200,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   form.ClickTool(Command::SaveList);
   form.Add(FilterEntry::kListFiles, {form.dir / "project.lst"});
   // Save results keeps its state from the last run.
-  EXPECT_EQ(form.ShownCommands(), "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit SaveLog");
+  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal");
   const std::string checked = Folder("checked");
   form.dialogs.WillChoose(checked);
   form.ClickTool(Command::Check);
@@ -218,10 +218,10 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
 
   // Save results writes the journal the window shows, then greys itself.
   form.dialogs.WillSaveAs(form.dir / "journal.txt");
-  ASSERT_TRUE(form.ClickButton(Command::SaveLog));
+  ASSERT_TRUE(form.ClickButton(Command::SaveJournal));
   EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
   EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
-  EXPECT_EQ(form.ShownCommands(), "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit");
+  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ using app::Command;
 using Entries = std::vector<std::string>;
 using winui::CommandId;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -70,7 +70,7 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
       {winui::kResults, "0,215 688x183", nullptr},
       {winui::kGroupBox, "0,398 688x66", " Process "},
       {winui::kCurrentMessage, "12,414 318x13", ""},
-      {CommandId(Command::SaveLog), "506,408 105x19", "Save results"},
+      {CommandId(Command::SaveJournal), "506,408 105x19", "Save results"},
       {CommandId(Command::Stop), "612,408 71x19", "Stop"},
       {winui::kProgress, "12,430 671x13", nullptr},
       {winui::kTotal, "12,446 671x13", nullptr},
@@ -90,7 +90,7 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
 
   // The tool bar: seven flat buttons side by side from (2,2), in this order.
   const HWND bar = form.Control(winui::kToolBar);
-  const Command order[] = {Command::AddLog, Command::SaveList, Command::RemLog, Command::ClearAll,
+  const Command order[] = {Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList,
                            Command::Process, Command::Exit,     Command::Check};
   ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 7);
   for (int i = 0; i < 7; ++i) {
@@ -131,7 +131,7 @@ TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
   // Buttons of a tool bar share one width: 23 * 1.5 rounds up for each.
   EXPECT_EQ(Describe(last), "213,3 35x33");
   // The rebuilt tool bar shows the model's state, not a fresh one's.
-  EXPECT_EQ(form.ShownCommands(), "BAddLog BExit");
+  EXPECT_EQ(form.ShownCommands(), "AddFiles Exit");
 }
 
 // The model holds the rules (form_model_test.cpp); here every button, as the
@@ -145,51 +145,51 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
     std::function<void(test::WindowFixture&)> act;
     const char* shown;
   } steps[] = {
-      {"start-up", [](test::WindowFixture&) {}, "BAddLog BExit"},
+      {"start-up", [](test::WindowFixture&) {}, "AddFiles Exit"},
       {"Add cancelled on an empty list",
        [](test::WindowFixture& f) {
          f.dialogs.WillCancelOpen();
-         f.ClickTool(Command::AddLog);
+         f.ClickTool(Command::AddFiles);
        },
-       "BAddLog BExit"},
+       "AddFiles Exit"},
       {"Add of packages", [&](test::WindowFixture& f) { f.Add(FilterEntry::kPackages, {a, b}); },
        kAllListCommands},
       {"Add cancelled on a filled list",
        [](test::WindowFixture& f) {
          f.dialogs.WillCancelOpen();
-         f.ClickTool(Command::AddLog);
+         f.ClickTool(Command::AddFiles);
        },
        kAllListCommands},
       {"Remove leaves an entry",
        [](test::WindowFixture& f) {
          SendMessageW(f.Control(winui::kLogList), LB_SETSEL, TRUE, 0);
-         f.ClickTool(Command::RemLog);
+         f.ClickTool(Command::RemoveSelected);
        },
        kAllListCommands},
       {"Remove leaves the list empty",
        [](test::WindowFixture& f) {
          SendMessageW(f.Control(winui::kLogList), LB_SETSEL, TRUE, -1);
-         f.ClickTool(Command::RemLog);
+         f.ClickTool(Command::RemoveSelected);
        },
-       "BAddLog BExit"},
+       "AddFiles Exit"},
       {"Add of a list file", [&](test::WindowFixture& f) { f.Add(FilterEntry::kListFiles, {lst}); },
-       "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
       {"Save list",
        [](test::WindowFixture& f) {
          f.dialogs.WillSaveAs(f.dir / "saved.lst");
          f.ClickTool(Command::SaveList);
        },
-       "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
       {"Add of logs", [&](test::WindowFixture& f) { f.Add(FilterEntry::kLogFiles, {f.dir / "r.log"}); },
-       "BAddLog BSaveList BRemLog BClearAll BProcess BCheck BExit"},
-      {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::ClearAll); }, "BAddLog BExit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
+      {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::ClearList); }, "AddFiles Exit"},
       {"a greyed button takes no click",
        [](test::WindowFixture& f) {
          f.ClickTool(Command::Process);  // no folder chooser may come up
          f.ClickTool(Command::SaveList);
        },
-       "BAddLog BExit"},
-      {"Stop without a run", [](test::WindowFixture& f) { f.model->StopRun(); }, "BAddLog BExit"},
+       "AddFiles Exit"},
+      {"Stop without a run", [](test::WindowFixture& f) { f.model->StopRun(); }, "AddFiles Exit"},
   };
   for (const auto& step : steps) {
     step.act(form);
@@ -206,8 +206,8 @@ TEST_F(WindowTest, WhileTheOpenDialogIsUpTheButtonsShowWhatTheListAllows) {
   std::string during;
   form.dialogs.while_open = [&] { during = form.ShownCommands(); };
   form.dialogs.WillCancelOpen();
-  form.ClickTool(Command::AddLog);
-  EXPECT_EQ(during, "BAddLog BClearAll BExit");
+  form.ClickTool(Command::AddFiles);
+  EXPECT_EQ(during, "AddFiles ClearList Exit");
   EXPECT_EQ(form.ShownCommands(), kAllListCommands);
 }
 
@@ -221,14 +221,14 @@ TEST_F(WindowTest, TheListShowsTheEntriesAndRemoveTakesOutTheSelectedOnes) {
   const HWND list = form.Control(winui::kLogList);
   SendMessageW(list, LB_SETSEL, TRUE, 0);
   SendMessageW(list, LB_SETSEL, TRUE, 2);
-  form.ClickTool(Command::RemLog);
+  form.ClickTool(Command::RemoveSelected);
   EXPECT_EQ(form.ListEntries(), (Entries{all[1], all[3]}));
   EXPECT_EQ(form.model->Entries(), (Entries{all[1], all[3]}));
   // The focus mark on the last entry, nothing selected.
   EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 1);
   EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 0);
 
-  form.ClickTool(Command::ClearAll);
+  form.ClickTool(Command::ClearList);
   EXPECT_EQ(form.ListEntries(), Entries{});
 }
 
@@ -254,7 +254,7 @@ TEST_F(WindowTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
   EXPECT_EQ(form.JournalLines(), (Entries{"first line", "вторая строка"}));
   const std::string target = form.dir / "journal.txt";
   form.dialogs.WillSaveAs(target);
-  form.model->SaveResults();
+  form.model->SaveJournal();
   EXPECT_EQ(form.dialogs.boxes, Entries{"info:Operation status|journal.txt"});
   EXPECT_EQ(test::ReadFile(target), app::JournalRtf({"first line", "вторая строка"}));
 }
@@ -316,6 +316,19 @@ TEST_F(WindowTest, TheJournalFollowsNewLinesOnlyFromItsEnd) {
   ASSERT_EQ(lines.size(), 102u);
   EXPECT_EQ(lines[100], "read later");
   EXPECT_EQ(lines[101], "followed");
+}
+
+// A rich edit box holds 32,767 characters unless told otherwise; the journal
+// of a long run goes far past that and must keep every line.
+TEST_F(WindowTest, TheJournalKeepsEveryLinePastThirtyTwoThousandCharacters) {
+  const std::string line(99, 'x');  // 100 characters with its line break
+  constexpr int kLines = 500;        // 50,000 characters
+  for (int i = 0; i < kLines; ++i) form.window->JournalLineAdded(std::to_string(i % 10) + line);
+  test::PumpMessages();
+  const Entries lines = form.JournalLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(lines.front(), "0" + line);
+  EXPECT_EQ(lines.back(), "9" + line);
 }
 
 // --- The window's thread ----------------------------------------------------------

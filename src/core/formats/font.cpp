@@ -201,6 +201,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
              static_cast<int>(sheet_height), report);
   output->Commit();
   context.Written.push_back(sheet_path);
+  // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Font from " + sheet_name + " extacted.");
 }
 
@@ -349,7 +350,7 @@ constexpr std::size_t kLetters = kFirstClearedGlyph - kFirstNewGlyph;
 
 // The Cyrillic capital that painted band n stands for (А for the first).
 std::string LetterOfBand(std::size_t n) {
-  return AnsiToSystem(std::string(1, static_cast<char>(0xC0 + n)));
+  return Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + n)));
 }
 
 std::string RowsOf(std::int64_t first, std::int64_t last) {

@@ -11,14 +11,36 @@ namespace eitool {
 
 namespace {
 
-constexpr std::array<FormatRow, 3> kFormats = {{
-    {"PAK", "pak", RunMode::pmPackage, "Vantor Packages", "*.mtd;*.mad", "image packages",
-     "Vantor Packages, TIM images as BMP", ExtractPackage, InsertPackage, InserterTakes::kSection},
-    {"OFS", "ofs", RunMode::pmText, "Vantor Text", "*.ofs", "text tables", "", ExtractText,
-     InsertText, InserterTakes::kOneLine},
-    {"FNT", "fnt", RunMode::pmFont, "Vantor Font", "*.tab", "fonts", "", ExtractFont, InsertFont,
-     InserterTakes::kOneLine},
-}};
+// One row per format; the array takes its size from the rows.
+constexpr auto kFormats = std::to_array<FormatRow>({
+    {.LogName = "PAK",
+     .CliName = "pak",
+     .FilterText = "Vantor Packages",
+     .Patterns = "*.mtd;*.mad",
+     .Kind = "image packages",
+     .TimAsBmpText = "Vantor Packages, TIM images as BMP",
+     .Extract = ExtractPackage,
+     .Insert = InsertPackage,
+     .Takes = InserterTakes::kSection},
+    {.LogName = "OFS",
+     .CliName = "ofs",
+     .FilterText = "Vantor Text",
+     .Patterns = "*.ofs",
+     .Kind = "text tables",
+     .TimAsBmpText = "",
+     .Extract = ExtractText,
+     .Insert = InsertText,
+     .Takes = InserterTakes::kOneLine},
+    {.LogName = "FNT",
+     .CliName = "fnt",
+     .FilterText = "Vantor Font",
+     .Patterns = "*.tab",
+     .Kind = "fonts",
+     .TimAsBmpText = "",
+     .Extract = ExtractFont,
+     .Insert = InsertFont,
+     .Takes = InserterTakes::kOneLine},
+});
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,16 +11,6 @@
 // the command line all read it, so a new format is its own pair of files
 // plus one row here.
 namespace eitool {
-
-/// Run modes, with the values the project has always used: an extraction of
-/// one format, or a replay of project logs listed directly or by a list file.
-enum class RunMode : std::uint8_t {
-  pmLogRun = 1,
-  pmPackage = 2,
-  pmText = 3,
-  pmFont = 4,
-  pmListRun = 5,
-};
 
 /// How much of a log section an inserter takes.
 enum class InserterTakes {
@@ -36,7 +25,6 @@ using InsertFunction = void (*)(InsertContext& context);
 struct FormatRow {
   std::string_view LogName;     ///< after "#Format: " in a project log ("PAK")
   std::string_view CliName;     ///< the command line's --format value ("pak")
-  RunMode Mode;                 ///< the run mode of its extraction
   std::string_view FilterText;  ///< the open dialog's entry text ("Vantor Packages")
   std::string_view Patterns;    ///< the entry's patterns, ";"-separated ("*.mtd;*.mad")
   std::string_view Kind;        ///< how a message names such files ("image packages")

@@ -123,7 +123,7 @@ std::string Printable(std::string_view name) {
     const auto byte = static_cast<unsigned char>(c);
     shown += (byte < 0x20 || byte == 0x7F) ? '?' : c;
   }
-  return AnsiToSystem(shown);
+  return Cp1251ToUtf8(shown);
 }
 
 // Checks the whole directory before anything is written, so a damaged
@@ -169,7 +169,7 @@ class ImageNames {
       : base_(std::move(base)), package_name_(std::move(package_name)) {}
 
   ImageName NameOf(const PackageEntry& entry) {
-    const std::string name = AnsiToSystem(entry.Name);
+    const std::string name = Cp1251ToUtf8(entry.Name);
     // The same folding as the name lookup's, so twins here are twins on disk.
     auto [first, added] = first_of_name_.try_emplace(FoldedName(name), name, 1);
     if (added) return {base_, "_" + name, 1};
@@ -178,7 +178,7 @@ class ImageNames {
 
   // The warning for a twin.
   void WarnOfTwin(const PackageEntry& entry, const ImageName& image, Reporter& report) const {
-    const std::string name = AnsiToSystem(entry.Name);
+    const std::string name = Cp1251ToUtf8(entry.Name);
     const auto& first = first_of_name_.at(FoldedName(name)).first;
     report.AddWarning(package_name_ + ": the entries " + first + " and " + name +
                       " differ only in letter case; " + name + " is written as " +
@@ -292,7 +292,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       const ImageName name = image_names.NameOf(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
       const std::string written = ExtractImage(context, package, entry, folder, name);
-      report.AddResult(AnsiToSystem(entry.Name) + " extracted.");
+      report.AddResult(Cp1251ToUtf8(entry.Name) + " extracted.");
       context.Written.push_back(written);
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
@@ -385,7 +385,7 @@ void WarnAboutReplacement(InsertContext& context, const PackageEntry& entry, Fil
     image.ReadAt(0, replacement.data(), replacement.size());
   }
   for (const std::string& warning : TimReplacementWarnings(
-           std::string(package_name) + ", " + AnsiToSystem(entry.Name), *original, replacement)) {
+           std::string(package_name) + ", " + Cp1251ToUtf8(entry.Name), *original, replacement)) {
     context.Report.AddWarning(warning);
   }
 }
@@ -394,7 +394,7 @@ void WarnAboutReplacement(InsertContext& context, const PackageEntry& entry, Fil
 // entry's name and ".bmp", for an image extracted as an editable BMP).
 void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std::string& listed,
                    std::string_view package_name) {
-  const std::string name = AnsiToSystem(entry.Name);
+  const std::string name = Cp1251ToUtf8(entry.Name);
   if (NameEndsWith(listed, name) || NameEndsWith(listed, name + ".bmp")) return;
   context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + listed +
                             ", whose name does not end with " + name);

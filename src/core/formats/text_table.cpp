@@ -265,6 +265,7 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   output->Commit();
   unsafe_entries.Report(report, block_name);
   context.Written.push_back(text_path);
+  // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Text from " + block_name + " extacted.");
 }
 

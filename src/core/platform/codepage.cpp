@@ -50,6 +50,4 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string AnsiToSystem(std::string_view text) { return Cp1251ToUtf8(text); }
-
 }  // namespace eitool

@@ -26,8 +26,6 @@ class RunObserver {
   virtual void FileFinished() {}
   /// The run finished its files: the `Extracted` label is emptied.
   virtual void ExtractedCleared() {}
-  /// The point where a single-threaded front end lets pending events run.
-  virtual void ProcessMessages() {}
 };
 
 }  // namespace eitool

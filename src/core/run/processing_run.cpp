@@ -8,6 +8,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
+#include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/run/extract_outputs.h"
 #include "core/run/log_merge.h"
@@ -17,15 +18,12 @@ namespace eitool {
 
 namespace {
 
-bool IsReplay(RunMode mode) { return mode == RunMode::pmLogRun || mode == RunMode::pmListRun; }
-
 int TotalAfterFile(std::size_t index, std::size_t count) {
   return static_cast<int>(index * 100 / count);
 }
 
 std::string_view FormatNameOf(const RunRequest& request) {
-  return IsReplay(request.Mode) || request.Format == nullptr ? std::string_view()
-                                                              : request.Format->LogName;
+  return request.mode.IsReplay() ? std::string_view() : request.mode.Format()->LogName;
 }
 
 std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir, "result.log"); }
@@ -73,7 +71,7 @@ bool KeepWhatStillHolds(const RunState& state, RunOutputs& outputs,
     }
   }
   std::error_code ignored;
-  std::filesystem::remove(*earlier, ignored);
+  std::filesystem::remove(ToNativePath(*earlier), ignored);
   return false;
 }
 
@@ -119,9 +117,9 @@ void SaveLogOfFinishedFiles(RunState& state, RunOutputs& outputs, std::size_t fi
 // Stops inside one file: its unfinished output was discarded on the way out.
 void AbandonFile(RunState& state, const RunRequest& request, const std::string& path) {
   state.SourceStream.Close();
-  if (!IsReplay(request.Mode)) DropEmptyLastSection(state.ResultLog);
+  if (!request.mode.IsReplay()) DropEmptyLastSection(state.ResultLog);
   state.Observer().FileFinished();
-  const std::string name(FileNamePart(IsReplay(request.Mode) ? state.SourceFile : path));
+  const std::string name(FileNamePart(request.mode.IsReplay() ? state.SourceFile : path));
   state.AddJournalLine("Stopped during " + name +
                        ": its output was not written, and an earlier file of that name is as it was.");
   state.MarkStopped();
@@ -132,11 +130,11 @@ void AbandonFile(RunState& state, const RunRequest& request, const std::string& 
 void ProcessFile(RunState& state, const RunRequest& request, const std::string& path,
                  ExtractOutputs& outputs) {
   state.Observer().FileStarted();
-  if (IsReplay(request.Mode)) {
+  if (request.mode.IsReplay()) {
     ProcessLog(state, path);
-  } else if (request.Format != nullptr) {
-    ExtractContext context{state, state.WorkDir, request.Options, state.ResultLog, outputs};
-    request.Format->Extract(context, path);
+  } else {
+    ExtractContext context{state, state.WorkDir, request.options, state.ResultLog, outputs};
+    request.mode.Format()->Extract(context, path);
   }
   state.Observer().FileFinished();
 }
@@ -157,9 +155,9 @@ std::string InsertionFailure(std::string message, const RunState& state, const R
     message += "; the " + std::to_string(state.RebuiltFiles) + " file" +
                (state.RebuiltFiles == 1 ? "" : "s") + " rebuilt before it stay";
   }
-  for (std::size_t k = failed + 1; k < request.Files.size(); ++k) {
+  for (std::size_t k = failed + 1; k < request.files.size(); ++k) {
     message += (k == failed + 1 ? "; not processed: " : ", ") +
-               std::string(FileNamePart(request.Files[k]));
+               std::string(FileNamePart(request.files[k]));
   }
   return message;
 }
@@ -167,9 +165,9 @@ std::string InsertionFailure(std::string message, const RunState& state, const R
 // Hands every listed file to the dispatcher until the list ends or a stop
 // request ends the run.
 void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  const std::size_t count = request.Files.size();
+  const std::size_t count = request.files.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& path = request.Files[i];
+    const std::string& path = request.files[i];
     state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
     state.ResultLog.push_back("#Source: " + path);
     try {
@@ -179,7 +177,7 @@ void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& output
       return;
     } catch (const Error& error) {
       state.SourceStream.Close();
-      if (!IsReplay(request.Mode)) {
+      if (!request.mode.IsReplay()) {
         SaveLogOfFinishedFiles(state, outputs, i + 1);
         throw;
       }
@@ -188,11 +186,10 @@ void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& output
     } catch (...) {
       // The source is closed before anyone reports the error.
       state.SourceStream.Close();
-      if (!IsReplay(request.Mode)) SaveLogOfFinishedFiles(state, outputs, i + 1);
+      if (!request.mode.IsReplay()) SaveLogOfFinishedFiles(state, outputs, i + 1);
       throw;
     }
     state.SetTotal(TotalAfterFile(i, count));
-    state.ProcessMessages();
     if (state.Stopped()) return;
     if (state.StopRequested() && i + 1 < count) {
       state.MarkStopped();
@@ -225,7 +222,7 @@ Lines EarlierResultLog(const RunState& state) {
 
 // No output of this run may take a file of a section the new log keeps.
 void ReserveKeptOutputs(const RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  for (const LogSection& section : KeptSections(state.EarlierResultLog, request.Files)) {
+  for (const LogSection& section : KeptSections(state.EarlierResultLog, request.files)) {
     for (const std::string& output : OutputsOf(section)) {
       outputs.Reserve(ResolveAgainst(state.WorkDir, output));
     }
@@ -239,10 +236,10 @@ void CompareWithExistingFiles(RunState& state, const RunRequest& request, RunOut
   QuietReporter quiet(state);
   outputs.StartPass(RunOutputs::Pass::kCompare, quiet);
   Lines written;
-  for (const std::string& path : request.Files) {
-    ExtractContext context{quiet, state.WorkDir, request.Options, written, outputs};
+  for (const std::string& path : request.files) {
+    ExtractContext context{quiet, state.WorkDir, request.options, written, outputs};
     try {
-      request.Format->Extract(context, path);
+      request.mode.Format()->Extract(context, path);
     } catch (const Error&) {
       // Reported by the write pass.
     }
@@ -254,7 +251,7 @@ void CompareWithExistingFiles(RunState& state, const RunRequest& request, RunOut
 bool PrepareExtraction(RunState& state, const RunRequest& request, RunOutputs& outputs) {
   state.EarlierResultLog = EarlierResultLog(state);
   ReserveKeptOutputs(state, request, outputs);
-  if (!request.Overwrite) {
+  if (!request.overwrite) {
     try {
       CompareWithExistingFiles(state, request, outputs);
     } catch (const FileAbandoned&) {
@@ -264,7 +261,7 @@ bool PrepareExtraction(RunState& state, const RunRequest& request, RunOutputs& o
     if (!outputs.Differing().empty()) throw ReplacementRefused(state.WorkDir, outputs.Differing());
   }
   outputs.StartPass(RunOutputs::Pass::kWrite, state);
-  outputs.GuardReplacements(!request.Overwrite);
+  outputs.GuardReplacements(!request.overwrite);
   return true;
 }
 
@@ -313,21 +310,21 @@ std::string CheckSummary(int errors, int warnings, bool stopped) {
 }
 
 RunEnd RunProcess(RunState& state, const RunRequest& request) {
-  if (request.CheckOnly && !IsReplay(request.Mode)) {
+  if (request.check_only && !request.mode.IsReplay()) {
     throw Error("Only project logs can be checked, not game files to extract");
   }
-  state.Checking = request.CheckOnly;
+  state.Checking = request.check_only;
   state.RebuiltFiles = 0;
   state.ClearStopRequest();
   state.Observer().ResultsCleared();
   state.ResultLog.clear();
-  state.WorkDir = request.WorkDir;
+  state.WorkDir = request.work_dir;
   state.SetTotal(0);
 
   RunOutputs outputs(state.WorkDir);
   outputs.StartPass(RunOutputs::Pass::kWrite, state);
   state.EarlierResultLog.clear();
-  if (IsReplay(request.Mode) || request.Format == nullptr) {
+  if (request.mode.IsReplay()) {
     if (WorkDirIsUsable(state)) ProcessFiles(state, request, outputs);
   } else if (PrepareExtraction(state, request, outputs)) {
     ProcessFiles(state, request, outputs);
@@ -337,11 +334,11 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   state.Observer().ExtractedCleared();
   state.SetProgress(0);
   state.SetTotal(0);
-  if (!state.ResultLog.empty() && !IsReplay(request.Mode)) {
+  if (!state.ResultLog.empty() && !request.mode.IsReplay()) {
     SaveResultLog(state, outputs);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
-  if (request.CheckOnly) {
+  if (request.check_only) {
     state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings(), state.Stopped()));
   }
   return state.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;

@@ -6,24 +6,24 @@
 
 #include "core/formats/format_table.h"
 #include "core/platform/error.h"
+#include "core/run/run_mode.h"
 #include "core/run/run_state.h"
 
 namespace eitool {
 
 /// What the front end hands to a run once the working folder is chosen.
 struct RunRequest {
-  std::vector<std::string> Files;       ///< `LogList`: the paths in list order
-  RunMode Mode = RunMode::pmPackage;    ///< extraction of `Format`, or a replay mode
-  const FormatRow* Format = nullptr;    ///< the format extracted; null in the replay modes
-  ExtractOptions Options;               ///< how an extraction writes its files
-  std::string WorkDir;                  ///< the chosen working folder
+  std::vector<std::string> files;                 ///< the list's paths in list order
+  RunMode mode = RunMode::ReplayLogs();           ///< an extraction of a format, or a replay
+  ExtractOptions options;                         ///< how an extraction writes its files
+  std::string work_dir;                           ///< the chosen working folder
   /// A check of a replay: everything is read and built as for the
   /// insertion, nothing is written, and every problem is reported.
-  bool CheckOnly = false;
+  bool check_only = false;
   /// An extraction may replace existing files that differ from what it
   /// writes (the translator's edits among them). Off, it finds every such
   /// file before writing anything and stops with ReplacementRefused.
-  bool Overwrite = false;
+  bool overwrite = false;
 };
 
 /// The error that stops an extraction before it writes anything, because

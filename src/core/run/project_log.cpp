@@ -250,7 +250,6 @@ void ProcessLog(RunState& state, const std::string& path) {
     std::size_t next = ExamineLine(state, path, i, rebuilds);
     state.SourceStream.Close();
     state.AdvanceProgress();
-    state.ProcessMessages();
     if (state.StopRequested() && next < state.LogLines.size()) {
       state.MarkStopped();
       return;

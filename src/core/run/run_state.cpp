@@ -12,7 +12,6 @@ void RunState::SetProgress(int position) {
 void RunState::StepProgressTo(int position) {
   if (position == progress_) return;
   SetProgress(position);
-  ProcessMessages();
   StopPoint();
 }
 

@@ -61,9 +61,6 @@ class RunState : public Reporter {
   void AdvanceProgress();
   /// Moves the whole-run bar.
   void SetTotal(int position);
-  /// A stopping point: where a single-threaded front end lets pending
-  /// events run and where a stop request is looked at.
-  void ProcessMessages() { observer_.ProcessMessages(); }
 
   RunObserver& Observer() { return observer_; }
 

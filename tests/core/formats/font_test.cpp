@@ -250,7 +250,7 @@ TEST_P(FontTest, SmallFontsKeepEveryRecordAndOnlyTheGlyphPixels) {
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
                 "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the bands of sheet.bmp "
-                "for " + AnsiToSystem("\xC0") + " (rows 0 to 3), " + AnsiToSystem("\xC1") +
+                "for " + Cp1251ToUtf8("\xC0") + " (rows 0 to 3), " + Cp1251ToUtf8("\xC1") +
                     " (rows 14 to 17) have no glyph and are left out",
                 "Font inserted to font.bmp"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
@@ -358,7 +358,7 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
                 "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the bands of sheet.bmp "
-                "for " + AnsiToSystem("\xDE") + " (rows 420 to 423), " + AnsiToSystem("\xDF") +
+                "for " + Cp1251ToUtf8("\xDE") + " (rows 420 to 423), " + Cp1251ToUtf8("\xDF") +
                     " (rows 434 to 437) have no glyph and are left out",
                 "Font inserted to font.bmp"}));
 
@@ -375,7 +375,7 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
                 "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
-                "band of the letter " + AnsiToSystem("\xC0") +
+                "band of the letter " + Cp1251ToUtf8("\xC0") +
                     ", is cut off; keep each letter within the rows its white marker spans",
                 "Warning: sheet.bmp: the paint in rows 20 to 20, below the marked rows 14 to 17 of a "
                 "band without paint, is cut off; keep each letter within the rows its white marker "

@@ -547,6 +547,26 @@ TEST_F(EditableTimTest, ATimWithSeveralPalettesShowsItsFirstAndSaysSo) {
   EXPECT_EQ(RebuildInto(package, section), test::ReadFile(package));
 }
 
+// A TIM whose pixels reach past its CLUT cannot be shown as a bitmap: it is
+// written as it stands, with a warning, and comes back unchanged.
+TEST_F(EditableTimTest, ATimWhosePixelsRunPastItsPaletteIsWrittenAsItStands) {
+  // An 8-bit TIM cut down to a CLUT of 16 entries; pixel (15, 0) holds 16.
+  std::string tim = MakeTim(8, 32, 2, 1);
+  tim.erase(20 + 16 * 2, (256 - 16) * 2);
+  auto* bytes = reinterpret_cast<unsigned char*>(tim.data());
+  WriteU32LE(bytes + 8, 12 + 16 * 2);
+  WriteU16LE(bytes + 16, 16);
+  const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", tim}}));
+  Extract(package, kAsBmp);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: TIM image D_A.TIM is not valid: pixel (15, 0) uses "
+                                      "palette entry 16, but the CLUT has only 16 entries; it is "
+                                      "written as it stands",
+                                      "A.TIM extracted."}));
+  EXPECT_EQ(test::ReadFile(Work("TIM/D_A.tim")), tim);
+  EXPECT_EQ(RebuildInto(package, section), test::ReadFile(package));
+}
+
 TEST_F(EditableTimTest, ATimReplacedByAnotherKindOfTimIsWarnedAboutButWritten) {
   const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", MakeTim(8, 4, 2, 1)}}));
   Extract(package);

@@ -72,7 +72,7 @@ class CheckTest : public ::testing::Test {
     RunState extraction(quiet);
     fs::create_directories(dir / folder);
     const FormatRow& row = test::Format(format);
-    RunProcess(extraction, {{dir / file}, row.Mode, &row, options, dir / folder});
+    RunProcess(extraction, {{dir / file}, RunMode::Extract(row), options, dir / folder});
   }
 
   std::string Log(const std::string& name, const Lines& lines) {
@@ -86,8 +86,8 @@ class CheckTest : public ::testing::Test {
   }
 
   RunEnd Replay(const std::vector<std::string>& logs, bool check) {
-    RunRequest request{logs, RunMode::pmLogRun, nullptr, {}, dir / "out"};
-    request.CheckOnly = check;
+    RunRequest request{logs, RunMode::ReplayLogs(), {}, dir / "out"};
+    request.check_only = check;
     return RunProcess(state, request);
   }
 
@@ -189,6 +189,12 @@ std::vector<Problem> Problems(bool locked_refuses) {
        "warning", 2, "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
       {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
        "error", 2, "more than any BMP file of its width and height has"},
+      {"a \"#Source:\" line that ends the log", {"#Format: OFS", "#Source: $/game/MENU.OFS"}, "error", 2,
+       "MENU.OFS: List index out of bounds (2)"},
+      {"a damaged source package", {"#Format: PAK", "#Source: $/game/BROKEN.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error", 2, "BROKEN.MTD: "},
+      {"a file that is no BMP listed as one", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/fake.TIM.bmp"},
+       "error", 2, "Bitmap image fake.TIM.bmp is not valid"},
   };
   if (locked_refuses) {
     problems.push_back({"a working folder that cannot be written",
@@ -257,6 +263,9 @@ class CheckProblemsTest : public CheckTest {
     spilt.SetPixel(20, 9, Rgb(255, 0, 0));
     dir.Write("spilt.bmp", EncodeBmp(spilt));
     fs::resize_file(dir.Write("sparse.bmp", Sheet(8)), std::uint64_t{40} << 20);
+    // A package cut short inside its directory of entries.
+    dir.Write("game/BROKEN.MTD", test::ReadFile(dir / "game/DATA.MTD").substr(0, 12));
+    dir.Write("fake.TIM.bmp", "not a bitmap");
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", kWriteBits, fs::perm_options::remove);
     locked_refuses = !FolderTakesAFile(dir / "locked");
@@ -333,8 +342,8 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     SCOPED_TRACE(p.what);
     const std::string log = Log("one.log", p.log);
     RunState check(observer, &stop);
-    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / p.work};
-    request.CheckOnly = true;
+    RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / p.work};
+    request.check_only = true;
     observer.events.clear();
     RunProcess(check, request);
     const bool check_error = check.CheckErrors() > 0;
@@ -345,7 +354,7 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
       return Slashed(line).find(text) != std::string::npos;
     })) << "no line holding " << text << "\n" << testing::PrintToString(lines);
     RunState insertion(observer, &stop);
-    request.CheckOnly = false;
+    request.check_only = false;
     bool insert_failed = false;
     try {
       RunProcess(insertion, request);
@@ -366,8 +375,8 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
   for (const bool check : {true, false}) {
     SCOPED_TRACE(check ? "check" : "insert");
     RunState run(observer, &stop);
-    RunRequest request{{log}, RunMode::pmLogRun, nullptr, {}, dir / "logs"};
-    request.CheckOnly = check;
+    RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / "logs"};
+    request.check_only = check;
     if (check) {
       RunProcess(run, request);
       EXPECT_EQ(run.CheckErrors(), 1);
@@ -389,7 +398,7 @@ TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
   dir.Write("out/WORDS.bin", test::ReadFile(dir / "ofs/MENU.txt"));
   const std::string bad = Log("bad.log", {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"});
   RunRequest request{{dir / "ofs/result.log", bad, dir / "pak/result.log", dir / "fnt/result.log"},
-                     RunMode::pmLogRun, nullptr, {}, dir / "out"};
+                     RunMode::ReplayLogs(), {}, dir / "out"};
   try {
     RunProcess(state, request);
     FAIL() << "the insertion wrote over its own input";
@@ -415,9 +424,9 @@ TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
   } stopping;
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
-  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::pmLogRun, nullptr, {},
+  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::ReplayLogs(), {},
                      dir / "out"};
-  request.CheckOnly = true;
+  request.check_only = true;
   EXPECT_EQ(RunProcess(stoppable, request), RunEnd::kStopped);
   EXPECT_EQ(Snapshot(dir.Path()), before);
   // Not "Check finished": what it did not look at may hold errors.

@@ -37,7 +37,7 @@ std::vector<samplekit::Item> ImagesOf(int run) {
 RunEnd ExtractInto(const std::string& work, const std::string& package) {
   test::RecordingObserver observer;
   RunState state(observer);
-  return RunProcess(state, {{package}, RunMode::pmPackage, &test::Format("PAK"), {}, work});
+  return RunProcess(state, {{package}, RunMode::Extract(test::Format("PAK")), {}, work});
 }
 
 // The other run: 0 when it extracted its package, 1 when it was refused the

@@ -42,9 +42,9 @@ class ExtractionOutputsTest : public ::testing::Test {
                  bool overwrite = false, ExtractOptions options = {}) {
     observer = {};
     RunState state(observer);
-    RunRequest request{files, test::Format(format).Mode, &test::Format(format), options,
+    RunRequest request{files, RunMode::Extract(test::Format(format)), options,
                        dir / "work"};
-    request.Overwrite = overwrite;
+    request.overwrite = overwrite;
     return RunProcess(state, request);
   }
 

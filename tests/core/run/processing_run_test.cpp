@@ -27,9 +27,9 @@ class ProcessingRunTest : public ::testing::Test {
   }
 
   // An extraction of packages, or a replay in `mode`.
-  RunEnd Run(const std::vector<std::string>& files, RunMode mode = RunMode::pmPackage) {
-    const FormatRow* format = mode == RunMode::pmPackage ? &test::Format("PAK") : nullptr;
-    return RunProcess(state, {files, mode, format, {}, dir / "work"});
+  RunEnd Run(const std::vector<std::string>& files,
+             RunMode mode = RunMode::Extract(test::Format("PAK"))) {
+    return RunProcess(state, {files, mode, {}, dir / "work"});
   }
 
   test::TempDir dir;
@@ -66,7 +66,7 @@ TEST_F(ProcessingRunTest, ResultLogIsWrittenBesideOutputsInTheWorkingFolderItsel
     std::filesystem::remove_all(dir / "work");
     std::filesystem::create_directory(dir / "work");
     try {
-      RunProcess(state, {c.files, RunMode::pmText, &test::Format("OFS"), {}, dir / "work"});
+      RunProcess(state, {c.files, RunMode::Extract(test::Format("OFS")), {}, dir / "work"});
     } catch (const Error&) {
       EXPECT_EQ(c.files.size(), 2u);
     }
@@ -82,7 +82,7 @@ TEST_F(ProcessingRunTest, OneFileReportsInThisOrder) {
   EXPECT_EQ(observer.events,
             (std::vector<std::string>{"cleared", "total:0", "file-started", "status:Processing DATA.MTD...",
                                       "progress:0", "result:LOGO.TIM extracted.", "file-finished",
-                                      "total:0", "pump", "status:", "extracted-cleared", "progress:0",
+                                      "total:0", "status:", "extracted-cleared", "progress:0",
                                       "total:0"}));
 }
 
@@ -99,7 +99,7 @@ TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
   std::filesystem::create_directory(dir / "work");
   // A log that rebuilds nothing is an error, but only once its head lines are collected.
   const std::string log = dir.Write("a.log", "");
-  for (RunMode mode : {RunMode::pmLogRun, RunMode::pmListRun}) {
+  for (RunMode mode : {RunMode::ReplayLogs(), RunMode::ReplayList()}) {
     EXPECT_THROW(Run({log}, mode), Error);
     EXPECT_EQ(state.ResultLog, (Lines{"#Format: ", "#Source: " + log}));
     EXPECT_FALSE(std::filesystem::exists(dir / "work/result.log"));
@@ -184,7 +184,7 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
   stop = true;  // an old request is forgotten when the run starts; this one comes at file 1's end
-  EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::pmPackage, &test::Format("PAK"), {}, dir / "work"}),
+  EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::Extract(test::Format("PAK")), {}, dir / "work"}),
             RunEnd::kStopped);
   EXPECT_EQ(stopping.Channel("file-started").size(), 1u);
   EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")).size(), 3u);
@@ -215,7 +215,7 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
   stopping.stop = &stop;
   RunState stoppable(stopping, &stop);
   // Replacing the earlier B is allowed: what matters is that the stop keeps it.
-  EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::pmPackage, &test::Format("PAK"), {},
+  EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::Extract(test::Format("PAK")), {},
                                    dir / "work", false, true}),
             RunEnd::kStopped);
   EXPECT_EQ(test::ReadFile(dir / "work/TIM/DATA_B.tim"), "an earlier B");

@@ -228,10 +228,10 @@ TEST_F(ProcessLogTest, AStopRequestIsHonouredBetweenSections) {
   const std::string second = WritePackage("MENU.MAD");
   struct StopAfterFirstRebuild : test::RecordingObserver {
     std::atomic<bool>* stop = nullptr;
-    int pumps = 0;
-    void ProcessMessages() override {
-      RecordingObserver::ProcessMessages();
-      if (++pumps == 2) stop->store(true);  // the first "#Source:" line is done
+    void TotalChanged(int position) override {
+      RecordingObserver::TotalChanged(position);
+      // Half the lines are done: the second section's "#Format:" line is next.
+      if (position >= 50) stop->store(true);
     }
   } stopping;
   stopping.stop = &stop;

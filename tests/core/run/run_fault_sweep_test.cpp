@@ -265,14 +265,14 @@ RunRequest Extraction(const test::TempDir& root, const char* format,
                       const std::vector<const char*>& sources, ExtractOptions options = {}) {
   const FormatRow& row = test::Format(format);
   // Every output has an earlier file of its name, which the run is allowed to replace.
-  RunRequest request{{}, row.Mode, &row, options, root / "work"};
-  request.Overwrite = true;
-  for (const char* source : sources) request.Files.push_back(root / source);
+  RunRequest request{{}, RunMode::Extract(row), options, root / "work"};
+  request.overwrite = true;
+  for (const char* source : sources) request.files.push_back(root / source);
   return request;
 }
 
 RunRequest Replay(const test::TempDir& root, const char* into) {
-  return {{root / "work/result.log"}, RunMode::pmLogRun, nullptr, {}, root / into};
+  return {{root / "work/result.log"}, RunMode::ReplayLogs(), {}, root / into};
 }
 
 // What a clean run leaves from `sources` alone.

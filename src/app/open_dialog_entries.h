@@ -5,21 +5,21 @@
 #include <vector>
 
 #include "core/formats/format_table.h"
+#include "core/run/run_mode.h"
 
 // The open dialog's entries: one per format of the table, then the two kinds
 // of project file that an insertion run replays, then the variants of a
 // format's extraction (its TIM images as editable BMPs). The window shows them as
-// its filter; both front ends turn a choice into a run mode and a format.
-namespace eitool {
+// its filter; a choice gives the run its mode.
+namespace eitool::app {
 
 /// One entry of the open dialog.
 struct DialogEntry {
-  std::string Text;      ///< the entry's text ("Vantor Packages")
-  std::string Patterns;  ///< ";"-separated ("*.mtd;*.mad")
-  std::string Kind;      ///< how a message names such files ("image packages")
-  RunMode Mode;
-  const FormatRow* Format = nullptr;  ///< the format extracted; null for the replay modes
-  ExtractOptions Options;
+  std::string text;      ///< the entry's text ("Vantor Packages")
+  std::string patterns;  ///< ";"-separated ("*.mtd;*.mad")
+  std::string kind;      ///< how a message names such files ("image packages")
+  RunMode mode;          ///< the run that files picked under it get
+  ExtractOptions options;
 };
 
 /// The entries in dialog order, numbered from 1 by the dialog.
@@ -31,4 +31,4 @@ std::string OpenDialogFilter();
 /// The first entry (from 1) whose patterns take `file_name`, or 0.
 int DialogEntryOfFile(std::string_view file_name);
 
-}  // namespace eitool
+}  // namespace eitool::app

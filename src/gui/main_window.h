@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +13,13 @@
 #include "app/ui_thread.h"
 #include "core/run/processing_run.h"
 
+class QAbstractButton;
 class QCloseEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QTextEdit;
-class QToolButton;
 
 namespace eitool::gui {
 
@@ -36,61 +36,34 @@ class QtUiThread : public app::UiThread {
   QObject* window_;
 };
 
-/// The window: a view of the form model (app/form_model.h). It lays out the
-/// controls, turns clicks and drops into the model's commands and shows what
-/// the model tells it; every rule of the form lives in the model.
-class TMainForm : public QWidget, private app::FormView {
+/// The window: a view of the form model (app/form_model.h), read alike with
+/// the Win32 MainWindow. It lays out the controls, turns clicks and drops
+/// into the model's commands and shows what the model tells it; every rule of
+/// the form lives in the model.
+class MainWindow : public QWidget, private app::FormView {
   Q_OBJECT
 
  public:
   /// `dialogs` asks the user (it must outlive the window); `runner` is what a
   /// run executes on the worker thread: the engine, or a stand-in in tests.
-  explicit TMainForm(app::Dialogs& dialogs, app::RunWorker::Runner runner = RunProcess,
-                     QWidget* parent = nullptr);
+  explicit MainWindow(app::Dialogs& dialogs, app::RunWorker::Runner runner = RunProcess,
+                      QWidget* parent = nullptr);
   /// Stops a run still in progress and waits for it.
-  ~TMainForm() override;
+  ~MainWindow() override;
 
-  TMainForm(const TMainForm&) = delete;
-  TMainForm& operator=(const TMainForm&) = delete;
-
-  // The controls, public as a form designer leaves them; owned by the window.
-  QFrame* ToolBar1 = nullptr;
-  QToolButton* BAddLog = nullptr;
-  QToolButton* BRemLog = nullptr;
-  QToolButton* BProcess = nullptr;
-  QToolButton* BCheck = nullptr;  ///< checks the listed logs, writing nothing
-  QToolButton* BExit = nullptr;
-  FileListBox* LogList = nullptr;
-  QToolButton* BSaveList = nullptr;
-  QTextEdit* Results = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QProgressBar* Progress = nullptr;
-  QLabel* CurrentMessage = nullptr;
-  QPushButton* Stop = nullptr;
-  QPushButton* SaveLog = nullptr;
-  QLabel* Extracted = nullptr;
-  QProgressBar* Total = nullptr;
-  QToolButton* BClearAll = nullptr;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   /// The form this window shows.
   app::FormModel& Model() { return model_; }
   const app::FormModel& Model() const { return model_; }
+  /// The button that gives `command` (a tool button, Stop or Save results).
+  QAbstractButton* Button(app::Command command) const;
   /// The journal's lines as the window shows them.
-  QStringList ResultsLines() const;
+  QStringList JournalShown() const;
 
   /// Adds files dropped on the list (the model decides what they are).
   void AddDroppedFiles(const QStringList& paths);
-
- public slots:
-  void BAddLogClick() { model_.AddLog(); }
-  void BSaveListClick() { model_.SaveList(); }
-  void BRemLogClick();
-  void BClearAllClick() { model_.ClearAll(); }
-  void BProcessClick() { model_.Process(); }
-  void BCheckClick() { model_.Check(); }
-  void BExitClick() { close(); }
-  void StopClick() { model_.StopRun(); }
-  void SaveLogClick() { model_.SaveResults(); }
 
  signals:
   /// A Process or Check command has ended: its final box or error box was shown.
@@ -103,7 +76,11 @@ class TMainForm : public QWidget, private app::FormView {
 
  private:
   void BuildLayout();
-  int ResultsLineCount() const;
+  void BuildToolBar();
+  void BuildProcessGroup();
+  void ConnectCommands();
+  void RemoveSelected();
+  int JournalLineCount() const;
 
   // What the model tells the window.
   void ListChanged(bool focus_last) override;
@@ -121,6 +98,16 @@ class TMainForm : public QWidget, private app::FormView {
 
   QtUiThread ui_;
   app::FormModel model_;
+  // The controls, owned by the window through Qt's parent links.
+  QFrame* tool_bar_ = nullptr;
+  std::array<QAbstractButton*, app::kCommandCount> buttons_{};
+  FileListBox* list_ = nullptr;
+  QTextEdit* journal_ = nullptr;
+  QGroupBox* process_group_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* extracted_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QProgressBar* total_ = nullptr;
 };
 
 }  // namespace eitool::gui

@@ -1,7 +1,7 @@
 // The window without runs: its layout, the file list commands, the saving
 // of the list and of the journal, the dialogs' settings and dropped files.
 
-#include "gui/main_form.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -34,38 +34,38 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "BAddLog BSaveList BRemLog BClearAll BProcess BExit";
+constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 
 // Its members are public: the tables of cases below act on it through lambdas.
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  public:
-  MainFormTest() { Restart(); }
+  MainWindowTest() { Restart(); }
 
   // A fresh window with fresh dialogs, for tables of cases.
   void Restart() {
     form.reset();
     dialogs = std::make_unique<test::ScriptedDialogs>();
-    form = std::make_unique<gui::TMainForm>(*dialogs);
+    form = std::make_unique<gui::MainWindow>(*dialogs);
   }
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs->WillPick(entry, files);
-    form->BAddLog->click();
+    form->Button(app::Command::AddFiles)->click();
   }
 
   void Select(const std::vector<int>& rows) {
-    form->LogList->clearSelection();
-    for (int row : rows) form->LogList->item(row)->setSelected(true);
+    test::ListOf(*form)->clearSelection();
+    for (int row : rows) test::ListOf(*form)->item(row)->setSelected(true);
   }
 
   test::TempDir dir;
   std::unique_ptr<test::ScriptedDialogs> dialogs;
-  std::unique_ptr<gui::TMainForm> form;
+  std::unique_ptr<gui::MainWindow> form;
 };
 
 // --- Layout -----------------------------------------------------------------
 
-TEST_F(MainFormTest, TheWindowIsAFixedSizeToolWindowInTheMiddleOfTheDesktop) {
+TEST_F(MainWindowTest, TheWindowIsAFixedSizeToolWindowInTheMiddleOfTheDesktop) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Extract\\Insert Tool");
   EXPECT_EQ(form->windowType(), Qt::Tool);
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -82,56 +82,60 @@ TEST_F(MainFormTest, TheWindowIsAFixedSizeToolWindowInTheMiddleOfTheDesktop) {
   EXPECT_LE(offset.manhattanLength(), 1) << offset.x() << "," << offset.y();
 }
 
-TEST_F(MainFormTest, EveryControlSitsWhereTheLayoutPutsIt) {
+TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
   const struct {
     const QWidget* control;
     QRect geometry;
   } cases[] = {
-      {form->ToolBar1, {0, 0, 688, 26}},     {form->LogList, {0, 26, 688, 189}},
-      {form->Results, {0, 215, 688, 183}},   {form->GroupBox1, {0, 398, 688, 66}},
-      {form->SaveLog, {506, 10, 105, 19}},
-      {form->Stop, {612, 10, 71, 19}},       {form->Progress, {12, 32, 671, 13}},
-      {form->Total, {12, 48, 671, 13}},
+      {test::ToolBarOf(*form), {0, 0, 688, 26}},     {test::ListOf(*form), {0, 26, 688, 189}},
+      {test::JournalOf(*form), {0, 215, 688, 183}},   {test::ProcessGroupOf(*form), {0, 398, 688, 66}},
+      {form->Button(app::Command::SaveJournal), {506, 10, 105, 19}},
+      {form->Button(app::Command::Stop), {612, 10, 71, 19}},       {test::ProgressOf(*form), {12, 32, 671, 13}},
+      {test::TotalOf(*form), {12, 48, 671, 13}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->objectName().toStdString();
   }
-  EXPECT_EQ(form->CurrentMessage->pos(), QPoint(12, 16));
+  EXPECT_EQ(test::StatusOf(*form)->pos(), QPoint(12, 16));
   // "Extracted: 0" is 57 wide in the font the layout was made for, and grows
   // rather than being cut off in a wider one.
-  EXPECT_EQ(form->Extracted->pos(), QPoint(334, 14));
-  EXPECT_EQ(form->Extracted->height(), 13);
-  EXPECT_GE(form->Extracted->width(), 57);
-  EXPECT_GE(form->Extracted->width(),
-            form->Extracted->fontMetrics().horizontalAdvance(form->Extracted->text()));
-  EXPECT_EQ(form->CurrentMessage->text(), "");
-  EXPECT_EQ(form->GroupBox1->title(), " Process ");
-  EXPECT_EQ(form->Extracted->text(), "Extracted: 0");
-  EXPECT_EQ(form->SaveLog->text(), "Save results");
-  EXPECT_EQ(form->Stop->text(), "Stop");
-  for (const QProgressBar* bar : {form->Progress, form->Total}) {
+  EXPECT_EQ(test::ExtractedOf(*form)->pos(), QPoint(334, 14));
+  EXPECT_EQ(test::ExtractedOf(*form)->height(), 13);
+  EXPECT_GE(test::ExtractedOf(*form)->width(), 57);
+  EXPECT_GE(test::ExtractedOf(*form)->width(),
+            test::ExtractedOf(*form)->fontMetrics().horizontalAdvance(test::ExtractedOf(*form)->text()));
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
+  EXPECT_EQ(test::ProcessGroupOf(*form)->title(), " Process ");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
+  EXPECT_EQ(form->Button(app::Command::SaveJournal)->text(), "Save results");
+  EXPECT_EQ(form->Button(app::Command::Stop)->text(), "Stop");
+  for (const QProgressBar* bar : {test::ProgressOf(*form), test::TotalOf(*form)}) {
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
   }
-  EXPECT_EQ(form->LogList->selectionMode(), QAbstractItemView::ExtendedSelection);
-  EXPECT_FALSE(form->LogList->isSortingEnabled());
-  EXPECT_TRUE(form->Results->acceptRichText());
-  EXPECT_FALSE(form->Results->isReadOnly());
-  EXPECT_EQ(form->Results->lineWrapMode(), QTextEdit::WidgetWidth);
-  EXPECT_EQ(form->Results->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(test::ListOf(*form)->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_FALSE(test::ListOf(*form)->isSortingEnabled());
+  EXPECT_TRUE(test::JournalOf(*form)->acceptRichText());
+  EXPECT_FALSE(test::JournalOf(*form)->isReadOnly());
+  EXPECT_EQ(test::JournalOf(*form)->lineWrapMode(), QTextEdit::WidgetWidth);
+  EXPECT_EQ(test::JournalOf(*form)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-TEST_F(MainFormTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
-  const std::vector<const QToolButton*> order = {form->BAddLog,   form->BSaveList,
-                                                 form->BRemLog,   form->BClearAll,
-                                                 form->BProcess,  form->BExit,
-                                                 form->BCheck};
+TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
+  using app::Command;
+  std::vector<const QToolButton*> order;
+  for (const Command command : {Command::AddFiles, Command::SaveList, Command::RemoveSelected,
+                                Command::ClearList, Command::Process, Command::Exit,
+                                Command::Check}) {
+    order.push_back(qobject_cast<const QToolButton*>(form->Button(command)));
+    ASSERT_NE(order.back(), nullptr);
+  }
   std::vector<QImage> pictures;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const QToolButton* button = order[i];
     const std::string name = button->objectName().toStdString();
-    EXPECT_EQ(button->parentWidget(), form->ToolBar1) << name;
+    EXPECT_EQ(button->parentWidget(), test::ToolBarOf(*form)) << name;
     EXPECT_EQ(button->width(), 23) << name;
     if (i > 0) {
       EXPECT_EQ(button->x(), order[i - 1]->x() + 23) << name;
@@ -154,17 +158,12 @@ TEST_F(MainFormTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
 // every button shows the model's state after each command, given by a click.
 
 // Every button's enabled state against the model's, Check included.
-std::string Mismatches(const gui::TMainForm& form) {
+std::string Mismatches(const gui::MainWindow& form) {
   using app::Command;
-  const std::pair<const QWidget*, Command> controls[] = {
-      {form.BAddLog, Command::AddLog},   {form.BSaveList, Command::SaveList},
-      {form.BRemLog, Command::RemLog},   {form.BClearAll, Command::ClearAll},
-      {form.BProcess, Command::Process}, {form.BCheck, Command::Check},
-      {form.BExit, Command::Exit},       {form.Stop, Command::Stop},
-      {form.SaveLog, Command::SaveLog},
-  };
   std::string mismatches;
-  for (const auto& [control, command] : controls) {
+  for (std::size_t i = 0; i < app::kCommandCount; ++i) {
+    const auto command = static_cast<Command>(i);
+    const QWidget* control = form.Button(command);
     if (control->isEnabled() != form.Model().Enabled(command)) {
       mismatches += control->objectName().toStdString() + " ";
     }
@@ -172,37 +171,37 @@ std::string Mismatches(const gui::TMainForm& form) {
   return mismatches;
 }
 
-TEST_F(MainFormTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
+TEST_F(MainWindowTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
   const std::string lst = dir.Write("p.lst", "one.log\r\n");
   const struct {
     const char* click;
-    std::function<void(MainFormTest&)> act;
+    std::function<void(MainWindowTest&)> act;
     const char* enabled;
   } steps[] = {
-      {"start-up", [](MainFormTest&) {}, "BAddLog BExit"},
-      {"Add packages", [&](MainFormTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD", t.dir / "B.MTD"}); },
+      {"start-up", [](MainWindowTest&) {}, "AddFiles Exit"},
+      {"Add packages", [&](MainWindowTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD", t.dir / "B.MTD"}); },
        kAllListCommands},
       {"Remove one",
-       [](MainFormTest& t) {
+       [](MainWindowTest& t) {
          t.Select({0});
-         t.form->BRemLog->click();
+         t.form->Button(app::Command::RemoveSelected)->click();
        },
        kAllListCommands},
-      {"Clear", [](MainFormTest& t) { t.form->BClearAll->click(); }, "BAddLog BExit"},
-      {"Add a list file", [&](MainFormTest& t) { t.Add(FilterEntry::kListFiles, {lst}); },
+      {"Clear", [](MainWindowTest& t) { t.form->Button(app::Command::ClearList)->click(); }, "AddFiles Exit"},
+      {"Add a list file", [&](MainWindowTest& t) { t.Add(FilterEntry::kListFiles, {lst}); },
        kAllListCommands},
       {"Add cancelled",
-       [](MainFormTest& t) {
+       [](MainWindowTest& t) {
          t.dialogs->WillCancelOpen();
-         t.form->BAddLog->click();
+         t.form->Button(app::Command::AddFiles)->click();
        },
        kAllListCommands},
       {"Remove all",
-       [](MainFormTest& t) {
+       [](MainWindowTest& t) {
          t.Select({0});
-         t.form->BRemLog->click();
+         t.form->Button(app::Command::RemoveSelected)->click();
        },
-       "BAddLog BExit"},
+       "AddFiles Exit"},
   };
   for (const auto& step : steps) {
     step.act(*this);
@@ -211,16 +210,16 @@ TEST_F(MainFormTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
   }
 }
 
-TEST_F(MainFormTest, WhileTheOpenDialogIsUpTheButtonsAlreadyShowIt) {
+TEST_F(MainWindowTest, WhileTheOpenDialogIsUpTheButtonsAlreadyShowIt) {
   Add(FilterEntry::kPackages, {dir / "A.MTD"});
   std::string during;
   dialogs->while_open = [&] { during = test::EnabledButtons(*form); };
   dialogs->WillCancelOpen();
-  form->BAddLog->click();
-  EXPECT_EQ(during, "BAddLog BClearAll BExit");
+  form->Button(app::Command::AddFiles)->click();
+  EXPECT_EQ(during, "AddFiles ClearList Exit");
 }
 
-TEST_F(MainFormTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows) {
+TEST_F(MainWindowTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows) {
   const Entries all = {dir / "A.MTD", dir / "B.MTD", dir / "C.MTD", dir / "D.MTD"};
   const struct {
     std::vector<int> selected;
@@ -233,33 +232,37 @@ TEST_F(MainFormTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows) 
   for (const auto& c : cases) {
     Restart();
     Add(FilterEntry::kPackages, all);
-    form->LogList->setCurrentRow(0);
+    test::ListOf(*form)->setCurrentRow(0);
     Select(c.selected);
-    form->BRemLog->click();
+    form->Button(app::Command::RemoveSelected)->click();
     EXPECT_EQ(test::ListEntries(*form), c.left) << c.selected.size();
     EXPECT_EQ(form->Model().Entries(), c.left) << c.selected.size();
     // The last entry takes the focus mark without being selected.
-    EXPECT_EQ(form->LogList->currentRow(), static_cast<int>(c.left.size()) - 1);
-    EXPECT_TRUE(form->LogList->selectedItems().isEmpty());
+    EXPECT_EQ(test::ListOf(*form)->currentRow(), static_cast<int>(c.left.size()) - 1);
+    EXPECT_TRUE(test::ListOf(*form)->selectedItems().isEmpty());
   }
 }
 
-TEST_F(MainFormTest, StopAndSaveResultsReachTheModel) {
+// The wiring alone: the buttons are made usable whatever the model says.
+TEST_F(MainWindowTest, StopAndSaveResultsReachTheModel) {
   EXPECT_FALSE(form->Model().StopRequested());
-  form->StopClick();
+  form->Button(app::Command::Stop)->setEnabled(true);
+  form->Button(app::Command::Stop)->click();
   EXPECT_TRUE(form->Model().StopRequested());
   dialogs->WillCancelSave();
-  form->SaveLogClick();
+  form->Button(app::Command::SaveJournal)->setEnabled(true);
+  form->Button(app::Command::SaveJournal)->click();
   ASSERT_EQ(dialogs->save_requests.size(), 1u);
   EXPECT_EQ(dialogs->save_requests[0].title, "Select target...");
 }
 
 // The journal box can be edited, and Save results writes what it shows.
-TEST_F(MainFormTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
-  form->Results->setPlainText("first line\nsecond line");
+TEST_F(MainWindowTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
+  test::JournalOf(*form)->setPlainText("first line\nsecond line");
   const std::string target = dir / "journal.txt";
   dialogs->WillSaveAs(target);
-  form->SaveLogClick();
+  form->Button(app::Command::SaveJournal)->setEnabled(true);  // as after a run
+  form->Button(app::Command::SaveJournal)->click();
   EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"info:Operation status|journal.txt"});
   const std::string rtf = test::ReadFile(target);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
@@ -269,26 +272,26 @@ TEST_F(MainFormTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
 
 // --- Dropped files ---------------------------------------------------------------
 
-TEST_F(MainFormTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
+TEST_F(MainWindowTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
   const std::string a = dir.Write("game/DATA.MTD", "x");
   const std::string b = dir.Write("game/MENU.MAD", "x");
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
                 QUrl::fromLocalFile(QString::fromStdString(b))});
-  const QPoint inside = form->LogList->viewport()->rect().center();
+  const QPoint inside = test::ListOf(*form)->viewport()->rect().center();
   QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(form->LogList->viewport(), &enter);
+  QCoreApplication::sendEvent(test::ListOf(*form)->viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(form->LogList->viewport(), &drop);
+  QCoreApplication::sendEvent(test::ListOf(*form)->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   test::DeliverPostedEvents();
   EXPECT_EQ(test::ListEntries(*form), (Entries{a, b}));
-  EXPECT_EQ(form->Model().ProcessMode(), RunMode::pmPackage);
+  EXPECT_EQ(form->Model().ProcessMode(), test::Extracting("PAK"));
   EXPECT_EQ(test::EnabledButtons(*form), kAllListCommands);
 }
 
-TEST_F(MainFormTest, ARefusedDropShowsTheModelsWarning) {
+TEST_F(MainWindowTest, ARefusedDropShowsTheModelsWarning) {
   form->AddDroppedFiles({QString::fromStdString(dir / "A.MTD"), QString::fromStdString(dir / "M.OFS")});
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].rfind("warning:Cannot add these files together", 0), 0u);

@@ -1,6 +1,6 @@
-#include "core/run/run_modes.h"
+#include "app/open_dialog_entries.h"
 
-namespace eitool {
+namespace eitool::app {
 
 namespace {
 
@@ -8,16 +8,16 @@ std::vector<DialogEntry> MakeEntries() {
   std::vector<DialogEntry> entries;
   for (const FormatRow& row : Formats()) {
     entries.push_back({std::string(row.FilterText), std::string(row.Patterns), std::string(row.Kind),
-                       row.Mode, &row, {}});
+                       RunMode::Extract(row), {}});
   }
   entries.push_back(
-      {"Project list files (*.lst)", "*.lst", "project list files", RunMode::pmListRun, nullptr, {}});
-  entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::pmLogRun, nullptr, {}});
+      {"Project list files (*.lst)", "*.lst", "project list files", RunMode::ReplayList(), {}});
+  entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::ReplayLogs(), {}});
   // The variants come last, so that the first five entries keep their numbers.
   for (const FormatRow& row : Formats()) {
     if (row.TimAsBmpText.empty()) continue;
     entries.push_back({std::string(row.TimAsBmpText), std::string(row.Patterns),
-                       std::string(row.Kind), row.Mode, &row, ExtractOptions{.TimAsBmp = true}});
+                       std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TimAsBmp = true}});
   }
   return entries;
 }
@@ -33,7 +33,7 @@ std::string OpenDialogFilter() {
   std::string filter;
   for (const DialogEntry& entry : OpenDialogEntries()) {
     if (!filter.empty()) filter += '|';
-    filter += entry.Text + "|" + entry.Patterns;
+    filter += entry.text + "|" + entry.patterns;
   }
   return filter;
 }
@@ -41,9 +41,9 @@ std::string OpenDialogFilter() {
 int DialogEntryOfFile(std::string_view file_name) {
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (MatchesPatterns(entries[i].Patterns, file_name)) return static_cast<int>(i) + 1;
+    if (MatchesPatterns(entries[i].patterns, file_name)) return static_cast<int>(i) + 1;
   }
   return 0;
 }
 
-}  // namespace eitool
+}  // namespace eitool::app

@@ -1,0 +1,62 @@
+// The open dialog offers every row of the table of formats with its
+// patterns, then the two kinds of project file, then the variants; a choice
+// gives the run its mode.
+
+#include "app/open_dialog_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace eitool::app {
+namespace {
+
+// "*.mtd;*.mad" -> {".mtd", ".mad"}
+std::vector<std::string> ExtensionsOf(std::string_view patterns) {
+  std::vector<std::string> extensions;
+  while (!patterns.empty()) {
+    const std::size_t end = patterns.find(';');
+    extensions.emplace_back(patterns.substr(1, end == std::string_view::npos ? end : end - 1));
+    patterns = end == std::string_view::npos ? std::string_view() : patterns.substr(end + 1);
+  }
+  return extensions;
+}
+
+TEST(OpenDialogEntries, EveryFormatIsOfferedWithItsPatterns) {
+  const std::vector<DialogEntry>& entries = OpenDialogEntries();
+  for (const FormatRow& row : Formats()) {
+    SCOPED_TRACE(std::string(row.LogName));
+    const std::size_t index = static_cast<std::size_t>(&row - Formats().data());
+    ASSERT_LT(index, entries.size());
+    const DialogEntry& entry = entries[index];  // the formats come first, in table order
+    EXPECT_EQ(entry.mode, RunMode::Extract(row));
+    EXPECT_EQ(entry.text, row.FilterText);
+    EXPECT_EQ(entry.patterns, row.Patterns);
+    for (const std::string& extension : ExtensionsOf(row.Patterns)) {
+      EXPECT_EQ(DialogEntryOfFile("Game" + extension), static_cast<int>(index) + 1) << extension;
+    }
+    EXPECT_NE(OpenDialogFilter().find(std::string(row.FilterText) + "|" + std::string(row.Patterns)),
+              std::string::npos);
+  }
+}
+
+TEST(OpenDialogEntries, KeepTheirOrderWithVariantsLast) {
+  EXPECT_EQ(OpenDialogFilter(),
+            "Vantor Packages|*.mtd;*.mad|Vantor Text|*.ofs|Vantor Font|*.tab|"
+            "Project list files (*.lst)|*.lst|Log files (*.log)|*.log|"
+            "Vantor Packages, TIM images as BMP|*.mtd;*.mad");
+  const std::vector<DialogEntry>& entries = OpenDialogEntries();
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[5].mode, RunMode::Extract(*FormatByLogName("PAK")));
+  EXPECT_TRUE(entries[5].options.TimAsBmp);
+  EXPECT_FALSE(entries[0].options.TimAsBmp);
+  EXPECT_EQ(DialogEntryOfFile("DATA.MTD"), 1);  // a drop takes the plain entry
+  EXPECT_EQ(entries[3].mode, RunMode::ReplayList());
+  EXPECT_EQ(entries[4].mode, RunMode::ReplayLogs());
+  EXPECT_EQ(entries[3].mode.Format(), nullptr);
+  EXPECT_EQ(entries[4].mode.Format(), nullptr);
+}
+
+}  // namespace
+}  // namespace eitool::app
