@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace eitool::app {
 namespace {
-
-// "*.mtd;*.mad" -> {".mtd", ".mad"}
-std::vector<std::string> ExtensionsOf(std::string_view patterns) {
-  std::vector<std::string> extensions;
-  while (!patterns.empty()) {
-    const std::size_t end = patterns.find(';');
-    extensions.emplace_back(patterns.substr(1, end == std::string_view::npos ? end : end - 1));
-    patterns = end == std::string_view::npos ? std::string_view() : patterns.substr(end + 1);
-  }
-  return extensions;
-}
 
 TEST(OpenDialogEntries, EveryFormatIsOfferedWithItsPatterns) {
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
@@ -33,7 +24,7 @@ TEST(OpenDialogEntries, EveryFormatIsOfferedWithItsPatterns) {
     EXPECT_EQ(entry.mode, RunMode::Extract(row));
     EXPECT_EQ(entry.text, row.FilterText);
     EXPECT_EQ(entry.patterns, row.Patterns);
-    for (const std::string& extension : ExtensionsOf(row.Patterns)) {
+    for (const std::string& extension : test::ExtensionsOf(row.Patterns)) {
       EXPECT_EQ(DialogEntryOfFile("Game" + extension), static_cast<int>(index) + 1) << extension;
     }
     EXPECT_NE(OpenDialogFilter().find(std::string(row.FilterText) + "|" + std::string(row.Patterns)),

@@ -113,4 +113,14 @@ std::string SharedTestData() {
   return {};
 }
 
+std::vector<std::string> ExtensionsOf(std::string_view patterns) {
+  std::vector<std::string> extensions;
+  while (!patterns.empty()) {
+    const std::size_t end = patterns.find(';');
+    extensions.emplace_back(patterns.substr(1, end == std::string_view::npos ? end : end - 1));
+    patterns = end == std::string_view::npos ? std::string_view() : patterns.substr(end + 1);
+  }
+  return extensions;
+}
+
 }  // namespace eitool::test

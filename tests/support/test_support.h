@@ -85,4 +85,7 @@ inline std::string ReadFile(const std::string& path) { return samplekit::ReadFil
 /// The folder of the public test files, or empty when it is not there.
 std::string SharedTestData();
 
+/// The extensions of a dialog's patterns: "*.mtd;*.mad" -> {".mtd", ".mad"}.
+std::vector<std::string> ExtensionsOf(std::string_view patterns);
+
 }  // namespace eitool::test

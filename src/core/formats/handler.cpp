@@ -22,10 +22,11 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
   if (!context.LogPath.empty() && NameTheSameFile(output, context.LogPath)) {
     throw OwnInputError(context, output, context.LogPath, "the project log");
   }
+  CaseLookup lookup;  // one listing of each folder for all the section's files
   for (const std::string& line : context.Lines) {
     if (line.empty()) continue;
     const std::string input = ResolveAgainst(context.WorkDir, line);
-    if (NameTheSameFile(output, input)) {
+    if (NameTheSameFile(output, input, lookup)) {
       throw OwnInputError(context, output, input, "the listed file");
     }
   }

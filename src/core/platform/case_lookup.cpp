@@ -181,12 +181,16 @@ std::optional<std::string> FindExistingIgnoringCase(const std::string& path) {
 std::string PathForCreation(const std::string& path) { return CaseLookup().PathForCreation(path); }
 
 bool NameTheSameFile(const std::string& a, const std::string& b) {
+  CaseLookup lookup;
+  return NameTheSameFile(a, b, lookup);
+}
+
+bool NameTheSameFile(const std::string& a, const std::string& b, CaseLookup& lookup) {
   // A missing first file answers without looking for the second: a rebuild
-  // asks this of its new output against each of thousands of listed files,
-  // and each look for a name spelt otherwise lists that name's folder.
-  const std::optional<std::string> first = FindExistingIgnoringCase(a);
+  // asks this of its new output against each of thousands of listed files.
+  const std::optional<std::string> first = lookup.FindExisting(a);
   if (!first) return false;
-  const std::optional<std::string> second = FindExistingIgnoringCase(b);
+  const std::optional<std::string> second = lookup.FindExisting(b);
   if (!second) return false;
   std::error_code ec;
   return std::filesystem::equivalent(ToNativePath(*first), ToNativePath(*second), ec);

@@ -74,5 +74,8 @@ std::string PathForCreation(const std::string& path);
 /// True when both paths name one existing file (letter case disregarded,
 /// links followed), so writing one would overwrite the other.
 bool NameTheSameFile(const std::string& a, const std::string& b);
+/// The same, with the names looked up through `lookup`, which lists each
+/// folder once however many files are compared.
+bool NameTheSameFile(const std::string& a, const std::string& b, CaseLookup& lookup);
 
 }  // namespace eitool

@@ -7,21 +7,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/test_support.h"
 
 namespace eitool {
 namespace {
-
-// "*.mtd;*.mad" -> {".mtd", ".mad"}
-std::vector<std::string> ExtensionsOf(std::string_view patterns) {
-  std::vector<std::string> extensions;
-  while (!patterns.empty()) {
-    const std::size_t end = patterns.find(';');
-    extensions.emplace_back(patterns.substr(1, end == std::string_view::npos ? end : end - 1));
-    patterns = end == std::string_view::npos ? std::string_view() : patterns.substr(end + 1);
-  }
-  return extensions;
-}
 
 TEST(FormatTable, EveryRowIsFoundByItsNamesAndTakesItsPatterns) {
   ASSERT_FALSE(Formats().empty());
@@ -31,7 +22,7 @@ TEST(FormatTable, EveryRowIsFoundByItsNamesAndTakesItsPatterns) {
     EXPECT_EQ(FormatByCliName(row.CliName), &row);
     ASSERT_NE(row.Extract, nullptr);
     ASSERT_NE(row.Insert, nullptr);
-    for (const std::string& extension : ExtensionsOf(row.Patterns)) {
+    for (const std::string& extension : test::ExtensionsOf(row.Patterns)) {
       EXPECT_TRUE(row.TakesFile("GAME" + extension)) << extension;
     }
   }
