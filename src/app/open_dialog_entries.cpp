@@ -15,8 +15,8 @@ std::vector<DialogEntry> MakeEntries() {
   entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::ReplayLogs(), {}});
   // The variants come last, so that the first five entries keep their numbers.
   for (const FormatRow& row : Formats()) {
-    if (row.TimAsBmpText.empty()) continue;
-    entries.push_back({std::string(row.TimAsBmpText), std::string(row.Patterns),
+    if (!row.HoldsTimImages) continue;
+    entries.push_back({std::string(row.FilterText) + ", TIM images as BMP", std::string(row.Patterns),
                        std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TimAsBmp = true}});
   }
   return entries;

@@ -117,7 +117,7 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
 
 int Extract(Options& options) {
   const eitool::FormatRow* format = eitool::FormatByCliName(options.format);
-  if (options.tim_as_bmp && format->TimAsBmpText.empty()) {
+  if (options.tim_as_bmp && !format->HoldsTimImages) {
     Fail("--tim-as-bmp is for formats that hold TIM images, not --format " + options.format);
     return kExitUsage;
   }

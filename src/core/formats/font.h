@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/format_row.h"
 #include "core/formats/handler.h"
 
 // Bitmap fonts: a metrics file (*.tab) of glyph rectangles and an atlas
@@ -41,5 +42,16 @@ void ExtractFont(ExtractContext& context, const std::string& path);
 /// section's one line: a new metrics file at the output path and its atlas
 /// beside it (".bmp"), written together or not at all.
 void InsertFont(InsertContext& context);
+
+/// The table's row of fonts.
+inline constexpr FormatRow kFontRow{.LogName = "FNT",
+                                    .CliName = "fnt",
+                                    .FilterText = "Vantor Font",
+                                    .Patterns = "*.tab",
+                                    .Kind = "fonts",
+                                    .Extract = ExtractFont,
+                                    .Insert = InsertFont,
+                                    .Takes = InserterTakes::kOneLine,
+                                    .HoldsTimImages = false};
 
 }  // namespace eitool

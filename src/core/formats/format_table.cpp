@@ -11,35 +11,12 @@ namespace eitool {
 
 namespace {
 
-// One row per format; the array takes its size from the rows.
+// One row per format, in the open dialog's order; the array takes its size
+// from the rows.
 constexpr auto kFormats = std::to_array<FormatRow>({
-    {.LogName = "PAK",
-     .CliName = "pak",
-     .FilterText = "Vantor Packages",
-     .Patterns = "*.mtd;*.mad",
-     .Kind = "image packages",
-     .TimAsBmpText = "Vantor Packages, TIM images as BMP",
-     .Extract = ExtractPackage,
-     .Insert = InsertPackage,
-     .Takes = InserterTakes::kSection},
-    {.LogName = "OFS",
-     .CliName = "ofs",
-     .FilterText = "Vantor Text",
-     .Patterns = "*.ofs",
-     .Kind = "text tables",
-     .TimAsBmpText = "",
-     .Extract = ExtractText,
-     .Insert = InsertText,
-     .Takes = InserterTakes::kOneLine},
-    {.LogName = "FNT",
-     .CliName = "fnt",
-     .FilterText = "Vantor Font",
-     .Patterns = "*.tab",
-     .Kind = "fonts",
-     .TimAsBmpText = "",
-     .Extract = ExtractFont,
-     .Insert = InsertFont,
-     .Takes = InserterTakes::kOneLine},
+    kPackageRow,
+    kTextTableRow,
+    kFontRow,
 });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/format_row.h"
 #include "core/formats/handler.h"
 
 // Image packages (*.mtd, *.mad): a directory of 24-byte entries, then the
@@ -37,5 +38,16 @@ void ExtractPackage(ExtractContext& context, const std::string& path);
 /// image files its section lists. Image entries take the listed files in
 /// directory order; every other entry keeps its data.
 void InsertPackage(InsertContext& context);
+
+/// The table's row of image packages.
+inline constexpr FormatRow kPackageRow{.LogName = "PAK",
+                                       .CliName = "pak",
+                                       .FilterText = "Vantor Packages",
+                                       .Patterns = "*.mtd;*.mad",
+                                       .Kind = "image packages",
+                                       .Extract = ExtractPackage,
+                                       .Insert = InsertPackage,
+                                       .Takes = InserterTakes::kSection,
+                                       .HoldsTimImages = true};
 
 }  // namespace eitool

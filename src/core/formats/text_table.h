@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/format_row.h"
 #include "core/formats/handler.h"
 
 // Text tables: an offset table (*.ofs) of 16-bit positions into a string
@@ -48,5 +49,16 @@ void ExtractText(ExtractContext& context, const std::string& path);
 /// offset table at the output path and its string block beside it (".bin"),
 /// written together or not at all.
 void InsertText(InsertContext& context);
+
+/// The table's row of text tables.
+inline constexpr FormatRow kTextTableRow{.LogName = "OFS",
+                                         .CliName = "ofs",
+                                         .FilterText = "Vantor Text",
+                                         .Patterns = "*.ofs",
+                                         .Kind = "text tables",
+                                         .Extract = ExtractText,
+                                         .Insert = InsertText,
+                                         .Takes = InserterTakes::kOneLine,
+                                         .HoldsTimImages = false};
 
 }  // namespace eitool
