@@ -22,7 +22,7 @@
 #include "core/run/extract_outputs.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
-#include "core/run/run_state.h"
+#include "core/run/run_reporter.h"
 #include "samplegen/sample_kit.h"
 
 namespace eitool::fuzz {
@@ -94,12 +94,11 @@ bool Extract(const FormatRow& row, const std::string& work, const std::string& p
              ExtractOptions options, Lines& written) {
   fs::create_directories(work);
   QuietObserver observer;
-  RunState state(observer);
-  state.WorkDir = work;
-  RunOutputs outputs(state.WorkDir);
-  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  RunReporter reporter(observer);
+  RunOutputs outputs(work);
+  outputs.StartPass(RunOutputs::Pass::kWrite, reporter);
   outputs.GuardReplacements(false);
-  ExtractContext context{state, state.WorkDir, options, written, outputs};
+  ExtractContext context{reporter, work, options, written, outputs};
   try {
     row.Extract(context, path);
   } catch (const Error&) {
@@ -112,13 +111,13 @@ bool Extract(const FormatRow& row, const std::string& work, const std::string& p
 bool Replay(const std::string& work, const std::string& log_path) {
   fs::create_directories(work);
   QuietObserver observer;
-  RunState state(observer);
+  RunReporter reporter(observer);
   RunRequest request;
   request.files = {log_path};
   request.mode = RunMode::ReplayLogs();
   request.work_dir = work;
   try {
-    RunProcess(state, request);
+    RunProcess(reporter, request);
   } catch (const Error&) {
     return false;
   }

@@ -74,10 +74,10 @@ void RunWorker::Start(RunRequest request, RunObserver& observer, EndHandler on_e
 
 void RunWorker::Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end) {
   PostingObserver posting(ui_, observer, alive_);
-  RunState state(posting, &stop_);
+  RunReporter reporter(posting, &stop_);
   Ending ending;
   try {
-    runner_(state, request);
+    runner_(reporter, request);
   } catch (const ReplacementRefused& refused) {
     ending = {refused.what(), true};
   } catch (const std::exception& failure) {

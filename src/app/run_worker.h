@@ -10,7 +10,7 @@
 #include "app/ui_thread.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
-#include "core/run/run_state.h"
+#include "core/run/run_reporter.h"
 
 namespace eitool::app {
 
@@ -20,7 +20,7 @@ namespace eitool::app {
 class RunWorker {
  public:
   /// What the thread runs: the engine itself, or a stand-in in tests.
-  using Runner = std::function<RunEnd(RunState&, const RunRequest&)>;
+  using Runner = std::function<RunEnd(RunReporter&, const RunRequest&)>;
   /// How a run ended, as the window's thread learns it.
   struct Ending {
     std::optional<std::string> error;  ///< nothing, or the error's own message
@@ -31,7 +31,7 @@ class RunWorker {
   /// Called on the window's thread once the run has ended.
   using EndHandler = std::function<void(const Ending& ending)>;
 
-  /// `stop` is the stop request handed to every run's RunState; `ui` is
+  /// `stop` is the stop request handed to every run's RunReporter; `ui` is
   /// where the reports go.
   RunWorker(Runner runner, std::atomic<bool>& stop, UiThread& ui);
   /// Asks a run still in progress to stop and waits for it.

@@ -20,7 +20,7 @@
 #include "core/platform/process.h"
 #include "core/run/processing_run.h"
 #include "core/run/project_log.h"
-#include "core/run/run_state.h"
+#include "core/run/run_reporter.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ struct Options {
 
 void Fail(const std::string& message) { std::fprintf(stderr, "eitool: %s\n", message.c_str()); }
 
-int RunAndReport(eitool::RunState& state, const eitool::RunRequest& request) {
+int RunAndReport(eitool::RunReporter& reporter, const eitool::RunRequest& request) {
   try {
-    const eitool::RunEnd end = eitool::RunProcess(state, request);
+    const eitool::RunEnd end = eitool::RunProcess(reporter, request);
     return end == eitool::RunEnd::kStopped ? kExitStopped : kExitDone;
   } catch (const eitool::ReplacementRefused& refused) {
     Fail(std::string(refused.what()) + " (--overwrite replaces them)");
@@ -81,10 +81,10 @@ int RunAndReport(eitool::RunState& state, const eitool::RunRequest& request) {
 int Run(const eitool::RunRequest& request) {
   eitool::cli::TerminalObserver observer(stdout, stderr, eitool::cli::IsTerminal(stderr),
                                          eitool::cli::IsTerminal(stdout));
-  eitool::RunState state(observer, &g_stop_request);
+  eitool::RunReporter reporter(observer, &g_stop_request);
   std::signal(SIGINT, OnInterrupt);
-  int code = RunAndReport(state, request);
-  if (code == kExitDone && request.check_only && state.CheckErrors() > 0) code = kExitError;
+  int code = RunAndReport(reporter, request);
+  if (code == kExitDone && request.check_only && reporter.CheckErrors() > 0) code = kExitError;
   observer.Finish();
   // Lines held in the buffer meet a full disk or a closed pipe only now.
   if (code != kExitError && observer.JournalFailed()) {

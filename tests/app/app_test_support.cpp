@@ -99,11 +99,11 @@ void SteppedRunner::Abandon() {
 }
 
 app::RunWorker::Runner SteppedRunner::Runner() {
-  return [this](RunState& state, const RunRequest& request) { return Run(state, request); };
+  return [this](RunReporter& reporter, const RunRequest& request) { return Run(reporter, request); };
 }
 
-RunEnd SteppedRunner::Run(RunState& state, const RunRequest& request) {
-  state.ClearStopRequest();
+RunEnd SteppedRunner::Run(RunReporter& state, const RunRequest& request) {
+  state.StartRun(request.check_only);
   state.Observer().ResultsCleared();
   for (const std::string& file : request.files) {
     state.Observer().FileStarted();

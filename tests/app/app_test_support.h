@@ -119,7 +119,7 @@ class SteppedRunner {
   void Abandon();
 
  private:
-  RunEnd Run(RunState& state, const RunRequest& request);
+  RunEnd Run(RunReporter& state, const RunRequest& request);
   void Pause();
 
   const bool journal_lines_;

@@ -8,6 +8,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/run/extract_outputs.h"
+#include "core/run/project_log.h"
 
 namespace eitool::test {
 
@@ -61,14 +62,25 @@ std::vector<std::string> RecordingObserver::Channel(std::string_view prefix) con
   return values;
 }
 
-void Extract(RunState& state, ExtractFunction extract, const std::string& path,
+void Extract(HandlerBench& bench, ExtractFunction extract, const std::string& path,
              ExtractOptions options) {
   // Written as a run's write pass does, replacing whatever is there.
-  RunOutputs outputs(state.WorkDir);
-  outputs.StartPass(RunOutputs::Pass::kWrite, state);
+  RunOutputs outputs(bench.WorkDir);
+  outputs.StartPass(RunOutputs::Pass::kWrite, bench);
   outputs.GuardReplacements(false);
-  ExtractContext context{state, state.WorkDir, options, state.ResultLog, outputs};
+  ExtractContext context{bench, bench.WorkDir, options, bench.ResultLog, outputs};
   extract(context, path);
+}
+
+std::size_t Insert(HandlerBench& bench, const FormatRow& format, std::size_t index) {
+  return RunInserter(format, bench.LogLines, index,
+                     InsertContext{.Report = bench,
+                                   .WorkDir = bench.WorkDir,
+                                   .SourceFile = bench.SourceFile,
+                                   .SourceStream = bench.SourceStream,
+                                   .Lines = {},       // set by RunInserter
+                                   .OutputPath = {},  // set by RunInserter
+                                   .Writes = !bench.CheckOnly()});
 }
 
 const FormatRow& Format(std::string_view log_name) {

@@ -10,7 +10,9 @@
 
 #include "core/formats/format_table.h"
 #include "core/run/observer.h"
-#include "core/run/run_state.h"
+#include "core/platform/file_stream.h"
+#include "core/platform/lines.h"
+#include "core/run/run_reporter.h"
 #include "samplegen/sample_kit.h"
 
 namespace eitool::test {
@@ -62,10 +64,30 @@ class RecordingObserver : public RunObserver {
 /// a path spelt as the tool itself spells it.
 std::string InFolder(std::string_view folder, std::string_view relative);
 
-/// Calls an extractor as a run does: reporting to `state`, writing into
-/// `state.WorkDir` and listing what it wrote in `state.ResultLog`.
-void Extract(RunState& state, ExtractFunction extract, const std::string& path,
+/// What a run gives a format's handlers, laid out for tests that call them
+/// directly: the run's reporter, the working folder, the list of files an
+/// extraction wrote, and the lines and source a replay hands an inserter.
+/// The names are those of the handlers' contexts.
+struct HandlerBench : RunReporter {
+  using RunReporter::RunReporter;
+
+  std::string WorkDir;
+  Lines ResultLog;          ///< what the extractions wrote
+  Lines LogLines;           ///< the lines a replay would hand on
+  std::string SourceFile;   ///< the "#Source:" path
+  FileStream SourceStream;  ///< open on SourceFile, when the test opens it
+};
+
+/// Calls an extractor as a run does: reporting to `bench`, writing into
+/// `bench.WorkDir` and listing what it wrote in `bench.ResultLog`.
+void Extract(HandlerBench& bench, ExtractFunction extract, const std::string& path,
              ExtractOptions options = {});
+
+/// Hands `bench.LogLines` from `index` on to the inserter of `format` as a
+/// replay does (RunInserter), for the source `bench.SourceFile`; returns
+/// the index of the next line. In a check (bench.StartRun(true)) nothing is
+/// written.
+std::size_t Insert(HandlerBench& bench, const FormatRow& format, std::size_t index);
 
 /// The table's row of a log format name ("PAK", "OFS", "FNT").
 const FormatRow& Format(std::string_view log_name);

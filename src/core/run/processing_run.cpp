@@ -22,21 +22,6 @@ int TotalAfterFile(std::size_t index, std::size_t count) {
   return static_cast<int>(index * 100 / count);
 }
 
-std::string_view FormatNameOf(const RunRequest& request) {
-  return request.mode.IsReplay() ? std::string_view() : request.mode.Format()->LogName;
-}
-
-std::string ResultLogPath(const RunState& state) { return JoinPath(state.WorkDir, "result.log"); }
-
-// The sections of the earlier result.log for sources this run did not
-// extract, then this run's sections.
-Lines MergedResultLog(const RunState& state, std::vector<LogSection>& kept) {
-  kept = KeptSections(state.EarlierResultLog, SourcesOf(state.ResultLog));
-  Lines merged = LinesOf(kept);
-  merged.insert(merged.end(), state.ResultLog.begin(), state.ResultLog.end());
-  return merged;
-}
-
 // "result.log keeps what an earlier extraction logged for 2 other files: A.MTD, B.MTD."
 std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
   std::string line = "result.log keeps what an earlier extraction logged for " +
@@ -48,6 +33,139 @@ std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
   return line + ".";
 }
 
+// The section of a file that ended early stays in the log only when it
+// lists files that file wrote.
+void DropEmptyLastSection(Lines& log) {
+  const std::size_t size = log.size();
+  if (size >= 2 && log[size - 2].starts_with("#Format: ") && log[size - 1].starts_with("#Source: ")) {
+    log.resize(size - 2);
+  }
+}
+
+// The reporter of an extraction's compare pass: it shows nothing (the write
+// pass reports), but a stop request still ends it.
+class QuietReporter : public Reporter {
+ public:
+  explicit QuietReporter(RunReporter& reporter) : reporter_(reporter) {}
+  void SetStatus(std::string_view) override {}
+  void SetProgress(int) override {}
+  void StepProgressTo(int) override { StopPoint(); }
+  void AddResult(std::string_view) override {}
+  void StopPoint() override { reporter_.StopPoint(); }
+
+ private:
+  RunReporter& reporter_;
+};
+
+// The extraction of the listed files. It alone keeps the project log of what
+// it wrote, and the earlier result.log of the working folder whose sections
+// for other sources go into the new one.
+class Extraction {
+ public:
+  Extraction(RunReporter& reporter, const RunRequest& request, RunOutputs& outputs)
+      : reporter_(reporter), request_(request), outputs_(outputs) {}
+
+  // Prepares the write pass; false when a stop request came before anything
+  // was written.
+  bool Prepare();
+  // Extracts one listed file, its two head lines first in the log.
+  void ExtractFile(const std::string& path);
+  // The file in hand was stopped: its section goes unless it lists files.
+  void AbandonFile() { DropEmptyLastSection(result_log_); }
+  // After a failure, result.log must describe exactly the files this run has
+  // put on disk, or an earlier run's log would pair its sources with our
+  // files. A run that wrote nothing leaves an earlier log as it is.
+  void SaveLogOfFinishedFiles(std::size_t files_started);
+  // Writes result.log when this run logged anything.
+  void Finish() {
+    if (!result_log_.empty()) SaveResultLog();
+  }
+
+ private:
+  std::string ResultLogPath() const { return JoinPath(request_.work_dir, "result.log"); }
+  Lines LoadEarlierResultLog() const;
+  void ReserveKeptOutputs();
+  void CompareWithExistingFiles();
+  Lines MergedResultLog(std::vector<LogSection>& kept) const;
+  bool KeepWhatStillHolds(const std::vector<LogSection>& kept);
+  void SaveResultLog();
+
+  RunReporter& reporter_;
+  const RunRequest& request_;
+  RunOutputs& outputs_;
+  Lines result_log_;          // the project log of this run
+  Lines earlier_result_log_;  // the result.log found in the working folder
+};
+
+// The earlier result.log of the working folder, if there is one; one that
+// cannot be read ends the run before anything is written.
+Lines Extraction::LoadEarlierResultLog() const {
+  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath());
+  return earlier ? LoadLines(*earlier, kLogLimit) : Lines();
+}
+
+// No output of this run may take a file of a section the new log keeps.
+void Extraction::ReserveKeptOutputs() {
+  for (const LogSection& section : KeptSections(earlier_result_log_, request_.files)) {
+    for (const std::string& output : OutputsOf(section)) {
+      outputs_.Reserve(ResolveAgainst(request_.work_dir, output));
+    }
+  }
+}
+
+// The first pass of an extraction: every listed file is extracted without
+// writing, its outputs compared with the files already there. A file that
+// fails here fails again in the write pass, at its place in the run.
+void Extraction::CompareWithExistingFiles() {
+  QuietReporter quiet(reporter_);
+  outputs_.StartPass(RunOutputs::Pass::kCompare, quiet);
+  Lines written;
+  for (const std::string& path : request_.files) {
+    ExtractContext context{quiet, request_.work_dir, request_.options, written, outputs_};
+    try {
+      request_.mode.Format()->Extract(context, path);
+    } catch (const Error&) {
+      // Reported by the write pass.
+    }
+  }
+}
+
+bool Extraction::Prepare() {
+  earlier_result_log_ = LoadEarlierResultLog();
+  ReserveKeptOutputs();
+  if (!request_.overwrite) {
+    try {
+      CompareWithExistingFiles();
+    } catch (const FileAbandoned&) {
+      reporter_.MarkStopped();
+      return false;
+    }
+    if (!outputs_.Differing().empty()) {
+      throw ReplacementRefused(request_.work_dir, outputs_.Differing());
+    }
+  }
+  outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
+  outputs_.GuardReplacements(!request_.overwrite);
+  return true;
+}
+
+void Extraction::ExtractFile(const std::string& path) {
+  const FormatRow& format = *request_.mode.Format();
+  result_log_.push_back("#Format: " + std::string(format.LogName));
+  result_log_.push_back("#Source: " + path);
+  ExtractContext context{reporter_, request_.work_dir, request_.options, result_log_, outputs_};
+  format.Extract(context, path);
+}
+
+// The sections of the earlier result.log for sources this run did not
+// extract, then this run's sections.
+Lines Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
+  kept = KeptSections(earlier_result_log_, SourcesOf(result_log_));
+  Lines merged = LinesOf(kept);
+  merged.insert(merged.end(), result_log_.begin(), result_log_.end());
+  return merged;
+}
+
 // What becomes of the earlier result.log when the new one cannot be written.
 // Its sections for sources this run extracted again would pair those
 // sources with the files this run has just written, so they go; those of
@@ -56,15 +174,14 @@ std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
 // file may still fit where the whole one did not), and taken away when
 // even that fails or nothing of it holds: no log is better than one that
 // misleads. True when it keeps something.
-bool KeepWhatStillHolds(const RunState& state, RunOutputs& outputs,
-                        const std::vector<LogSection>& kept) {
-  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
+bool Extraction::KeepWhatStillHolds(const std::vector<LogSection>& kept) {
+  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath());
   if (!earlier) return false;
   const Lines holding = LinesOf(kept);
-  if (!kept.empty() && holding == state.EarlierResultLog) return true;
+  if (!kept.empty() && holding == earlier_result_log_) return true;
   if (!kept.empty()) {
     try {
-      outputs.WriteWholeFile(*earlier, JoinLines(holding));
+      outputs_.WriteWholeFile(*earlier, JoinLines(holding));
       return true;
     } catch (const Error&) {
       // Taken away below.
@@ -76,205 +193,169 @@ bool KeepWhatStillHolds(const RunState& state, RunOutputs& outputs,
 }
 
 // Writes result.log; see KeepWhatStillHolds for what a failure leaves.
-void SaveResultLog(RunState& state, RunOutputs& outputs) {
+void Extraction::SaveResultLog() {
   std::vector<LogSection> kept;
-  const Lines merged = MergedResultLog(state, kept);
+  const Lines merged = MergedResultLog(kept);
   try {
-    outputs.WriteWholeFile(ResultLogPath(state), JoinLines(merged));
+    outputs_.WriteWholeFile(ResultLogPath(), JoinLines(merged));
   } catch (const Error&) {
-    if (KeepWhatStillHolds(state, outputs, kept)) {
-      state.AddJournalLine("result.log was not written; it still holds what an earlier extraction "
-                           "logged for " + std::to_string(kept.size()) + " other file" +
-                           (kept.size() == 1 ? "" : "s") + ", and nothing of this run.");
+    if (KeepWhatStillHolds(kept)) {
+      reporter_.AddJournalLine("result.log was not written; it still holds what an earlier "
+                               "extraction logged for " + std::to_string(kept.size()) +
+                               " other file" + (kept.size() == 1 ? "" : "s") +
+                               ", and nothing of this run.");
     }
     throw;
   }
-  if (!kept.empty()) state.AddJournalLine(KeptSectionsLine(kept));
+  if (!kept.empty()) reporter_.AddJournalLine(KeptSectionsLine(kept));
 }
 
-// The section of a file that ended early stays in the log only when it
-// lists files that file wrote.
-void DropEmptyLastSection(Lines& log) {
-  const std::size_t size = log.size();
-  if (size >= 2 && log[size - 2].starts_with("#Format: ") && log[size - 1].starts_with("#Source: ")) {
-    log.resize(size - 2);
-  }
-}
-
-// After a failure, result.log must describe exactly the files this run has
-// put on disk, or an earlier run's log would pair its sources with our files.
-// A run that wrote nothing leaves an earlier log as it is: it still holds.
-void SaveLogOfFinishedFiles(RunState& state, RunOutputs& outputs, std::size_t files_started) {
-  if (state.ResultLog.size() <= 2 * files_started) return;
-  DropEmptyLastSection(state.ResultLog);
+void Extraction::SaveLogOfFinishedFiles(std::size_t files_started) {
+  if (result_log_.size() <= 2 * files_started) return;
+  DropEmptyLastSection(result_log_);
   try {
-    SaveResultLog(state, outputs);
+    SaveResultLog();
   } catch (const Error&) {
     // The failure already being reported says why (a full disk, most likely).
   }
 }
 
-// Stops inside one file: its unfinished output was discarded on the way out.
-void AbandonFile(RunState& state, const RunRequest& request, const std::string& path) {
-  state.SourceStream.Close();
-  if (!request.mode.IsReplay()) DropEmptyLastSection(state.ResultLog);
-  state.Observer().FileFinished();
-  const std::string name(FileNamePart(request.mode.IsReplay() ? state.SourceFile : path));
-  state.AddJournalLine("Stopped during " + name +
-                       ": its output was not written, and an earlier file of that name is as it was.");
-  state.MarkStopped();
-}
-
-}  // namespace
-
-void ProcessFile(RunState& state, const RunRequest& request, const std::string& path,
-                 ExtractOutputs& outputs) {
-  state.Observer().FileStarted();
-  if (request.mode.IsReplay()) {
-    ProcessLog(state, path);
-  } else {
-    ExtractContext context{state, state.WorkDir, request.options, state.ResultLog, outputs};
-    request.mode.Format()->Extract(context, path);
+// One run over the listed files: an extraction, or the replay of the
+// project logs they are (or list).
+class ProcessingRun {
+ public:
+  ProcessingRun(RunReporter& reporter, const RunRequest& request)
+      : reporter_(reporter), request_(request), outputs_(request.work_dir) {
+    if (!request.mode.IsReplay()) extraction_.emplace(reporter, request, outputs_);
   }
-  state.Observer().FileFinished();
+
+  RunEnd Run();
+
+ private:
+  bool WorkDirIsUsable();
+  void ProcessFiles();
+  void ProcessFile(const std::string& path);
+  void AbandonFile(const std::string& path);
+  std::string InsertionFailure(std::string message, std::size_t failed) const;
+
+  RunReporter& reporter_;
+  const RunRequest& request_;
+  RunOutputs outputs_;
+  std::optional<Extraction> extraction_;  // none in a replay
+  ReplayTally tally_;
+};
+
+// The per-file dispatcher: extracts `path` with the request's format, or
+// replays it as a project log.
+void ProcessingRun::ProcessFile(const std::string& path) {
+  reporter_.Observer().FileStarted();
+  if (extraction_) {
+    extraction_->ExtractFile(path);
+  } else {
+    ProcessLog(reporter_, request_.work_dir, path, tally_);
+  }
+  reporter_.Observer().FileFinished();
 }
 
-namespace {
+// Stops inside one file: its unfinished output was discarded on the way out.
+void ProcessingRun::AbandonFile(const std::string& path) {
+  if (extraction_) extraction_->AbandonFile();
+  reporter_.Observer().FileFinished();
+  const std::string name(FileNamePart(extraction_ ? path : tally_.source_in_hand));
+  reporter_.AddJournalLine("Stopped during " + name +
+                           ": its output was not written, and an earlier file of that name is as "
+                           "it was.");
+  reporter_.MarkStopped();
+}
 
 // The message of an insertion that failed in log `failed`: the error's own
 // text first (scripts match it), then what became of the rest. A handler's
 // "Nothing was written" speaks of its own file only once others were.
-std::string InsertionFailure(std::string message, const RunState& state, const RunRequest& request,
-                             std::size_t failed) {
+std::string ProcessingRun::InsertionFailure(std::string message, std::size_t failed) const {
   constexpr std::string_view kNothing = "Nothing was written";
-  if (state.RebuiltFiles > 0 && message.ends_with(kNothing)) {
+  const int rebuilt = tally_.rebuilt_files;
+  if (rebuilt > 0 && message.ends_with(kNothing)) {
     message.resize(message.size() - kNothing.size());
     message += "Nothing of it was written";
   }
-  if (state.RebuiltFiles > 0) {
-    message += "; the " + std::to_string(state.RebuiltFiles) + " file" +
-               (state.RebuiltFiles == 1 ? "" : "s") + " rebuilt before it stay";
+  if (rebuilt > 0) {
+    message += "; the " + std::to_string(rebuilt) + " file" + (rebuilt == 1 ? "" : "s") +
+               " rebuilt before it stay";
   }
-  for (std::size_t k = failed + 1; k < request.files.size(); ++k) {
+  for (std::size_t k = failed + 1; k < request_.files.size(); ++k) {
     message += (k == failed + 1 ? "; not processed: " : ", ") +
-               std::string(FileNamePart(request.files[k]));
+               std::string(FileNamePart(request_.files[k]));
   }
   return message;
 }
 
 // Hands every listed file to the dispatcher until the list ends or a stop
-// request ends the run.
-void ProcessFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  const std::size_t count = request.files.size();
+// request ends the run. A replay's source is closed (its replay ended)
+// before anyone reports an error.
+void ProcessingRun::ProcessFiles() {
+  const std::size_t count = request_.files.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& path = request.files[i];
-    state.ResultLog.push_back("#Format: " + std::string(FormatNameOf(request)));
-    state.ResultLog.push_back("#Source: " + path);
+    const std::string& path = request_.files[i];
     try {
-      ProcessFile(state, request, path, outputs);
+      ProcessFile(path);
     } catch (const FileAbandoned&) {
-      AbandonFile(state, request, path);
+      AbandonFile(path);
       return;
     } catch (const Error& error) {
-      state.SourceStream.Close();
-      if (!request.mode.IsReplay()) {
-        SaveLogOfFinishedFiles(state, outputs, i + 1);
+      if (extraction_) {
+        extraction_->SaveLogOfFinishedFiles(i + 1);
         throw;
       }
-      if (state.Checking) throw;
-      throw Error(InsertionFailure(error.what(), state, request, i));
+      if (reporter_.CheckOnly()) throw;
+      throw Error(InsertionFailure(error.what(), i));
     } catch (...) {
-      // The source is closed before anyone reports the error.
-      state.SourceStream.Close();
-      if (!request.mode.IsReplay()) SaveLogOfFinishedFiles(state, outputs, i + 1);
+      if (extraction_) extraction_->SaveLogOfFinishedFiles(i + 1);
       throw;
     }
-    state.SetTotal(TotalAfterFile(i, count));
-    if (state.Stopped()) return;
-    if (state.StopRequested() && i + 1 < count) {
-      state.MarkStopped();
+    reporter_.SetTotal(TotalAfterFile(i, count));
+    if (reporter_.Stopped()) return;
+    if (reporter_.StopRequested() && i + 1 < count) {
+      reporter_.MarkStopped();
       return;
     }
   }
-}
-
-// The reporter of an extraction's compare pass: it shows nothing (the write
-// pass reports), but a stop request still ends it.
-class QuietReporter : public Reporter {
- public:
-  explicit QuietReporter(RunState& state) : state_(state) {}
-  void SetStatus(std::string_view) override {}
-  void SetProgress(int) override {}
-  void StepProgressTo(int) override { StopPoint(); }
-  void AddResult(std::string_view) override {}
-  void StopPoint() override { state_.StopPoint(); }
-
- private:
-  RunState& state_;
-};
-
-// The earlier result.log of the working folder, if there is one; one that
-// cannot be read ends the run before anything is written.
-Lines EarlierResultLog(const RunState& state) {
-  const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath(state));
-  return earlier ? LoadLines(*earlier, kLogLimit) : Lines();
-}
-
-// No output of this run may take a file of a section the new log keeps.
-void ReserveKeptOutputs(const RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  for (const LogSection& section : KeptSections(state.EarlierResultLog, request.files)) {
-    for (const std::string& output : OutputsOf(section)) {
-      outputs.Reserve(ResolveAgainst(state.WorkDir, output));
-    }
-  }
-}
-
-// The first pass of an extraction: every listed file is extracted without
-// writing, its outputs compared with the files already there. A file that
-// fails here fails again in the write pass, at its place in the run.
-void CompareWithExistingFiles(RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  QuietReporter quiet(state);
-  outputs.StartPass(RunOutputs::Pass::kCompare, quiet);
-  Lines written;
-  for (const std::string& path : request.files) {
-    ExtractContext context{quiet, state.WorkDir, request.options, written, outputs};
-    try {
-      request.mode.Format()->Extract(context, path);
-    } catch (const Error&) {
-      // Reported by the write pass.
-    }
-  }
-}
-
-// Prepares an extraction; false when a stop request came before anything
-// was written.
-bool PrepareExtraction(RunState& state, const RunRequest& request, RunOutputs& outputs) {
-  state.EarlierResultLog = EarlierResultLog(state);
-  ReserveKeptOutputs(state, request, outputs);
-  if (!request.overwrite) {
-    try {
-      CompareWithExistingFiles(state, request, outputs);
-    } catch (const FileAbandoned&) {
-      state.MarkStopped();
-      return false;
-    }
-    if (!outputs.Differing().empty()) throw ReplacementRefused(state.WorkDir, outputs.Differing());
-  }
-  outputs.StartPass(RunOutputs::Pass::kWrite, state);
-  outputs.GuardReplacements(!request.overwrite);
-  return true;
 }
 
 // A working folder that is a file can take no output: the insertion fails
 // on it, so a check reports it as its error.
-bool WorkDirIsUsable(RunState& state) {
-  const std::optional<std::string> existing = FindExistingIgnoringCase(state.WorkDir);
+bool ProcessingRun::WorkDirIsUsable() {
+  const std::optional<std::string> existing = FindExistingIgnoringCase(request_.work_dir);
   if (!existing || system::IsFolder(*existing)) return true;
-  const std::string message = "Cannot create folder " + state.WorkDir + ": a file has that name";
-  if (!state.Checking) throw Error(message);
-  state.SetProblemPlace(state.WorkDir, 0, {});
-  state.ReportCheckError(message);
+  const std::string message = "Cannot create folder " + request_.work_dir + ": a file has that name";
+  if (!reporter_.CheckOnly()) throw Error(message);
+  reporter_.SetProblemPlace(request_.work_dir, 0, {});
+  reporter_.ReportCheckError(message);
   return false;
+}
+
+RunEnd ProcessingRun::Run() {
+  reporter_.StartRun(request_.check_only);
+  reporter_.Observer().ResultsCleared();
+  reporter_.SetTotal(0);
+
+  outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
+  if (!extraction_) {
+    if (WorkDirIsUsable()) ProcessFiles();
+  } else if (extraction_->Prepare()) {
+    ProcessFiles();
+  }
+
+  reporter_.SetStatus("");
+  reporter_.Observer().ExtractedCleared();
+  reporter_.SetProgress(0);
+  reporter_.SetTotal(0);
+  if (extraction_) extraction_->Finish();
+  if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
+  if (request_.check_only) {
+    reporter_.AddJournalLine(
+        CheckSummary(reporter_.CheckErrors(), reporter_.CheckWarnings(), reporter_.Stopped()));
+  }
+  return reporter_.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;
 }
 
 // How many differing files a message lists by name.
@@ -309,39 +390,11 @@ std::string CheckSummary(int errors, int warnings, bool stopped) {
   return "Check finished: " + count(errors, "error") + ", " + count(warnings, "warning") + ".";
 }
 
-RunEnd RunProcess(RunState& state, const RunRequest& request) {
+RunEnd RunProcess(RunReporter& reporter, const RunRequest& request) {
   if (request.check_only && !request.mode.IsReplay()) {
     throw Error("Only project logs can be checked, not game files to extract");
   }
-  state.Checking = request.check_only;
-  state.RebuiltFiles = 0;
-  state.ClearStopRequest();
-  state.Observer().ResultsCleared();
-  state.ResultLog.clear();
-  state.WorkDir = request.work_dir;
-  state.SetTotal(0);
-
-  RunOutputs outputs(state.WorkDir);
-  outputs.StartPass(RunOutputs::Pass::kWrite, state);
-  state.EarlierResultLog.clear();
-  if (request.mode.IsReplay()) {
-    if (WorkDirIsUsable(state)) ProcessFiles(state, request, outputs);
-  } else if (PrepareExtraction(state, request, outputs)) {
-    ProcessFiles(state, request, outputs);
-  }
-
-  state.SetStatus("");
-  state.Observer().ExtractedCleared();
-  state.SetProgress(0);
-  state.SetTotal(0);
-  if (!state.ResultLog.empty() && !request.mode.IsReplay()) {
-    SaveResultLog(state, outputs);
-  }
-  if (state.Stopped()) state.AddJournalLine(kStoppedLine);
-  if (request.check_only) {
-    state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings(), state.Stopped()));
-  }
-  return state.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;
+  return ProcessingRun(reporter, request).Run();
 }
 
 }  // namespace eitool

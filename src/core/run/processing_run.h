@@ -7,7 +7,7 @@
 #include "core/formats/format_table.h"
 #include "core/platform/error.h"
 #include "core/run/run_mode.h"
-#include "core/run/run_state.h"
+#include "core/run/run_reporter.h"
 
 namespace eitool {
 
@@ -45,19 +45,14 @@ enum class RunEnd { kCompleted, kStopped };
 inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.";
 
 /// The processing run from the chosen working folder on: every listed file
-/// is handed to the dispatcher with its two head lines in `ResultLog`, the
-/// whole-run bar is kept, and after an extraction run `result.log` is written.
-/// Errors propagate as `Error` and end the run where they arise.
-RunEnd RunProcess(RunState& state, const RunRequest& request);
+/// is extracted with the request's format (each with its two head lines in
+/// the new project log) or replayed as a project log, the whole-run bar is
+/// kept, and after an extraction `result.log` is written. Errors propagate
+/// as `Error` and end the run where they arise.
+RunEnd RunProcess(RunReporter& reporter, const RunRequest& request);
 
 /// The line that ends a check: "Check finished: 2 errors, 1 warning.", or
 /// for a check that a stop request ended early, a line that says so.
 std::string CheckSummary(int errors, int warnings, bool stopped = false);
-
-/// The per-file dispatcher: extracts `path` with the request's format, or
-/// replays it as a project log in the replay modes.
-/// `outputs` names and writes the files of an extraction.
-void ProcessFile(RunState& state, const RunRequest& request, const std::string& path,
-                 ExtractOutputs& outputs);
 
 }  // namespace eitool

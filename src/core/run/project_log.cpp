@@ -87,8 +87,8 @@ std::size_t EndOfSection(const Lines& lines, const FormatRow& format, std::size_
 
 }  // namespace
 
-std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index) {
-  const Lines& lines = state.LogLines;
+std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
+                        InsertContext context) {
   // A package source on the log's last line has nothing to rebuild from;
   // the one line a text or font needs must be there.
   if (index >= lines.size()) {
@@ -96,124 +96,19 @@ std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t in
     throw ListIndexOutOfBounds(static_cast<long long>(index));
   }
   const std::size_t end = EndOfSection(lines, format, index);
-  InsertContext context{state,
-                        state.WorkDir,
-                        state.SourceFile,
-                        state.SourceStream,
-                        std::span<const std::string>(lines).subspan(index, end - index),
-                        JoinPath(state.WorkDir, FileNamePart(state.SourceFile)),
-                        !state.Checking,
-                        state.LogFile};
+  context.Lines = std::span<const std::string>(lines).subspan(index, end - index);
+  context.OutputPath = JoinPath(context.WorkDir, FileNamePart(context.SourceFile));
   format.Insert(context);
   return end;
 }
 
 namespace {
 
-void OpenSource(RunState& state, const std::string& path) {
-  state.SourceStream.Close();
-  state.SourceFile = ResolveAgainst(state.WorkDir, path);
-  // The rebuilt file takes the source's name, and a path ending in "/..",
-  // "/." or "/" has none (each system would resolve it its own way).
-  const std::string_view name = FileNamePart(state.SourceFile);
-  if (name.empty() || name == "." || name == "..") {
-    throw Error("Cannot open file " + state.SourceFile +
-                ": the \"#Source:\" path names a folder, not a file");
-  }
-  if (FindExistingIgnoringCase(state.SourceFile)) {
-    // Read-only, and still held against every other open while it is read.
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadExclusive);
-  }
-}
-
-// A "#Source:" line that no known format comes before is passed over; the
-// translator is told, since it is mostly a misspelt "#Format:" line.
-void WarnNoFormat(RunState& state, std::string_view path) {
-  const std::string game(FileNamePart(path));
-  if (state.LogFormatName.empty()) {
-    state.AddWarning(game + " is not rebuilt: no \"#Format:\" line with a known format name comes "
-                     "before its \"#Source:\" line");
-    return;
-  }
+// The names of the known formats, for the messages about unknown ones.
+std::string KnownFormats() {
   std::string known;
   for (const FormatRow& row : Formats()) known += (known.empty() ? "" : ", ") + std::string(row.LogName);
-  state.AddWarning(game + " is not rebuilt: its format \"" + state.LogFormatName +
-                   "\" is none of " + known);
-}
-
-// Opens the source of a "#Source:" line and hands its section to the
-// inserter of the format in force; returns the index of the next line to
-// examine. A check reports what goes wrong and goes on after the section.
-std::size_t DispatchSource(RunState& state, const std::string& path, std::size_t i,
-                           bool& rebuilds) {
-  const std::size_t next =
-      state.LogFormat == nullptr ? i + 1 : EndOfSection(state.LogLines, *state.LogFormat, i + 1);
-  if (state.LogFormat != nullptr) rebuilds = true;
-  try {
-    OpenSource(state, path);
-    state.ShowProcessing(path);
-    if (state.LogFormat == nullptr) {
-      WarnNoFormat(state, path);
-      return i + 1;
-    }
-    const std::size_t after = RunInserter(state, *state.LogFormat, i + 1);
-    ++state.RebuiltFiles;
-    return after;
-  } catch (const Error& error) {
-    if (!state.Checking) throw;
-    state.SourceStream.Close();
-    state.ReportCheckError(error.what());
-    return next;
-  }
-}
-
-// Examines line i of the log `log`; returns the index of the next line to
-// examine. `rebuilds` becomes true once a source is handed to an inserter.
-std::size_t ExamineLine(RunState& state, const std::string& log, std::size_t i, bool& rebuilds) {
-  const std::string& line = state.LogLines[i];
-  const LogTag tag = TagOf(line);
-  if (tag == LogTag::kNone) return i + 1;
-
-  std::string rest = CutTag(line, tag);
-  state.LogLines[i] = rest;
-  switch (tag) {
-    case LogTag::kFormat:
-      state.LogFormatName = FirstWord(rest);
-      state.LogFormat = FormatByLogName(state.LogFormatName);
-      return i + 1;
-    case LogTag::kSource:
-      state.SetProblemPlace(log, i + 1, std::string(FileNamePart(rest)));
-      return DispatchSource(state, rest, i, rebuilds);
-    default:
-      return i + 1;
-  }
-}
-
-// A line that was meant as a tag and is none is read as a file path or not
-// at all; the translator is told where it is before anything is rebuilt.
-void WarnOfFalseTags(RunState& state, const std::string& log) {
-  for (std::size_t i = 0; i < state.LogLines.size(); ++i) {
-    const std::string& line = state.LogLines[i];
-    if (!LooksLikeTag(line)) continue;
-    state.SetProblemPlace(log, i + 1, {});
-    const std::string where =
-        state.Checking ? "" : std::string(FileNamePart(log)) + ", line " + std::to_string(i + 1) + ": ";
-    state.AddWarning(where + "\"" + std::string(FirstWord(line)) +
-                     "\" looks like a tag but is none (a tag is \"#Format:\", \"#Source:\" or "
-                     "\"#Target\", then a blank); the line is not read as one");
-  }
-}
-
-// A log that hands nothing to any inserter writes nothing: a wrong file, or
-// one whose "#Format:" lines are all misspelt.
-void RefuseLogThatRebuildsNothing(RunState& state, const std::string& log) {
-  std::string known;
-  for (const FormatRow& row : Formats()) known += (known.empty() ? "" : ", ") + std::string(row.LogName);
-  const std::string message = log + " rebuilds nothing: no \"#Source:\" line follows a \"#Format:\" "
-                              "line of a known format (" + known + ")";
-  if (!state.Checking) throw Error(message);
-  state.SetProblemPlace(log, 0, {});
-  state.ReportCheckError(message);
+  return known;
 }
 
 int TotalForLine(std::size_t i, std::size_t count) {
@@ -222,41 +117,183 @@ int TotalForLine(std::size_t i, std::size_t count) {
   return static_cast<int>(static_cast<long long>(i) * 100 / static_cast<long long>(count - 1));
 }
 
-}  // namespace
+// The replay of one project log: the format in force and the source in hand
+// as its lines are examined one after the other.
+class Replay {
+ public:
+  Replay(RunReporter& reporter, const std::string& work_dir, const std::string& path,
+         ReplayTally& tally)
+      : reporter_(reporter),
+        work_dir_(work_dir),
+        path_(path),
+        log_file_(ResolveAgainst(work_dir, path)),
+        tally_(tally) {}
 
-void ProcessLog(RunState& state, const std::string& path) {
-  const std::string resolved = ResolveAgainst(state.WorkDir, path);
-  state.LogFile = resolved;
-  state.LogLines.clear();
-  state.SetProblemPlace(path, 0, {});
-  try {
-    state.LogLines = LoadProjectLines(resolved, kLogLimit);
-  } catch (const Error& error) {
-    if (!state.Checking) throw;
-    state.ReportCheckError(error.what());
+  void Run();
+
+ private:
+  std::size_t ExamineLine(std::size_t i);
+  std::size_t DispatchSource(const std::string& source, std::size_t i);
+  void OpenSource(const std::string& source);
+  void WarnNoFormat(std::string_view source);
+  void WarnOfFalseTags();
+  void RefuseLogThatRebuildsNothing();
+
+  RunReporter& reporter_;
+  const std::string& work_dir_;
+  const std::string& path_;     ///< the log as the list names it
+  const std::string log_file_;  ///< resolved against the working folder
+  ReplayTally& tally_;
+  Lines lines_;
+  const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
+  std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
+  std::string source_file_;            ///< the last "#Source:" path, resolved
+  FileStream source_stream_;           ///< open on source_file_ while its section is rebuilt
+  bool rebuilds_ = false;              ///< a source was handed to an inserter
+};
+
+void Replay::OpenSource(const std::string& source) {
+  source_stream_.Close();
+  source_file_ = ResolveAgainst(work_dir_, source);
+  tally_.source_in_hand = source_file_;
+  // The rebuilt file takes the source's name, and a path ending in "/..",
+  // "/." or "/" has none (each system would resolve it its own way).
+  const std::string_view name = FileNamePart(source_file_);
+  if (name.empty() || name == "." || name == "..") {
+    throw Error("Cannot open file " + source_file_ +
+                ": the \"#Source:\" path names a folder, not a file");
+  }
+  if (FindExistingIgnoringCase(source_file_)) {
+    // Read-only, and still held against every other open while it is read.
+    source_stream_ = FileStream::Open(source_file_, Access::kReadExclusive);
+  }
+}
+
+// A "#Source:" line that no known format comes before is passed over; the
+// translator is told, since it is mostly a misspelt "#Format:" line.
+void Replay::WarnNoFormat(std::string_view source) {
+  const std::string game(FileNamePart(source));
+  if (format_name_.empty()) {
+    reporter_.AddWarning(game + " is not rebuilt: no \"#Format:\" line with a known format name "
+                         "comes before its \"#Source:\" line");
     return;
   }
-  state.ShowProcessing(path);
-  state.SetTotal(0);
-  state.LogFormat = nullptr;
-  state.LogFormatName.clear();
-  WarnOfFalseTags(state, path);
+  reporter_.AddWarning(game + " is not rebuilt: its format \"" + format_name_ + "\" is none of " +
+                       KnownFormats());
+}
 
-  bool rebuilds = false;
+// Opens the source of a "#Source:" line and hands its section to the
+// inserter of the format in force; returns the index of the next line to
+// examine. A check reports what goes wrong and goes on after the section.
+std::size_t Replay::DispatchSource(const std::string& source, std::size_t i) {
+  const std::size_t next = format_ == nullptr ? i + 1 : EndOfSection(lines_, *format_, i + 1);
+  if (format_ != nullptr) rebuilds_ = true;
+  try {
+    OpenSource(source);
+    reporter_.ShowProcessing(source);
+    if (format_ == nullptr) {
+      WarnNoFormat(source);
+      return i + 1;
+    }
+    const std::size_t after =
+        RunInserter(*format_, lines_, i + 1,
+                    InsertContext{.Report = reporter_,
+                                  .WorkDir = work_dir_,
+                                  .SourceFile = source_file_,
+                                  .SourceStream = source_stream_,
+                                  .Lines = {},       // set by RunInserter
+                                  .OutputPath = {},  // set by RunInserter
+                                  .Writes = !reporter_.CheckOnly(),
+                                  .LogPath = log_file_});
+    ++tally_.rebuilt_files;
+    return after;
+  } catch (const Error& error) {
+    if (!reporter_.CheckOnly()) throw;
+    source_stream_.Close();
+    reporter_.ReportCheckError(error.what());
+    return next;
+  }
+}
+
+// Examines line i; returns the index of the next line to examine.
+std::size_t Replay::ExamineLine(std::size_t i) {
+  const LogTag tag = TagOf(lines_[i]);
+  if (tag == LogTag::kNone) return i + 1;
+
+  const std::string rest = CutTag(lines_[i], tag);
+  switch (tag) {
+    case LogTag::kFormat:
+      format_name_ = FirstWord(rest);
+      format_ = FormatByLogName(format_name_);
+      return i + 1;
+    case LogTag::kSource:
+      reporter_.SetProblemPlace(path_, i + 1, std::string(FileNamePart(rest)));
+      return DispatchSource(rest, i);
+    default:
+      return i + 1;
+  }
+}
+
+// A line that was meant as a tag and is none is read as a file path or not
+// at all; the translator is told where it is before anything is rebuilt.
+void Replay::WarnOfFalseTags() {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& line = lines_[i];
+    if (!LooksLikeTag(line)) continue;
+    reporter_.SetProblemPlace(path_, i + 1, {});
+    const std::string where = reporter_.CheckOnly() ? ""
+                                                    : std::string(FileNamePart(path_)) + ", line " +
+                                                          std::to_string(i + 1) + ": ";
+    reporter_.AddWarning(where + "\"" + std::string(FirstWord(line)) +
+                         "\" looks like a tag but is none (a tag is \"#Format:\", \"#Source:\" or "
+                         "\"#Target\", then a blank); the line is not read as one");
+  }
+}
+
+// A log that hands nothing to any inserter writes nothing: a wrong file, or
+// one whose "#Format:" lines are all misspelt.
+void Replay::RefuseLogThatRebuildsNothing() {
+  const std::string message = path_ + " rebuilds nothing: no \"#Source:\" line follows a "
+                              "\"#Format:\" line of a known format (" + KnownFormats() + ")";
+  if (!reporter_.CheckOnly()) throw Error(message);
+  reporter_.SetProblemPlace(path_, 0, {});
+  reporter_.ReportCheckError(message);
+}
+
+void Replay::Run() {
+  reporter_.SetProblemPlace(path_, 0, {});
+  try {
+    lines_ = LoadProjectLines(log_file_, kLogLimit);
+  } catch (const Error& error) {
+    if (!reporter_.CheckOnly()) throw;
+    reporter_.ReportCheckError(error.what());
+    return;
+  }
+  reporter_.ShowProcessing(path_);
+  reporter_.SetTotal(0);
+  WarnOfFalseTags();
+
   std::size_t i = 0;
-  while (i < state.LogLines.size()) {
-    state.ShowProcessing(path);
-    state.SetTotal(TotalForLine(i, state.LogLines.size()));
-    std::size_t next = ExamineLine(state, path, i, rebuilds);
-    state.SourceStream.Close();
-    state.AdvanceProgress();
-    if (state.StopRequested() && next < state.LogLines.size()) {
-      state.MarkStopped();
+  while (i < lines_.size()) {
+    reporter_.ShowProcessing(path_);
+    reporter_.SetTotal(TotalForLine(i, lines_.size()));
+    const std::size_t next = ExamineLine(i);
+    source_stream_.Close();
+    reporter_.AdvanceProgress();
+    if (reporter_.StopRequested() && next < lines_.size()) {
+      reporter_.MarkStopped();
       return;
     }
     i = next;
   }
-  if (!rebuilds) RefuseLogThatRebuildsNothing(state, path);
+  if (!rebuilds_) RefuseLogThatRebuildsNothing();
+}
+
+}  // namespace
+
+void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
+                ReplayTally& tally) {
+  Replay(reporter, work_dir, path, tally).Run();
 }
 
 }  // namespace eitool

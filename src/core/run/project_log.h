@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "core/formats/format_table.h"
-#include "core/run/run_state.h"
+#include "core/platform/lines.h"
+#include "core/run/run_reporter.h"
 
 // The project log: its tags and the insertion run that replays it.
 namespace eitool {
@@ -27,11 +28,13 @@ std::string CutTag(std::string_view line, LogTag tag);
 /// line from there on that carries a tag, or the number of lines.
 std::size_t SectionEnd(const Lines& lines, std::size_t first);
 
-/// Hands the lines of `state.LogLines` from `index` on to the inserter of
-/// `format`, for the source named by `state.SourceFile`: a whole section (up
-/// to the next tag line) or exactly one line, as the format's row says.
+/// Hands `lines` from `index` on to the inserter of `format`: a whole
+/// section (up to the next tag line) or exactly one line, as the format's
+/// row says. `context` gives the inserter everything else; its Lines and
+/// OutputPath (the working folder + the source's file name) are set here.
 /// Returns the index of the next line to examine.
-std::size_t RunInserter(RunState& state, const FormatRow& format, std::size_t index);
+std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
+                        InsertContext context);
 
 /// Loads a project log or list file as lines; a UTF-8 byte-order mark at
 /// its start (Windows Notepad writes one) is no part of its first line.
@@ -41,9 +44,18 @@ Lines LoadProjectLines(const std::string& path, const SizeLimit& limit);
 /// without its colon, "#Format:PAK" without the blank, "#source:".
 bool LooksLikeTag(std::string_view line);
 
-/// Replays one project log (the path is resolved against `WorkDir`): each
+/// What the replays of one run tell the run: how many sources they have
+/// rebuilt, and the source in hand (for the line a stop request leaves).
+struct ReplayTally {
+  int rebuilt_files = 0;
+  std::string source_in_hand;
+};
+
+/// Replays one project log (the path is resolved against `work_dir`): each
 /// "#Source:" line hands the lines after it to the inserter of the format in
-/// force, which writes the rebuilt file into `WorkDir`.
-void ProcessLog(RunState& state, const std::string& path);
+/// force, which writes the rebuilt file into `work_dir`. The log is read as
+/// it is and never rewritten.
+void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
+                ReplayTally& tally);
 
 }  // namespace eitool

@@ -85,7 +85,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
     state.LogLines = {sheet_path};
     state.SourceFile = dir / "game/font.tab";
     state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    EXPECT_EQ(RunInserter(state, test::Format("FNT"), 0), 1u);
+    EXPECT_EQ(test::Insert(state, test::Format("FNT"), 0), 1u);
     EXPECT_FALSE(state.SourceStream.IsOpen());
   }
 
@@ -95,7 +95,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  RunState state;
+  test::HandlerBench state;
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FontTest,
@@ -406,7 +406,7 @@ TEST_P(FontTest, AnAtlasGivenAsTheMetricsFileIsRefused) {
   fs::create_directories(state.WorkDir);
   state.LogLines = {dir / "sheet.bmp"};
   state.SourceFile = atlas;
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
             "font.bmp would be its own atlas; give the font's .tab file, whose atlas lies beside "
             "it. Nothing was written");
   EXPECT_FALSE(fs::exists(dir / "out/font.bmp"));
@@ -443,7 +443,7 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
     state.WorkDir = dir / "out";
     state.LogLines = {sheet_path};
     state.SourceFile = dir / "game/font.tab";
-    EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }), c.message);
+    EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }), c.message);
     EXPECT_EQ(test::ReadFile(sheet_path), sheet_before);
     EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
   }
@@ -456,20 +456,20 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
   tall.DrawVerticalLine(0, 0, 20, kWhite);
   tall.FillRect({2, 0, 50, 20}, kInk);
   SaveBmp(tall, dir / "sheet.bmp");
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
             "rows; make the new glyphs smaller. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
 
   state.LogLines = {"#Format: FNT"};
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 1); }), "List index out of bounds (1)");
 
   // Codes without a band would be warned about, but nothing is written, so nothing is said.
   fs::remove(dir / "out/font.tab");
   fs::create_directories(dir / "out/font.tab/inside");
   SaveBmp(PaintedSheet(GetParam(), {}), dir / "sheet.bmp");
   state.LogLines = {dir / "sheet.bmp"};
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
             "Cannot create file " + (dir / "out/font.tab"));
   EXPECT_TRUE(observer.Channel("result:").empty());
 }
@@ -484,7 +484,7 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
   state.WorkDir = dir / "work";
   state.LogLines = {dir / "sheet.bmp"};
   state.SourceFile = dir / "game/font.tab";
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("FNT"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
             "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }

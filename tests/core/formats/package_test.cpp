@@ -47,7 +47,7 @@ class PackageTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  RunState state;
+  test::HandlerBench state;
 };
 
 // ---- Extraction -----------------------------------------------------------
@@ -219,7 +219,7 @@ TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
   fs::create_directory(state.WorkDir);
   state.SourceFile = path;
   state.SourceStream = FileStream::Open(path, Access::kReadWriteExclusive);
-  RunInserter(state, test::Format("PAK"), 2);
+  test::Insert(state, test::Format("PAK"), 2);
   state.SourceStream.Close();
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(path));
   // The extraction's lines and the rebuilt package's: no warning about the names.
@@ -350,7 +350,7 @@ TEST_F(RebuildTest, TheSectionEndsAtTheFirstTagLine) {
 TEST_F(RebuildTest, NothingToReadMeansNothingWritten) {
   const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}}));
   state.LogLines = {"#Format: PAK"};
-  EXPECT_EQ(RunInserter(state, test::Format("PAK"), 1), 1u);
+  EXPECT_EQ(test::Insert(state, test::Format("PAK"), 1), 1u);
   EXPECT_FALSE(fs::exists(dir / "out.mtd"));
 }
 
@@ -400,7 +400,7 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
 TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
   state.LogLines = {"x.tim"};
   state.SourceFile = dir / "NONE.MTD";
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("PAK"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("PAK"), 0); }),
             "Cannot open file " + (dir / "NONE.MTD"));
 
   const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});

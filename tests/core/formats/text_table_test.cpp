@@ -98,7 +98,7 @@ class TextTableTest : public ::testing::Test {
     state.WorkDir = dir / folder;
     state.LogLines = {text_path};
     state.SourceFile = dir / "game/MENU.OFS";
-    EXPECT_EQ(RunInserter(state, test::Format("OFS"), 0), 1u);
+    EXPECT_EQ(test::Insert(state, test::Format("OFS"), 0), 1u);
   }
 
   std::string Offsets() const { return test::ReadFile(dir / "work/MENU.OFS"); }
@@ -106,7 +106,7 @@ class TextTableTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  RunState state;
+  test::HandlerBench state;
 };
 
 TEST_F(TextTableTest, ExportsTheHelloTable) {
@@ -362,11 +362,11 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
 
   state.LogLines = {"#Format: OFS"};
   state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 1); }), "List index out of bounds (1)");
   EXPECT_TRUE(state.SourceStream.IsOpen());
 
   state.LogLines = {dir / "edited/none.txt"};
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
             "Cannot open file " + (dir / "edited/none.txt"));
   EXPECT_TRUE(state.SourceStream.IsOpen());
   state.SourceStream.Close();
@@ -374,7 +374,7 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   // The block's name is held open by someone else: neither file changes.
   FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
   state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
             "Cannot create file " + Work("MENU.bin") + ": the file is in use by another program");
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
@@ -412,7 +412,7 @@ TEST_F(TextTableTest, ATextWithoutAnyEntryForATableWithEntriesIsRefused) {
     state.LogLines = {text_path};
     state.SourceFile = dir / "game/MENU.OFS";
     state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
+    EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
               "MENU.txt: no entry found, but MENU.OFS has 2; " + c.cause + ". Nothing was written");
     state.SourceStream.Close();
     EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
@@ -436,7 +436,7 @@ TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   const std::string text_path = dir.Write("edited/MENU.txt", text);
   state.LogLines = {text_path};
   state.SourceFile = dir / "game/MENU.OFS";
-  EXPECT_EQ(test::MessageOf([&] { RunInserter(state, test::Format("OFS"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
             "MENU.OFS: 2 entries, from entry 3 [00000003] on, would start past byte 65,535 of the "
             "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
             "Nothing was written");

@@ -69,7 +69,7 @@ class CheckTest : public ::testing::Test {
 
   void Extract(const char* format, const char* folder, const char* file, ExtractOptions options = {}) {
     test::RecordingObserver quiet;
-    RunState extraction(quiet);
+    RunReporter extraction(quiet);
     fs::create_directories(dir / folder);
     const FormatRow& row = test::Format(format);
     RunProcess(extraction, {{dir / file}, RunMode::Extract(row), options, dir / folder});
@@ -94,7 +94,7 @@ class CheckTest : public ::testing::Test {
   test::TempDir dir;
   test::RecordingObserver observer;
   std::atomic<bool> stop{false};
-  RunState state;
+  RunReporter state;
 };
 
 // A painted sheet: one band of `rows` rows with its glyph painted red.
@@ -341,7 +341,7 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
   for (const Problem& p : Problems(locked_refuses)) {
     SCOPED_TRACE(p.what);
     const std::string log = Log("one.log", p.log);
-    RunState check(observer, &stop);
+    RunReporter check(observer, &stop);
     RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / p.work};
     request.check_only = true;
     observer.events.clear();
@@ -353,7 +353,7 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return Slashed(line).find(text) != std::string::npos;
     })) << "no line holding " << text << "\n" << testing::PrintToString(lines);
-    RunState insertion(observer, &stop);
+    RunReporter insertion(observer, &stop);
     request.check_only = false;
     bool insert_failed = false;
     try {
@@ -374,7 +374,7 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
   const std::string before = test::ReadFile(log);
   for (const bool check : {true, false}) {
     SCOPED_TRACE(check ? "check" : "insert");
-    RunState run(observer, &stop);
+    RunReporter run(observer, &stop);
     RunRequest request{{log}, RunMode::ReplayLogs(), {}, dir / "logs"};
     request.check_only = check;
     if (check) {
@@ -423,7 +423,7 @@ TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
     }
   } stopping;
   stopping.stop = &stop;
-  RunState stoppable(stopping, &stop);
+  RunReporter stoppable(stopping, &stop);
   RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::ReplayLogs(), {},
                      dir / "out"};
   request.check_only = true;

@@ -36,7 +36,7 @@ std::vector<samplekit::Item> ImagesOf(int run) {
 
 RunEnd ExtractInto(const std::string& work, const std::string& package) {
   test::RecordingObserver observer;
-  RunState state(observer);
+  RunReporter state(observer);
   return RunProcess(state, {{package}, RunMode::Extract(test::Format("PAK")), {}, work});
 }
 

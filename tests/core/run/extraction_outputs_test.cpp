@@ -41,7 +41,7 @@ class ExtractionOutputsTest : public ::testing::Test {
   RunEnd Extract(const std::vector<std::string>& files, const char* format = "PAK",
                  bool overwrite = false, ExtractOptions options = {}) {
     observer = {};
-    RunState state(observer);
+    RunReporter state(observer);
     RunRequest request{files, RunMode::Extract(test::Format(format)), options,
                        dir / "work"};
     request.overwrite = overwrite;

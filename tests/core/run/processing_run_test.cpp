@@ -8,6 +8,8 @@
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
+#include "core/platform/lines.h"
+#include "core/platform/size_limits.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -35,7 +37,7 @@ class ProcessingRunTest : public ::testing::Test {
   test::TempDir dir;
   test::RecordingObserver observer;
   std::atomic<bool> stop{false};
-  RunState state;
+  RunReporter state;
 };
 
 TEST_F(ProcessingRunTest, AnExtractionRunWritesOneSectionPerFileToResultLog) {
@@ -92,16 +94,16 @@ TEST_F(ProcessingRunTest, TotalShowsTheShareOfFilesDoneBeforeTheLast) {
   Run({package, package, package, package});
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "0"}));
   // The same path listed twice is handled twice, each with its head lines.
-  EXPECT_EQ(std::count(state.ResultLog.begin(), state.ResultLog.end(), "#Source: " + package), 4);
+  const Lines log = LoadLines(dir / "work/result.log", kLogLimit);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "#Source: " + package), 4);
 }
 
-TEST_F(ProcessingRunTest, ReplayRunsCollectHeadLinesButWriteNoResultLog) {
+TEST_F(ProcessingRunTest, ReplayRunsWriteNoResultLog) {
   std::filesystem::create_directory(dir / "work");
-  // A log that rebuilds nothing is an error, but only once its head lines are collected.
+  // A log that rebuilds nothing is an error; neither kind of replay logs anything.
   const std::string log = dir.Write("a.log", "");
   for (RunMode mode : {RunMode::ReplayLogs(), RunMode::ReplayList()}) {
     EXPECT_THROW(Run({log}, mode), Error);
-    EXPECT_EQ(state.ResultLog, (Lines{"#Format: ", "#Source: " + log}));
     EXPECT_FALSE(std::filesystem::exists(dir / "work/result.log"));
   }
 }
@@ -182,7 +184,7 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
     }
   } stopping;
   stopping.stop = &stop;
-  RunState stoppable(stopping, &stop);
+  RunReporter stoppable(stopping, &stop);
   stop = true;  // an old request is forgotten when the run starts; this one comes at file 1's end
   EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::Extract(test::Format("PAK")), {}, dir / "work"}),
             RunEnd::kStopped);
@@ -213,7 +215,7 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
     }
   } stopping;
   stopping.stop = &stop;
-  RunState stoppable(stopping, &stop);
+  RunReporter stoppable(stopping, &stop);
   // Replacing the earlier B is allowed: what matters is that the stop keeps it.
   EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::Extract(test::Format("PAK")), {},
                                    dir / "work", false, true}),

@@ -78,7 +78,7 @@ TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
 
 class ProcessLogTest : public ::testing::Test {
  protected:
-  ProcessLogTest() : state(observer, &stop) { state.WorkDir = dir / "out"; }
+  ProcessLogTest() : state(observer, &stop) {}
 
   void SetUp() override { std::filesystem::create_directory(dir / "out"); }
 
@@ -97,12 +97,14 @@ class ProcessLogTest : public ::testing::Test {
   void ReplayRebuildingNothing(const Lines& lines) {
     const std::string log = WriteLog(lines);
     try {
-      ProcessLog(state, log);
+      Replay(log);
       ADD_FAILURE() << "a log that rebuilds nothing was taken";
     } catch (const Error& error) {
       EXPECT_TRUE(std::string(error.what()).starts_with(log + " rebuilds nothing")) << error.what();
     }
   }
+
+  void Replay(const std::string& log) { ProcessLog(state, dir / "out", log, tally); }
 
   bool Rebuilt(const std::string& name) const {
     return std::filesystem::exists(dir / ("out/" + name));
@@ -111,7 +113,8 @@ class ProcessLogTest : public ::testing::Test {
   test::TempDir dir;
   test::RecordingObserver observer;
   std::atomic<bool> stop{false};
-  RunState state;
+  RunReporter state;
+  ReplayTally tally;
 };
 
 TEST_F(ProcessLogTest, AnEmptyLogDispatchesNothing) {
@@ -136,16 +139,20 @@ TEST_F(ProcessLogTest, ProgressStaysAtItsMaximum) {
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"99", "100"}));
 }
 
-TEST_F(ProcessLogTest, TagLinesAreCutAndTheFirstWordOfAFormatNameCounts) {
-  ReplayRebuildingNothing({"#Format:   OFS   more", "plain line", "#Target here"});
-  EXPECT_EQ(state.LogFormat, FormatByLogName("OFS"));
-  EXPECT_EQ(state.LogLines, (Lines{"  OFS   more", "plain line", "here"}));
+// The format in force shows in how a source on the log's last line fares:
+// a text table's one line is missing, where a package has nothing to do.
+TEST_F(ProcessLogTest, TheFirstWordOfAFormatNameCountsAndTheLogStaysAsItWas) {
+  const Lines lines = {"#Format:   OFS   more", "plain line", "#Target here",
+                       "#Source: " + (dir / "game/TABLE.OFS")};
+  const std::string log = WriteLog(lines);
+  EXPECT_EQ(test::MessageOf([&] { Replay(log); }), "List index out of bounds (4)");
+  EXPECT_EQ(test::ReadFile(log), JoinLines(lines));
 }
 
 TEST_F(ProcessLogTest, UnknownOrMissingFormatNamesRebuildNothingUntilAKnownOne) {
   const std::string first = WritePackage("ONE.MTD");
   const std::string second = WritePackage("TWO.MTD");
-  ProcessLog(state, WriteLog({"#Format: pak", "#Source: " + first, dir / "TIM/ONE.MTD_A.TIM",
+  Replay(WriteLog({"#Format: pak", "#Source: " + first, dir / "TIM/ONE.MTD_A.TIM",
                               "#Format:", "#Source: " + first, "#Format: PAK", "#Source: " + second,
                               dir / "TIM/TWO.MTD_A.TIM", dir / "TIM/TWO.MTD_B.TIM"}));
   EXPECT_FALSE(Rebuilt("ONE.MTD"));
@@ -159,27 +166,27 @@ TEST_F(ProcessLogTest, SourcesWithoutAFormatOpenTheirFileAndRebuildNothing) {
   EXPECT_EQ(observer.Channel("status:"),
             (std::vector<std::string>{"Processing project.log...", "Processing project.log...",
                                       "Processing DATA.MTD...", "Processing project.log..."}));
-  EXPECT_FALSE(state.SourceStream.IsOpen());
-  EXPECT_EQ(state.SourceFile, package);
+  EXPECT_EQ(tally.source_in_hand, package);
+  EXPECT_EQ(tally.rebuilt_files, 0);
 }
 
 TEST_F(ProcessLogTest, TheExampleLogRebuildsBothPackagesAndExaminesTheReturnedLine) {
   const std::string first = WritePackage("DATA.MTD");
   const std::string second = WritePackage("MENU.MAD");
-  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+  Replay(WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
                               dir / "TIM/DATA.MTD_B.TIM", "#Format: PAK", "#Source: " + second,
                               dir / "TIM/MENU.MAD_A.TIM"}));
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(first));
   EXPECT_EQ(test::ReadFile(dir / "out/MENU.MAD"), test::ReadFile(second));
   // Lines 0, 1, 4 and 5 are examined; the image lines belong to the inserter.
   EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "16", "66", "83"}));
-  EXPECT_EQ(state.LogLines[4], "PAK");
+  EXPECT_EQ(tally.rebuilt_files, 2);
 }
 
 TEST_F(ProcessLogTest, ASectionWithoutItsOwnFormatLineFollowsTheFormatInForce) {
   const std::string first = WritePackage("DATA.MTD");
   const std::string second = WritePackage("MENU.MAD");
-  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+  Replay(WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
                               "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_TRUE(Rebuilt("MENU.MAD"));
@@ -187,18 +194,18 @@ TEST_F(ProcessLogTest, ASectionWithoutItsOwnFormatLineFollowsTheFormatInForce) {
 
 TEST_F(ProcessLogTest, ASourceOnTheLastLineWritesNothing) {
   const std::string package = WritePackage("DATA.MTD");
-  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package}));
+  Replay(WriteLog({"#Format: PAK", "#Source: " + package}));
   EXPECT_FALSE(Rebuilt("DATA.MTD"));
 }
 
 TEST_F(ProcessLogTest, SourcesThatCannotBeOpenedEndTheRun) {
   std::filesystem::create_directory(dir / "folder.mtd");
   EXPECT_EQ(test::MessageOf([&] {
-              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "folder.mtd"), "x"}));
+              Replay(WriteLog({"#Format: PAK", "#Source: " + (dir / "folder.mtd"), "x"}));
             }),
             "Cannot open file " + (dir / "folder.mtd"));
   EXPECT_EQ(test::MessageOf([&] {
-              ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + (dir / "none.mtd"), "x"}));
+              Replay(WriteLog({"#Format: PAK", "#Source: " + (dir / "none.mtd"), "x"}));
             }),
             "Cannot open file " + (dir / "none.mtd"));
 }
@@ -209,7 +216,7 @@ TEST_F(ProcessLogTest, AReadOnlySourceServesAndStaysUntouched) {
   const std::string package = WritePackage("DATA.MTD");
   const std::string before = test::ReadFile(package);
   test::MakeReadOnly(package);
-  ProcessLog(state, WriteLog({"#Format: PAK", "#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
+  Replay(WriteLog({"#Format: PAK", "#Source: " + package, dir / "TIM/DATA.MTD_A.TIM"}));
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_EQ(test::ReadFile(package), before);
 }
@@ -219,7 +226,7 @@ TEST_F(ProcessLogTest, RelativePathsResolveAgainstTheWorkingFolder) {
   dir.Write("out/game/DATA.MTD", package);
   dir.Write("out/TIM/DATA_A.TIM", MakeTim(4, 8, 2, 1));
   dir.Write("out/project.log", JoinLines({"#Format: PAK", "#Source: game/DATA.MTD", "TIM/DATA_A.TIM"}));
-  ProcessLog(state, "project.log");
+  Replay("project.log");
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), package);
 }
 
@@ -235,10 +242,11 @@ TEST_F(ProcessLogTest, AStopRequestIsHonouredBetweenSections) {
     }
   } stopping;
   stopping.stop = &stop;
-  RunState stoppable(stopping, &stop);
-  stoppable.WorkDir = dir / "out";
-  ProcessLog(stoppable, WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
-                                  "#Format: PAK", "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
+  RunReporter stoppable(stopping, &stop);
+  ProcessLog(stoppable, dir / "out",
+             WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
+                       "#Format: PAK", "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}),
+             tally);
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_FALSE(Rebuilt("MENU.MAD"));
   EXPECT_TRUE(stoppable.Stopped());
@@ -255,10 +263,10 @@ TEST_F(ProcessLogTest, AStopInsideARebuildAbandonsItAndLeavesTheEarlierOutput) {
     }
   } stopping;
   stopping.stop = &stop;
-  RunState stoppable(stopping, &stop);
-  stoppable.WorkDir = dir / "out";
-  EXPECT_THROW(ProcessLog(stoppable, WriteLog({"#Format: PAK", "#Source: " + first,
-                                               dir / "TIM/DATA.MTD_A.TIM"})),
+  RunReporter stoppable(stopping, &stop);
+  EXPECT_THROW(ProcessLog(stoppable, dir / "out",
+                          WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM"}),
+                          tally),
                FileAbandoned);
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), "an earlier rebuild");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
@@ -271,7 +279,7 @@ TEST_F(ProcessLogTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
       "bom.log", "\xEF\xBB\xBF" + JoinLines({"#Format: PAK", "#Source: " + package,
                                               dir / "TIM/DATA.MTD_A.TIM"}));
   EXPECT_EQ(LoadProjectLines(log, kLogLimit).front(), "#Format: PAK");
-  ProcessLog(state, log);
+  Replay(log);
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
 }
 

@@ -256,7 +256,7 @@ std::function<void()> RunOf(RunRequest request, std::vector<std::string> folders
   return [request = std::move(request), folders = std::move(folders)] {
     for (const std::string& folder : folders) fs::create_directories(folder);
     test::RecordingObserver observer;
-    RunState state(observer);
+    RunReporter state(observer);
     RunProcess(state, request);
   };
 }

@@ -4,39 +4,27 @@
 #include <string>
 #include <string_view>
 
-#include "core/formats/format_table.h"
-#include "core/platform/file_stream.h"
-#include "core/platform/lines.h"
 #include "core/platform/reporter.h"
 #include "core/run/observer.h"
 
 namespace eitool {
 
-/// Everything one run shares between the run and the replay. A run owns one
-/// and passes it by reference; nothing of it is global. Handlers see it only
-/// as their Reporter.
-class RunState : public Reporter {
+/// How one run reports: the status line, both bars, the journal, the stop
+/// request and, in a check, the problems it counts. A run owns one and passes
+/// it by reference; nothing of it is global. Handlers see it only as their
+/// Reporter.
+class RunReporter : public Reporter {
  public:
   /// `stop` is the front end's stop request, read at the stopping points
   /// (it may be set from another thread or a signal handler); may be null.
-  explicit RunState(RunObserver& observer, std::atomic<bool>* stop = nullptr)
+  explicit RunReporter(RunObserver& observer, std::atomic<bool>* stop = nullptr)
       : observer_(observer), stop_(stop) {}
 
-  std::string WorkDir;      ///< the working folder; every output goes there
-  Lines ResultLog;          ///< the project log collected by an extraction run
-  /// The result.log an extraction found in WorkDir: its sections for other
-  /// sources go into the new one.
-  Lines EarlierResultLog;
-  Lines LogLines;           ///< the project log being replayed
-  std::string LogFile;      ///< its path (resolved against WorkDir)
-  std::string SourceFile;   ///< the path of the last "#Source:" line (made absolute)
-  FileStream SourceStream;  ///< open on SourceFile while its section is rebuilt
-  const FormatRow* LogFormat = nullptr;  ///< the format in force; none before a known "#Format:"
-  std::string LogFormatName;             ///< the name the last "#Format:" line gave, known or not
-  int RebuiltFiles = 0;  ///< sources an insertion run has rebuilt so far
-  /// True in a check: the replay writes nothing and goes on past every
-  /// problem, which it reports as a journal line naming where it lies.
-  bool Checking = false;
+  /// Starts a run: an earlier stop request and earlier counts are forgotten.
+  /// In a check (`check_only`) problems become journal lines naming where
+  /// they lie, and lines that say what was written are not added.
+  void StartRun(bool check_only);
+  bool CheckOnly() const { return check_only_; }
 
   /// Where the problems reported next lie: the log, its line (from 1) and
   /// the game file concerned; a line of 0 names the log alone.
@@ -65,20 +53,16 @@ class RunState : public Reporter {
   RunObserver& Observer() { return observer_; }
 
   bool StopRequested() const { return stop_ != nullptr && stop_->load(); }
-  /// Forgets any earlier stop request; a run calls it when it starts.
-  void ClearStopRequest() {
-    if (stop_ != nullptr) stop_->store(false);
-    stopped_ = false;
-  }
   /// Records that a stop request ended the run early.
   void MarkStopped() { stopped_ = true; }
   bool Stopped() const { return stopped_; }
 
  private:
-  RunObserver& observer_;
-  std::atomic<bool>* stop_;
   void AddProblem(std::string_view kind, std::string_view text);
 
+  RunObserver& observer_;
+  std::atomic<bool>* stop_;
+  bool check_only_ = false;
   int progress_ = 0;
   bool stopped_ = false;
   std::string problem_place_;
