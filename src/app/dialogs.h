@@ -10,24 +10,32 @@
 // dialogs, tests answer from a script. Every text and path is UTF-8.
 namespace eitool::app {
 
+/// One entry of a file dialog's list of file types.
+struct FileType {
+  std::string text;      ///< what the list shows ("Vantor Packages")
+  std::string patterns;  ///< ";"-separated ("*.mtd;*.mad")
+
+  bool operator==(const FileType&) const = default;
+};
+
 /// An open dialog: where it opens and what it offers.
 struct OpenFilesRequest {
   std::string title;
-  std::string_view filter;  ///< "|"-separated entry texts and patterns
-  int filter_entry = 1;     ///< the entry selected when it opens, from 1
-  std::string folder;       ///< where it opens
+  std::vector<FileType> types;  ///< the list of file types, in order
+  int filter_entry = 1;         ///< the entry of `types` selected when it opens, from 1
+  std::string folder;           ///< where it opens
 };
 
 /// What the user confirmed in an open dialog.
 struct PickedFiles {
   std::vector<std::string> files;  ///< full paths, in the order the dialog gives them
-  int filter_entry = 1;            ///< the filter entry in force when the user confirmed, from 1
+  int filter_entry = 1;            ///< the entry of `types` in force when the user confirmed, from 1
 };
 
 /// A save dialog; it asks before replacing an existing file.
 struct SaveFileRequest {
   std::string title;
-  std::string_view filter;
+  std::vector<FileType> types;
   std::string default_suffix;  ///< appended to a name typed without extension
   std::string folder;
 };

@@ -46,9 +46,23 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-const std::string& SelectLogFilter() {
-  static const std::string filter = OpenDialogFilter();
-  return filter;
+const std::vector<FileType>& OpenDialogTypes() {
+  static const std::vector<FileType> types = [] {
+    std::vector<FileType> list;
+    for (const DialogEntry& entry : OpenDialogEntries()) list.push_back({entry.text, entry.patterns});
+    return list;
+  }();
+  return types;
+}
+
+const std::vector<FileType>& SaveListTypes() {
+  static const std::vector<FileType> types = {{"Project list files (*.lst)", "*.lst"}};
+  return types;
+}
+
+const std::vector<FileType>& SaveJournalTypes() {
+  static const std::vector<FileType> types = {{"Text files (*.txt)", "*.txt"}};
+  return types;
 }
 
 std::optional<int> FilterEntryOfFile(const std::string& path) {

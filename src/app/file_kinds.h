@@ -6,16 +6,17 @@
 #include <variant>
 #include <vector>
 
+#include "app/dialogs.h"
+
 // Which entry of the open dialog a file belongs to, and so which kinds of
 // file a drop onto the file list may bring.
 namespace eitool::app {
 
-/// The dialogs' filters as the user sees them: pairs of entry text and
-/// patterns (";"-separated), all separated by "|". The open dialog's comes
-/// from the table of formats.
-const std::string& SelectLogFilter();
-inline constexpr std::string_view kSaveListFilter = "Project list files (*.lst)|*.lst";
-inline constexpr std::string_view kSaveResultsFilter = "Text files (*.txt)|*.txt";
+/// The dialogs' lists of file types as the user sees them. The open
+/// dialog's comes from the table of formats.
+const std::vector<FileType>& OpenDialogTypes();
+const std::vector<FileType>& SaveListTypes();
+const std::vector<FileType>& SaveJournalTypes();
 
 /// The open dialog's filter entry (from 1) whose patterns take this file, by
 /// its extension in any letter case; nothing for any other file.

@@ -44,9 +44,9 @@ FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
       worker_(std::move(runner), stop_request_, ui) {
   // The open dialog's default extension "*" stands for any extension, which
   // is what the dialogs do when they are given none.
-  open_request_ = {"Select file...", SelectLogFilter(), 1, {}};
-  save_list_request_ = {"Select file...", kSaveListFilter, "lst", {}};
-  save_journal_request_ = {"Select target...", kSaveResultsFilter, "txt", {}};
+  open_request_ = {"Select file...", OpenDialogTypes(), 1, {}};
+  save_list_request_ = {"Select file...", SaveListTypes(), "lst", {}};
+  save_journal_request_ = {"Select target...", SaveJournalTypes(), "txt", {}};
   enabled_[static_cast<std::size_t>(Command::AddFiles)] = true;
   enabled_[static_cast<std::size_t>(Command::Exit)] = true;
 }

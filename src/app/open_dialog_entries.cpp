@@ -29,15 +29,6 @@ const std::vector<DialogEntry>& OpenDialogEntries() {
   return entries;
 }
 
-std::string OpenDialogFilter() {
-  std::string filter;
-  for (const DialogEntry& entry : OpenDialogEntries()) {
-    if (!filter.empty()) filter += '|';
-    filter += entry.text + "|" + entry.patterns;
-  }
-  return filter;
-}
-
 int DialogEntryOfFile(std::string_view file_name) {
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -25,9 +25,6 @@ struct DialogEntry {
 /// The entries in dialog order, numbered from 1 by the dialog.
 const std::vector<DialogEntry>& OpenDialogEntries();
 
-/// The entries as one "|"-separated filter: text, patterns, text, ...
-std::string OpenDialogFilter();
-
 /// The first entry (from 1) whose patterns take `file_name`, or 0.
 int DialogEntryOfFile(std::string_view file_name);
 

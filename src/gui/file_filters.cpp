@@ -2,23 +2,26 @@
 
 namespace eitool::gui {
 
-QStringList QtNameFilters(std::string_view filter) {
-  const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
-                                .split(QLatin1Char('|'));
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QStringList QtNameFilters(const std::vector<app::FileType>& types) {
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    filters << QString("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+  for (const app::FileType& type : types) {
+    const QStringList patterns = FromUtf8(type.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    filters << QString("%1 (%2)").arg(FromUtf8(type.text), patterns.join(QLatin1Char(' ')));
   }
   return filters;
 }
 
-int FilterEntryNumber(std::string_view filter, const QString& selected) {
-  const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
-                                .split(QLatin1Char('|'));
-  const QStringList qt_filters = QtNameFilters(filter);
+int FilterEntryNumber(const std::vector<app::FileType>& types, const QString& selected) {
+  const QStringList qt_filters = QtNameFilters(types);
   for (qsizetype i = 0; i < qt_filters.size(); ++i) {
-    if (selected == qt_filters[i] || selected == parts[2 * i]) return static_cast<int>(i) + 1;
+    const QString text = FromUtf8(types[static_cast<std::size_t>(i)].text);
+    if (selected == qt_filters[i] || selected == text) return static_cast<int>(i) + 1;
   }
   return 0;
 }

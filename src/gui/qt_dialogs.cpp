@@ -3,19 +3,18 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
 #include "app/form_texts.h"
+#include "app/working_folder.h"
 #include "gui/file_filters.h"
 
 namespace eitool::gui {
 
 namespace {
-
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -44,16 +43,19 @@ class FolderChooser : public QFileDialog {
     const QStringList picked = selectedFiles();
     if (picked.isEmpty()) return;
     const QString path = QDir::cleanPath(picked.first());
-    const FolderAnswer answer = AcceptChosenFolder(path, [this](const QString& folder) {
-      return QMessageBox::question(this, windowTitle(),
-                                   QString("The folder \"%1\" does not exist.\nCreate it?")
-                                       .arg(QDir::toNativeSeparators(folder)),
-                                   QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::Yes) == QMessageBox::Yes;
-    });
-    if (answer == FolderAnswer::kStay) return;
+    const app::FolderAnswer answer = app::AcceptChosenFolder(
+        QDir::toNativeSeparators(path).toStdString(),
+        [this](const std::string& question) {
+          return QMessageBox::question(this, windowTitle(), FromUtf8(question),
+                                       QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::Yes) == QMessageBox::Yes;
+        },
+        [this](const std::string& problem) {
+          QMessageBox::critical(this, windowTitle(), FromUtf8(problem));
+        });
+    if (answer == app::FolderAnswer::kStay) return;
     chosen_ = path;
-    // QFileDialog::accept() would refuse a folder that could not be created.
+    // QFileDialog::accept() would refuse a folder it did not see created.
     QDialog::accept();
   }
 
@@ -84,22 +86,13 @@ class FolderChooser : public QFileDialog {
 
 }  // namespace
 
-FolderAnswer AcceptChosenFolder(const QString& path,
-                                const std::function<bool(const QString&)>& agree_to_create) {
-  const QFileInfo info(path);
-  if (info.exists()) return info.isDir() ? FolderAnswer::kTake : FolderAnswer::kStay;
-  if (!agree_to_create(path)) return FolderAnswer::kStay;
-  QDir().mkpath(path);
-  return FolderAnswer::kTake;
-}
-
 std::optional<app::PickedFiles> QtDialogs::OpenFiles(const app::OpenFilesRequest& request) {
   QFileDialog dialog(parent_, FromUtf8(request.title), FromUtf8(request.folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   // The entries read as their texts alone; the patterns stay out of sight.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  const QStringList filters = QtNameFilters(request.filter);
+  const QStringList filters = QtNameFilters(request.types);
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.value(request.filter_entry - 1));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -108,7 +101,7 @@ std::optional<app::PickedFiles> QtDialogs::OpenFiles(const app::OpenFilesRequest
     picked.files.push_back(QDir::toNativeSeparators(file).toStdString());
   }
   if (picked.files.empty()) return std::nullopt;
-  const int entry = FilterEntryNumber(request.filter, dialog.selectedNameFilter());
+  const int entry = FilterEntryNumber(request.types, dialog.selectedNameFilter());
   picked.filter_entry = entry > 0 ? entry : request.filter_entry;
   return picked;
 }
@@ -118,7 +111,7 @@ std::optional<std::string> QtDialogs::SaveFile(const app::SaveFileRequest& reque
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(QtNameFilters(request.filter));
+  dialog.setNameFilters(QtNameFilters(request.types));
   dialog.setDefaultSuffix(FromUtf8(request.default_suffix));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();

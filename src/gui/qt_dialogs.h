@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <functional>
-
 #include "app/dialogs.h"
 
 class QWidget;
@@ -28,15 +25,5 @@ class QtDialogs : public app::Dialogs {
  private:
   QWidget* parent_;
 };
-
-/// What the folder chooser does with the folder the user confirmed.
-enum class FolderAnswer { kTake, kStay };
-
-/// The folder chooser's rule: an existing folder is taken; a missing one is
-/// created with its parents and taken once `agree_to_create` says yes, and the
-/// chooser stays open when it says no. A failure to create is not reported
-/// here: the run then fails on its first output with that file's name.
-FolderAnswer AcceptChosenFolder(const QString& path,
-                                const std::function<bool(const QString&)>& agree_to_create);
 
 }  // namespace eitool::gui

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/form_texts.h"
+#include "app/working_folder.h"
 #include "win32/dialog_parts.h"
 #include "win32/wide_text.h"
 
@@ -85,16 +86,17 @@ bool NamesTheSelection(const FolderChoice& choice, const std::wstring& text) {
 // Asks about a typed folder that does not exist and creates it; false when
 // the chooser must stay open.
 bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& folder) {
-  const FolderAnswer answer = AcceptTypedFolder(
+  const std::wstring title = Wide(app::texts::kFolderChooserTitle);
+  const app::FolderAnswer answer = app::AcceptChosenFolder(
       Utf8(folder),
-      [chooser](const std::string& path) {
-        return MessageBoxW(chooser, Wide(CreateFolderQuestion(path)).c_str(), Wide(app::texts::kFolderChooserTitle).c_str(),
-                           MB_YESNO | MB_ICONQUESTION) == IDYES;
+      [chooser, &title](const std::string& question) {
+        return MessageBoxW(chooser, Wide(question).c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES;
       },
-      [chooser](const std::string& problem) {
-        MessageBoxW(chooser, Wide(problem).c_str(), Wide(app::texts::kFolderChooserTitle).c_str(), MB_OK | MB_ICONERROR);
+      [chooser, &title](const std::string& problem) {
+        MessageBoxW(chooser, Wide(problem).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
       });
-  if (answer == FolderAnswer::kStay) return false;
+  if (answer == app::FolderAnswer::kStay) return false;
   choice.chosen = folder;
   return true;
 }
@@ -147,7 +149,7 @@ std::wstring Win32Dialogs::Caption() const {
 }
 
 std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequest& request) {
-  const std::wstring filter = CommonDialogFilter(request.filter);
+  const std::wstring filter = CommonDialogFilter(request.types);
   const std::wstring title = Wide(request.title);
   const std::wstring folder = Wide(request.folder);
   std::vector<wchar_t> buffer(kOpenBufferChars, L'\0');
@@ -178,7 +180,7 @@ std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequ
 }
 
 std::optional<std::string> Win32Dialogs::SaveFile(const app::SaveFileRequest& request) {
-  const std::wstring filter = CommonDialogFilter(request.filter);
+  const std::wstring filter = CommonDialogFilter(request.types);
   const std::wstring title = Wide(request.title);
   const std::wstring folder = Wide(request.folder);
   const std::wstring suffix = Wide(request.default_suffix);

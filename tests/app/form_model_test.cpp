@@ -278,7 +278,7 @@ TEST_F(FormModelTest, TheOpenDialogKeepsItsSettingsAndTheLastConfirmedEntry) {
   ASSERT_EQ(dialogs->open_requests.size(), 2u);
   const app::OpenFilesRequest& first = dialogs->open_requests[0];
   EXPECT_EQ(first.title, "Select file...");
-  EXPECT_EQ(first.filter, app::SelectLogFilter());
+  EXPECT_EQ(first.types, app::OpenDialogTypes());
   EXPECT_EQ(first.filter_entry, 1);
   EXPECT_EQ(first.folder, dir.Path());
   const app::OpenFilesRequest& second = dialogs->open_requests[1];
@@ -371,11 +371,11 @@ TEST_F(FormModelTest, TheSaveDialogsHaveTheirOwnTitlesFiltersAndExtensions) {
   ASSERT_EQ(dialogs->save_requests.size(), 2u);
   const app::SaveFileRequest& list = dialogs->save_requests[0];
   EXPECT_EQ(list.title, "Select file...");
-  EXPECT_EQ(list.filter, app::kSaveListFilter);
+  EXPECT_EQ(list.types, app::SaveListTypes());
   EXPECT_EQ(list.default_suffix, "lst");
   const app::SaveFileRequest& results = dialogs->save_requests[1];
   EXPECT_EQ(results.title, "Select target...");
-  EXPECT_EQ(results.filter, app::kSaveResultsFilter);
+  EXPECT_EQ(results.types, app::SaveJournalTypes());
   EXPECT_EQ(results.default_suffix, "txt");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_kinds.h"
 #include "support/test_support.h"
 
 namespace eitool::app {
@@ -27,16 +28,18 @@ TEST(OpenDialogEntries, EveryFormatIsOfferedWithItsPatterns) {
     for (const std::string& extension : test::ExtensionsOf(row.Patterns)) {
       EXPECT_EQ(DialogEntryOfFile("Game" + extension), static_cast<int>(index) + 1) << extension;
     }
-    EXPECT_NE(OpenDialogFilter().find(std::string(row.FilterText) + "|" + std::string(row.Patterns)),
-              std::string::npos);
+    ASSERT_LT(index, OpenDialogTypes().size());
+    EXPECT_EQ(OpenDialogTypes()[index], (FileType{std::string(row.FilterText), std::string(row.Patterns)}));
   }
 }
 
 TEST(OpenDialogEntries, KeepTheirOrderWithVariantsLast) {
-  EXPECT_EQ(OpenDialogFilter(),
-            "Vantor Packages|*.mtd;*.mad|Vantor Text|*.ofs|Vantor Font|*.tab|"
-            "Project list files (*.lst)|*.lst|Log files (*.log)|*.log|"
-            "Vantor Packages, TIM images as BMP|*.mtd;*.mad");
+  EXPECT_EQ(OpenDialogTypes(), (std::vector<FileType>{{"Vantor Packages", "*.mtd;*.mad"},
+                                                      {"Vantor Text", "*.ofs"},
+                                                      {"Vantor Font", "*.tab"},
+                                                      {"Project list files (*.lst)", "*.lst"},
+                                                      {"Log files (*.log)", "*.log"},
+                                                      {"Vantor Packages, TIM images as BMP", "*.mtd;*.mad"}}));
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[5].mode, RunMode::Extract(*FormatByLogName("PAK")));

@@ -109,7 +109,7 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
     TypeName(dialog, "\"b.log\" \"a.log\"");
     Accept(dialog);
   }});
-  const auto picked = dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 3,
+  const auto picked = dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 3,
                                                   dir / "logs"});
   EXPECT_EQ(title, "Select file...");
   EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
@@ -130,7 +130,7 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
       Accept(dialog);
     }});
     const auto picked =
-        dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 1, dir.Path()});
+        dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 1, dir.Path()});
     ASSERT_TRUE(picked.has_value()) << entry;
     EXPECT_EQ(picked->filter_entry, entry);
   }
@@ -138,10 +138,10 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
 
 TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.OpenFiles({"Select file...", app::SelectLogFilter(), 1,
+  EXPECT_FALSE(dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 1,
                                            dir.Path()}));
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::kSaveListFilter, "lst",
+  EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst",
                                           dir.Path()}));
   AnswerModals({Reject});
   EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
@@ -150,14 +150,14 @@ TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
 TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
   const struct {
     const char* typed;
-    std::string_view filter;
+    std::vector<app::FileType> types;
     const char* suffix;
     const char* file;
     const char* shown;
   } cases[] = {
-      {"project", app::kSaveListFilter, "lst", "project.lst", "Project list files (*.lst)"},
-      {"journal", app::kSaveResultsFilter, "txt", "journal.txt", "Text files (*.txt)"},
-      {"journal.rtf", app::kSaveResultsFilter, "txt", "journal.rtf", "Text files (*.txt)"},
+      {"project", app::SaveListTypes(), "lst", "project.lst", "Project list files (*.lst)"},
+      {"journal", app::SaveJournalTypes(), "txt", "journal.txt", "Text files (*.txt)"},
+      {"journal.rtf", app::SaveJournalTypes(), "txt", "journal.rtf", "Text files (*.txt)"},
   };
   for (const auto& c : cases) {
     QStringList texts;
@@ -166,7 +166,7 @@ TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
       TypeName(dialog, c.typed);
       Accept(dialog);
     }});
-    const auto path = dialogs.SaveFile({"Select target...", c.filter, c.suffix,
+    const auto path = dialogs.SaveFile({"Select target...", c.types, c.suffix,
                                                  dir.Path()});
     ASSERT_TRUE(path.has_value()) << c.typed;
     EXPECT_EQ(*path, dir / c.file);
@@ -186,7 +186,7 @@ TEST_F(QtDialogsTest, TheSaveDialogAsksBeforeReplacingAFile) {
                   Click(box, QMessageBox::Yes);
                 }});
   const auto path =
-      dialogs.SaveFile({"Select file...", app::kSaveListFilter, "lst", dir.Path()});
+      dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst", dir.Path()});
   EXPECT_TRUE(question.contains("project.lst")) << question.toStdString();
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(*path, older);
@@ -229,6 +229,33 @@ TEST_F(QtDialogsTest, TheFolderChooserStaysOpenWhenTheUserDeclinesToCreate) {
                 Reject});
   EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
   EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(fs::exists(wanted));
+}
+
+// As in the Win32 view: a folder that cannot be created is reported, and
+// the chooser stays open rather than handing the run a folder that is not there.
+TEST_F(QtDialogsTest, TheFolderChooserReportsAFolderItCannotCreateAndStaysOpen) {
+  dir.Write("file.txt", "x");
+  const std::string wanted = dir / "file.txt/work";
+  QString report;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  AnswerModals({[&](QWidget* dialog) {
+                  TypeName(dialog, Q(wanted));
+                  Accept(dialog);
+                },
+                // Clicked at once, not queued: the report box opens straight
+                // after, and a queued click would let the chooser be met first.
+                [&](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); },
+                [&](QWidget* box) {
+                  ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr) << box->metaObject()->className();
+                  report = qobject_cast<QMessageBox*>(box)->text();
+                  icon = qobject_cast<QMessageBox*>(box)->icon();
+                  Click(box, QMessageBox::Ok);
+                },
+                Reject});
+  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
+  EXPECT_TRUE(report.startsWith(Q("Cannot create the folder \"" + wanted + "\": "))) << report.toStdString();
+  EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_FALSE(fs::exists(wanted));
 }
 

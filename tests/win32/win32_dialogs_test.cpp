@@ -142,7 +142,7 @@ TEST(Win32DialogsTest, OpenPicksSeveralFilesUnderTheChosenEntry) {
                               TypeFileName(dialog, L"\"M.OFS\" \"Меню.OFS\"");
                               Press(dialog, IDOK);
                             }}});
-  const app::OpenFilesRequest request{"Select file...", app::SelectLogFilter(), 1, dir.Path()};
+  const app::OpenFilesRequest request{"Select file...", app::OpenDialogTypes(), 1, dir.Path()};
   const std::optional<app::PickedFiles> picked = dialogs.OpenFiles(request);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->filter_entry, 2);
@@ -156,7 +156,7 @@ TEST(Win32DialogsTest, OpenPicksSeveralFilesUnderTheChosenEntry) {
 TEST(Win32DialogsTest, SaveAddsTheDefaultExtensionAndCancelGivesNothing) {
   test::TempDir dir;
   winui::Win32Dialogs dialogs;
-  const app::SaveFileRequest request{"Select target...", app::kSaveResultsFilter, "txt", dir.Path()};
+  const app::SaveFileRequest request{"Select target...", app::SaveJournalTypes(), "txt", dir.Path()};
   {
     DialogAnswerer answerer({{L"Select target...", nullptr, [](HWND dialog) {
                                 TypeFileName(dialog, L"journal");

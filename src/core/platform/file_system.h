@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The system's side of the file layer, in portable types, for the platform
@@ -103,6 +104,10 @@ bool IsWriteFailure(int error_number);
 
 /// The names in a folder ("" for the current one), without "." and "..".
 std::vector<std::string> NamesIn(const std::string& folder);
+
+/// The system's own words for `error`, in UTF-8 whatever the code page,
+/// without a closing full stop.
+std::string ErrorText(const std::error_code& error);
 
 long long CurrentProcessId();
 /// True only when no process of that id exists on this machine.

@@ -143,4 +143,10 @@ bool ProcessIsGone(long long process_id) {
   return ::kill(static_cast<pid_t>(process_id), 0) != 0 && errno == ESRCH;
 }
 
+std::string ErrorText(const std::error_code& error) {
+  std::string text = error.message();
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? "error " + std::to_string(error.value()) : text;
+}
+
 }  // namespace eitool::system

@@ -236,4 +236,17 @@ bool ProcessIsGone(long long process_id) {
   return ended;
 }
 
+std::string ErrorText(const std::error_code& error) {
+  wchar_t text[512] = {};
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error.value()), 0, text, 512, nullptr);
+  std::wstring message(text, length);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error.value()) : win32::Utf8(message);
+}
+
 }  // namespace eitool::system
