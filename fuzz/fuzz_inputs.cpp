@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/formats/format_table.h"
 #include "core/formats/glyph_sheet.h"

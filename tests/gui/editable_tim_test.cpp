@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/platform/bytes.h"
 #include "support/test_support.h"

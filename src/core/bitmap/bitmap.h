@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/size_limits.h"
+
 // An in-memory bitmap with the pixel formats of Windows BMP files, and the few
 // drawing operations the font export and rebuild need.
 namespace eitool {
@@ -39,18 +41,6 @@ inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kWhite = 0xFFFFFF;
 /// What a read outside the bitmap yields: its high byte is set, so it equals no colour.
 inline constexpr Colour kNoColour = 0xFFFFFFFF;
-
-/// The largest number of pixels a bitmap may hold (1 GiB at 32 bits per pixel):
-/// a guard against absurd sizes from damaged files.
-inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;
-
-/// The largest width or height a bitmap may have. The pixel cap alone lets a
-/// bitmap one pixel wide be 2^28 rows tall, each row padded to 4 bytes: a
-/// gigabyte of rows that a few bytes of RLE data can ask for. 2^24 a side
-/// keeps that to 64 MiB, yet is far beyond real images: the tallest this tool
-/// writes, glyph sheets of one band per glyph, reach it only past some
-/// 400,000 glyphs.
-inline constexpr int kMaxBitmapSide = 1 << 24;
 
 /// Fails with the Error SetSize gives for a size no bitmap may have; for
 /// images written a band at a time that never exist whole.

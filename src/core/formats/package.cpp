@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
@@ -18,6 +19,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
+#include "core/platform/size_limits.h"
 
 namespace eitool {
 
@@ -37,9 +39,6 @@ bool IsImageEntry(const PackageEntry& entry) {
 
 namespace {
 
-// Image data up to this size is looked at as a TIM image (a TIM holds at
-// most the console's 1 MiB frame buffer); larger data is copied as it stands.
-constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
 // Bytes of a TIM that hold its headers in all but the rarest files (an
 // 8-bit CLUT of a few palettes included).
 constexpr std::size_t kTimHeadLength = 4096;

@@ -14,6 +14,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
+#include "core/platform/size_limits.h"
 
 namespace eitool {
 

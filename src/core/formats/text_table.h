@@ -24,11 +24,6 @@ inline constexpr std::string_view CyrillicLetters =
 /// The largest position an offset table entry can hold.
 inline constexpr std::size_t kLargestStringStart = 0xFFFF;
 
-/// The largest text file an export writes (256 MiB). A game's table gives a
-/// few megabytes at most; entries that share or overlap long strings could
-/// otherwise ask for gigabytes from a few kilobytes.
-inline constexpr std::uint64_t kLargestTextExport = std::uint64_t{256} << 20;
-
 /// The text byte a stored byte shows as: stored + 31, modulo 256.
 std::uint8_t DecodeStoredByte(std::uint8_t stored);
 

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-// The largest file of each kind the tool reads whole. A file is measured
-// before any of it is read, so a damaged or hostile one (a sparse file of
-// gigabytes) costs neither the memory nor the time of reading it. Each limit
-// lies far above what a real file of its kind holds.
+// Every size limit of the tool in one place. The largest file of each kind
+// the tool reads whole: a file is measured before any of it is read, so a
+// damaged or hostile one (a sparse file of gigabytes) costs neither the
+// memory nor the time of reading it. Then the largest images and outputs.
+// Each limit lies far above what a real file of its kind holds.
 namespace eitool {
 
 /// The largest size a kind of file can have, and the kind's name for messages.
@@ -32,5 +33,27 @@ inline constexpr SizeLimit kFontMetricsLimit{1 * kMiB, "font metrics file"};
 /// What a BMP file may hold past the pixels its header asks for (an ICC
 /// profile of a version 5 header, or a writer's leftovers).
 inline constexpr std::uint64_t kBmpSlackBytes = 16 * kMiB;
+
+/// The largest number of pixels a bitmap may hold (1 GiB at 32 bits per pixel):
+/// a guard against absurd sizes from damaged files.
+inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;
+
+/// The largest width or height a bitmap may have. The pixel cap alone lets a
+/// bitmap one pixel wide be 2^28 rows tall, each row padded to 4 bytes: a
+/// gigabyte of rows that a few bytes of RLE data can ask for. 2^24 a side
+/// keeps that to 64 MiB, yet is far beyond real images: the tallest this tool
+/// writes, glyph sheets of one band per glyph, reach it only past some
+/// 400,000 glyphs.
+inline constexpr int kMaxBitmapSide = 1 << 24;
+
+/// Package image data up to this size is looked at as a TIM image (a TIM
+/// holds at most the console's 1 MiB frame buffer); larger data is copied as
+/// it stands.
+inline constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
+
+/// The largest text file an export writes (256 MiB). A game's table gives a
+/// few megabytes at most; entries that share or overlap long strings could
+/// otherwise ask for gigabytes from a few kilobytes.
+inline constexpr std::uint64_t kLargestTextExport = std::uint64_t{256} << 20;
 
 }  // namespace eitool

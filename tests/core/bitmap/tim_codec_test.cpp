@@ -1,3 +1,4 @@
+#include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 
 #include <gtest/gtest.h>
