@@ -1,5 +1,7 @@
 #include "core/bitmap/tim_codec.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/bitmap/tim_parts.h"
