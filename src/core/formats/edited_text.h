@@ -27,10 +27,10 @@ struct EditedEntry {
 /// What the reader knows of the table the text belongs to.
 struct SourceTable {
   /// How many entries the table has; unknown when its offset table is gone.
-  std::optional<std::size_t> entries;
+  std::optional<std::size_t> entries = std::nullopt;
   /// Each entry's exported text bytes, to tell an unchanged entry of a
   /// bracketed file (untranslated) from a translated one; may be absent.
-  std::optional<std::vector<std::string>> texts;
+  std::optional<std::vector<std::string>> texts = std::nullopt;
 };
 
 /// An edited text read whole. `errors` refuse the table (nothing may be
