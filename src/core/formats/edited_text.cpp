@@ -160,15 +160,18 @@ EditedEntry EntryOfMessage(const PoMessage& message, std::size_t k, TextNotes& n
   entry.state = !has_translation ? EntryState::kUntranslated
                 : message.fuzzy  ? EntryState::kFuzzy
                                  : EntryState::kTranslated;
-  const std::string& chosen = entry.state == EntryState::kTranslated ? message.translation : message.id;
+  const bool translated = entry.state == EntryState::kTranslated;
+  const std::string& chosen = translated ? message.translation : message.id;
+  // Problems are named at the line of the string that is taken.
+  const std::size_t line = translated ? message.translation_line : message.id_line;
   // An escape such as \xFF may leave bytes that are no UTF-8.
   if (!IsValidUtf8(chosen)) {
-    notes.ErrorAt(message.line, k, "its text holds bytes that are not UTF-8 (an escape such as \\xFF)");
+    notes.ErrorAt(line, k, "its text holds bytes that are not UTF-8 (an escape such as \\xFF)");
     return entry;
   }
   std::vector<MissingCharacter> missing;
   entry.text = PoTextToTextBytes(chosen, missing);
-  notes.Missing(message.line, k, missing);
+  notes.Missing(line, k, missing);
   return entry;
 }
 

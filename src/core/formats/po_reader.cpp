@@ -89,6 +89,7 @@ class PoParser {
       if (started_ && field_ != Field::kContext) Fail("a second msgid in one message");
       if (!started_) Start();
       message_.id = value;
+      message_.id_line = line_;
       field_ = Field::kId;
       has_id_ = true;
     } else if (keyword == "msgid_plural") {
@@ -108,6 +109,7 @@ class PoParser {
     if (first && has_translation_) Fail("a second msgstr in one message");
     if (first) {
       message_.translation = value;
+      message_.translation_line = line_;
       field_ = Field::kTranslation;
     } else {
       if (!message_.plural) Fail(std::string(keyword) + " in a message without msgid_plural");

@@ -19,6 +19,8 @@ struct PoMessage {
   bool fuzzy = false;                  ///< flagged "#, fuzzy"
   bool plural = false;                 ///< has msgid_plural
   std::size_t line = 0;                ///< where the message starts (its msgctxt or msgid), from 1
+  std::size_t id_line = 0;             ///< the line of its msgid keyword
+  std::size_t translation_line = 0;    ///< the line of its msgstr keyword
 };
 
 /// The messages of a PO file, in file order, its header left out.

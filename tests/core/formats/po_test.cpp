@@ -215,13 +215,13 @@ TEST(EditedPo, EveryProblemIsNamedWithItsEntryAndLine) {
   const EditedText text = ParseEditedText(po, "/w/MENU.po", {.entries = 4});
   EXPECT_EQ(text.errors,
             (std::vector<std::string>{
-                "MENU.po:4: entry 00000000: \"→\" (U+2192) has no Windows-1251 byte",
-                "MENU.po:4: entry 00000000: \"←\" (U+2190) has no Windows-1251 byte",
+                "MENU.po:6: entry 00000000: \"→\" (U+2192) has no Windows-1251 byte",
+                "MENU.po:6: entry 00000000: \"←\" (U+2190) has no Windows-1251 byte",
                 "MENU.po:8: entry 00000000: a second message of this entry; the first is at line 4",
                 "MENU.po:12: msgctxt \"0000000Z\" names no entry of the table (it has 4 entries)",
                 "MENU.po:16: msgctxt \"00000007\" names no entry of the table (it has 4 entries)",
                 "MENU.po:20: entry 00000001: plural forms (msgid_plural), which a table entry cannot hold",
-                "MENU.po:26: entry 00000002: its text holds bytes that are not UTF-8 (an escape such as \\xFF)",
+                "MENU.po:28: entry 00000002: its text holds bytes that are not UTF-8 (an escape such as \\xFF)",
                 "MENU.po: entry 00000001 is missing (no message has msgctxt \"00000001\")",
                 "MENU.po: entry 00000003 is missing (no message has msgctxt \"00000003\")",
             }));
