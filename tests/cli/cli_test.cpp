@@ -278,7 +278,8 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
 
   const Outcome unchanged = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
-  EXPECT_EQ(unchanged.out, "Text inserted to MENU.bin\n");
+  EXPECT_EQ(unchanged.out,
+            "MENU.OFS: 0 of 5 entries translated (0%), 0 fuzzy, 5 untranslated\nText inserted to MENU.bin\n");
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.OFS"), test::ReadFile(table));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin"), test::ReadFile(block));
 
