@@ -387,6 +387,9 @@ std::optional<std::vector<std::string>> SourceTexts(FileStream& offset_table, co
     offset_table.ReadAt(0, offsets.data(), offsets.size());
     const DecodedBlock block(ReadWholeFile(ChangeExtension(source_file, ".bin"), kStringBlockLimit));
     const ByteReader reader(offsets);
+    // Entries that share long strings would ask for far more than the
+    // export would ever write: such a table goes uncounted.
+    if (TextSize(reader, offsets.size() / 2, block) > kLargestTextExport) return std::nullopt;
     std::vector<std::string> texts;
     texts.reserve(offsets.size() / 2);
     for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));

@@ -443,6 +443,19 @@ TEST_F(PoTableTest, CharactersWithoutAByteAreAllRefusedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(dir / "out/MENU.bin"));
 }
 
+// A source whose entries share one long string would, text by text, ask
+// for gigabytes: it goes uncounted, and the insertion goes on.
+TEST_F(PoTableTest, ASourceOfSharedLongStringsIsNotCounted) {
+  std::string offsets;
+  for (int k = 0; k < 4200; ++k) offsets += Bytes({0, 0});
+  dir.Write("game/MENU.OFS", offsets);
+  dir.Write("game/MENU.bin", std::string(65000, '\x22') + '\0');
+  ASSERT_EQ(Insert("MENU.txt", "[00000000]\r\nA\r\n[########]\r\n", "out"), "(no error)");
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: MENU.txt: it has 1 entry, but MENU.OFS had 4200",
+                                      "Text inserted to MENU.bin"}));
+}
+
 TEST_F(PoTableTest, ABracketedFileSavedAsUtf8InsertsAsItsTwinWithTheWarning) {
   const std::string cp1251 = Fixture("russian-cp1251.txt");
   UseTable(std::vector<std::string>(5, "X"));
