@@ -175,6 +175,44 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   EXPECT_EQ(misused.err, "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
 }
 
+TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
+  CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  const Outcome extracted = Eitool("extract --format ofs --text-as-po -C W game/MENU.OFS");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "Text from MENU.bin extacted to MENU.po.\n");
+  const Lines log = LoadLines(dir / "W/result.log");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], dir / "W/MENU.po");
+
+  std::string po = test::ReadFile(dir / "W/MENU.po");
+  po.replace(po.find("msgstr \"\"", po.find("msgctxt \"00000000\"")), 9, "msgstr \"Новая игра\"");
+  dir.Write("W/MENU.po", po);
+  const Outcome checked = Eitool("check -C out W/result.log");
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.out,
+            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\n"
+            "Check finished: 0 errors, 0 warnings.\n");
+  const Outcome inserted = Eitool("insert -C out W/result.log");
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+  EXPECT_EQ(inserted.out,
+            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\nText inserted to MENU.bin\n");
+
+  po.replace(po.find("Новая"), 10, "→");
+  dir.Write("W/MENU.po", po);
+  const Outcome refused = Eitool("check -C refused W/result.log");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.out.find(": error: MENU.OFS: MENU.po:19: entry 00000000: \"→\" (U+2192) has no Windows-1251 byte\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(Eitool("insert -C refused W/result.log").exit_code, 1);
+  EXPECT_FALSE(fs::exists(dir / "refused/MENU.OFS"));
+
+  const Outcome misused = Eitool("extract --format pak --text-as-po -C W game/MENU.OFS");
+  EXPECT_EQ(misused.exit_code, 2);
+  EXPECT_EQ(misused.err, "eitool: --text-as-po is for text tables, not --format pak\n");
+}
+
 TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
   CopySample("DATA.MTD");
   ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
@@ -240,7 +278,8 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
 
   const Outcome unchanged = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
-  EXPECT_EQ(unchanged.out, "Text inserted to MENU.bin\n");
+  EXPECT_EQ(unchanged.out,
+            "MENU.OFS: 0 of 5 entries translated (0%), 0 fuzzy, 5 untranslated\nText inserted to MENU.bin\n");
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.OFS"), test::ReadFile(table));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin"), test::ReadFile(block));
 

@@ -21,6 +21,8 @@ namespace eitool {
 struct ExtractOptions {
   /// Write image entries that are well-formed TIM images as editable BMPs.
   bool TimAsBmp = false;
+  /// Write a text table as a gettext PO file (NAME.po) for translation editors.
+  bool TextAsPo = false;
 };
 
 /// One file an extractor puts out. An extraction runs twice: first it only
