@@ -14,17 +14,20 @@ if(TARGET eitool-gui)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# The man page, from `eitool --help`; its date comes from SOURCE_DATE_EPOCH.
+# The man page, from `eitool --help` and each subcommand's; its date comes
+# from SOURCE_DATE_EPOCH.
 find_program(EITOOL_HELP2MAN help2man REQUIRED)
 set(man ${CMAKE_CURRENT_BINARY_DIR}/eitool.1)
 add_custom_command(
   OUTPUT ${man}.gz
+  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/man-subcommands.sh $<TARGET_FILE:eitool> ${man}.include
   COMMAND ${EITOOL_HELP2MAN} --no-info --no-discard-stderr --section=1
+          --include=${man}.include
           --version-string=${PROJECT_VERSION}
           "--name=takes game resources apart into editable files and puts them back"
           --output=${man} $<TARGET_FILE:eitool>
   COMMAND gzip -9nf ${man}
-  DEPENDS eitool
+  DEPENDS eitool ${PROJECT_SOURCE_DIR}/cmake/man-subcommands.sh
   VERBATIM)
 add_custom_target(eitool_man ALL DEPENDS ${man}.gz)
 install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -41,8 +44,9 @@ set(CPACK_PACKAGE_VENDOR "the eitool authors")
 set(CPACK_PACKAGE_CONTACT "eitool authors <eitool@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "game translation tool: extracts game resources into editable files and puts them back")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n Image packages, text tables and bitmap fonts are taken apart into files that\n ordinary editors change, and rebuilt from them. eitool is the command line,\n eitool-gui the window.")
+# The lines below the summary (dpkg's extended description).
+set(CPACK_PACKAGE_DESCRIPTION
+    "Image packages, text tables and bitmap fonts are taken apart into files that\nordinary editors change, and rebuilt from them. eitool is the command line,\neitool-gui the window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # eitool_VERSION_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
