@@ -95,9 +95,12 @@ for file in DATA.MTD MENU.MAD MENU.OFS MENU.bin FONT.TAB FONT.bmp; do
   cmp "$work/linux/out/$file" "$work/Игра с пробелами/out/$file" \
     || fail "rebuilt $file differs between eitool.exe and the Linux eitool"
 done
+# The Wine session the command line started has no X display: the window
+# needs one of its own, so the session must end first.
+wineserver -w
 status=0
-timeout 10 xvfb-run -a wine "$programs/eitool-gui.exe" >/dev/null 2>&1 || status=$?
-[ "$status" -eq 124 ] || fail "eitool-gui.exe ended with $status"
+timeout 10 xvfb-run -a wine "$programs/eitool-gui.exe" >/dev/null 2>"$work/gui.err" || status=$?
+[ "$status" -eq 124 ] || { cat "$work/gui.err" >&2; fail "eitool-gui.exe ended with $status"; }
 wineserver -k >/dev/null 2>&1 || true
 
 echo "The release files passed their checks in $(( $(date +%s) - start )) s"
