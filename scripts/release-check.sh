@@ -65,7 +65,17 @@ installed_version=$(/usr/bin/eitool --version)
 echo "$installed_version"
 run_cycle "$work/linux" /usr/bin/eitool
 same_as_samples "$work/linux"
-MANPAGER=cat MANWIDTH=80 man eitool | grep -q "extract" || fail "man eitool shows no page"
+if [ -f /usr/share/man/man1/eitool.1.gz ]; then
+  MANPAGER=cat MANWIDTH=80 man eitool | grep -q "extract" || fail "man eitool shows no page"
+elif grep -qs "path-exclude.*/usr/share/man" /etc/dpkg/dpkg.cfg.d/*; then
+  # A slimmed system (a container image) tells dpkg to leave man pages out:
+  # the page is read from the package instead.
+  echo "dpkg leaves man pages out here: reading the package's own"
+  dpkg-deb --fsys-tarfile "dist/$deb" | tar -xO ./usr/share/man/man1/eitool.1.gz >"$work/eitool.1.gz"
+  MANPAGER=cat MANWIDTH=80 man -l "$work/eitool.1.gz" | grep -q "extract" || fail "the package's man page is empty"
+else
+  fail "the package installed no man page"
+fi
 grep -q "^Exec=eitool-gui" /usr/share/applications/eitool-gui.desktop || fail "no desktop entry"
 [ -f /usr/share/icons/hicolor/scalable/apps/eitool.svg ] || fail "no icon"
 # The window stays open until timeout ends it (124); a window that cannot
