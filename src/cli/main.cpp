@@ -210,7 +210,12 @@ int main(int argc, char** argv) {
   eitool::ReopenClosedStandardStreams();
   eitool::cli::PrepareStandardStreams();
   CLI::App app{"eitool: takes game resources apart into editable files and puts them back."};
-  app.set_version_flag("--version", std::string("eitool ") + EITOOL_VERSION);
+  // The options are the "--" and "-" ones on every system: on Windows a
+  // leading "/" is a rooted path, not an option (set before the subcommands,
+  // which take it over when made).
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version",
+                       std::string("eitool ") + EITOOL_VERSION + " (commit " + EITOOL_COMMIT + ")");
   app.require_subcommand(1);
   app.footer(
       "Examples:\n"

@@ -95,7 +95,8 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("insert"), std::string::npos);
   const Outcome version = Eitool("--version");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out.rfind("eitool ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out,
+            "eitool " EITOOL_EXPECTED_VERSION " (commit " EITOOL_EXPECTED_COMMIT ")\n");
 }
 
 // Every row of the table of formats is a --format value: a missing file of
@@ -154,6 +155,51 @@ TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {
   ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_TRUE(fs::exists(dir / "work/result.log"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);  // game and work
+}
+
+// `path` as a rooted path with "/" separators and no drive letter:
+// "C:\a\b" is "/a/b", on the drive of the working folder.
+std::string RootedWithSlashes(std::string path) {
+  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// On every system a leading "/" starts a path, not an option (Windows
+// programs often take "/x" for an option), in every place a path goes.
+// Windows takes a rooted path to the working folder's drive; Wine takes one
+// for a path of the host's own file system (scripts/test-windows.sh runs the
+// samples so): where the rooted path is another folder than the test's, the
+// run fails to find its files instead, but never with a usage error.
+TEST_F(CliTest, ArgumentsStartingWithASlashArePaths) {
+  CopySample("DATA.MTD");
+  const std::string rooted = RootedWithSlashes(dir.Path());
+  ASSERT_EQ(rooted.front(), '/') << rooted;
+  std::error_code ec;
+  const bool same_folder = fs::equivalent(fs::absolute(ToNativePath(rooted)), ToNativePath(dir.Path()), ec);
+  dir.Write("LIST/project.lst", rooted + "/W/result.log\r\n");
+  const char* cases[] = {
+      "extract --format pak -C {}/W {}/game/DATA.MTD",
+      "check -C {}/OUT {}/W/result.log",
+      "insert -C {}/OUT {}/W/result.log",
+      "insert -C {}/LISTED --list {}/LIST/project.lst",
+  };
+  for (std::string args : cases) {
+    for (std::size_t at; (at = args.find("{}")) != std::string::npos;) args.replace(at, 2, rooted);
+    const Outcome outcome = Eitool(args);
+    if (same_folder) {
+      EXPECT_EQ(outcome.exit_code, 0) << args << "\n" << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.exit_code, 1) << args << "\n" << outcome.err;
+      EXPECT_NE((outcome.out + outcome.err).find("Cannot open file"), std::string::npos)
+          << args << "\n" << outcome.out << outcome.err;
+    }
+  }
+  if (!same_folder) return;
+  EXPECT_EQ(test::ReadFile(dir / "OUT/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD"));
+  EXPECT_EQ(test::ReadFile(dir / "LISTED/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD"));
 }
 
 TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
