@@ -28,7 +28,8 @@ TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
   EXPECT_EQ(gui::QtNameFilters(app::OpenDialogTypes()),
             ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
                   "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)",
-                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)"}));
+                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
+                  "Vantor Text, as PO for translation editors (*.ofs)"}));
   EXPECT_EQ(gui::QtNameFilters(app::SaveListTypes()), ToQt({"Project list files (*.lst) (*.lst)"}));
   EXPECT_EQ(gui::QtNameFilters(app::SaveJournalTypes()), ToQt({"Text files (*.txt) (*.txt)"}));
 }

@@ -52,6 +52,7 @@ inline constexpr FormatRow kFontRow{.LogName = "FNT",
                                     .Extract = ExtractFont,
                                     .Insert = InsertFont,
                                     .Takes = InserterTakes::kOneLine,
-                                    .HoldsTimImages = false};
+                                    .HoldsTimImages = false,
+                                    .HoldsText = false};
 
 }  // namespace eitool

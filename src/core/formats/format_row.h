@@ -31,6 +31,9 @@ struct FormatRow {
   /// The files hold TIM images that an extraction can turn into editable
   /// BMPs (--tim-as-bmp, and a second open dialog entry).
   bool HoldsTimImages;
+  /// The files hold text that an extraction can give as a gettext PO file
+  /// for translation editors (--text-as-po, and a dialog entry of its own).
+  bool HoldsText;
 
   /// True when a file name matches one of the patterns (letter case aside).
   bool TakesFile(std::string_view file_name) const;

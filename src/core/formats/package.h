@@ -48,6 +48,7 @@ inline constexpr FormatRow kPackageRow{.LogName = "PAK",
                                        .Extract = ExtractPackage,
                                        .Insert = InsertPackage,
                                        .Takes = InserterTakes::kSection,
-                                       .HoldsTimImages = true};
+                                       .HoldsTimImages = true,
+                                       .HoldsText = false};
 
 }  // namespace eitool

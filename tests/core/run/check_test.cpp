@@ -292,7 +292,10 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
   const auto before = Snapshot(dir.Path());
   EXPECT_EQ(Replay({dir / "pak/result.log", dir / "ofs/result.log", dir / "fnt/result.log"}, true),
             RunEnd::kCompleted);
-  EXPECT_EQ(observer.Channel("result:"), std::vector<std::string>{"Check finished: 0 errors, 0 warnings."});
+  // The unedited text counts as untranslated.
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 0 fuzzy, 2 untranslated",
+                                      "Check finished: 0 errors, 0 warnings."}));
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
