@@ -1,12 +1,96 @@
 #include "core/formats/glyph_sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace eitool {
 
+namespace {
+
+// The first x in [from, to) whose byte is not `value`, or `to`; eight bytes
+// a step through the background that fills most of a sheet.
+int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value) {
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  int x = from;
+  for (; to - x >= 8; x += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row + x, sizeof word);
+    if (word != pattern) break;
+  }
+  while (x < to && row[x] == value) ++x;
+  return x;
+}
+
+// The last x in [from, to) whose byte is not `value`, or from - 1.
+int LastByteNot(const unsigned char* row, int from, int to, unsigned char value) {
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  int end = to;
+  for (; end - from >= 8; end -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, row + end - 8, sizeof word);
+    if (word != pattern) break;
+  }
+  while (end > from && row[end - 1] == value) --end;
+  return end - 1;
+}
+
+// Which columns of a row are painted, that is not of the background colour:
+// asked of every row of a sheet of thousands of bands. Glyph sheets are
+// mostly 8-bit, and there which palette entries show the background is
+// worked out once, not once a pixel.
+class PaintFinder {
+ public:
+  PaintFinder(const Bitmap& sheet, Colour background) : sheet_(sheet), background_(background) {
+    if (sheet.Format() != PixelFormat::kIndexed8) return;
+    const std::vector<Colour>& palette = sheet.Palette();
+    int background_entries = 0;
+    for (std::size_t index = 0; index < painted_.size(); ++index) {
+      painted_[index] = (index < palette.size() ? palette[index] : kBlack) != background;
+      if (!painted_[index]) {
+        ++background_entries;
+        background_index_ = static_cast<unsigned char>(index);
+      }
+    }
+    one_background_entry_ = background_entries == 1;
+    indexed_ = true;
+  }
+
+  // The first and the last painted column of row y from column 1 on.
+  std::optional<std::pair<int, int>> PaintedColumns(int y) const {
+    if (!indexed_ || y < 0 || y >= sheet_.Height()) return sheet_.ColumnsNotOf(y, 1, background_);
+    const unsigned char* row = sheet_.Row(y);
+    const int width = sheet_.Width();
+    if (one_background_entry_) {
+      const int first = FirstByteNot(row, 1, width, background_index_);
+      if (first >= width) return std::nullopt;
+      return std::pair<int, int>(first, LastByteNot(row, first, width, background_index_));
+    }
+    int left = 1;
+    while (left < width && !painted_[row[left]]) ++left;
+    if (left >= width) return std::nullopt;
+    int right = width - 1;
+    while (!painted_[row[right]]) --right;
+    return std::pair<int, int>(left, right);
+  }
+
+ private:
+  const Bitmap& sheet_;
+  Colour background_;
+  bool indexed_ = false;
+  std::array<bool, 256> painted_{};
+  bool one_background_entry_ = false;  // then only background_index_ shows it
+  unsigned char background_index_ = 0;
+};
+
+}  // namespace
+
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
   const Colour marker = sheet.Pixel(0, 0);
-  const Colour background = sheet.Pixel(1, 0);
+  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
   bands.clear();
   const int width = sheet.Width();
   // Wide enough that stepping past the last row of the tallest sheet cannot overflow.
@@ -19,7 +103,7 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
     // The height bound matters only for a sheet without columns, whose
     // "marker" is the colour outside the bitmap.
     while (y < height && sheet.Pixel(0, static_cast<int>(y)) == marker) {
-      if (const auto columns = sheet.ColumnsNotOf(static_cast<int>(y), 1, background)) {
+      if (const auto columns = paint.PaintedColumns(static_cast<int>(y))) {
         band.Left = std::min(band.Left, columns->first);
         band.Right = std::max(band.Right, columns->second);
         painted = true;
@@ -35,17 +119,9 @@ std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) 
   return static_cast<std::int32_t>(bands.size());
 }
 
-namespace {
-
-bool RowHasPaint(const Bitmap& sheet, int y, Colour background) {
-  return sheet.ColumnsNotOf(y, 1, background).has_value();
-}
-
-}  // namespace
-
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
   const Colour marker = sheet.Pixel(0, 0);
-  const Colour background = sheet.Pixel(1, 0);
+  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
   const int height = sheet.Height();
   std::vector<PaintBelowBand> found;
   int y = 0;
@@ -54,7 +130,7 @@ std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
     while (y < height && sheet.Pixel(0, y) == marker) ++y;
     PaintBelowBand stray{-1, -1, top, y};
     for (; y < height && sheet.Pixel(0, y) != marker; ++y) {
-      if (!RowHasPaint(sheet, y, background)) continue;
+      if (!paint.PaintedColumns(y)) continue;
       if (stray.FirstRow < 0) stray.FirstRow = y;
       stray.LastRow = y;
     }

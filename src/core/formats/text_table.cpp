@@ -56,11 +56,24 @@ namespace {
 
 // Entry k's header line, written backwards from `end`; returns its start.
 // At most 18 characters: two brackets and the 16 digits of 64 bits.
+// Run for every entry of tables of a million: two digits a step.
 char* WriteEntryHeaderLine(std::size_t k, char* end) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr auto kPairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      pairs[2 * byte] = kDigits[byte >> 4];
+      pairs[2 * byte + 1] = kDigits[byte & 0xF];
+    }
+    return pairs;
+  }();
   char* at = end;
   *--at = ']';
-  for (int digits = 0; k != 0 || digits < 8; k >>= 4, ++digits) *--at = kDigits[k & 0xF];
+  for (int digits = 0; k != 0 || digits < 8; k >>= 8, digits += 2) {
+    at -= 2;
+    std::memcpy(at, &kPairs[2 * (k & 0xFF)], 2);
+  }
+  if (at[0] == '0' && end - at > 10) ++at;  // an odd count of digits past the eighth
   *--at = '[';
   return at;
 }
@@ -217,6 +230,26 @@ class TextWriter {
   std::size_t used_ = 0;
 };
 
+// The progress through a table's entries, told when its percentage changes:
+// a table has up to millions of entries, and the percentage a hundred values.
+class EntryProgress {
+ public:
+  EntryProgress(Reporter& report, std::size_t count) : report_(report), count_(count) {}
+
+  void At(std::size_t k) {
+    if (k < next_) return;
+    const std::uint64_t percent = std::uint64_t{k} * 100 / count_;
+    report_.StepProgressTo(static_cast<int>(percent));
+    // The first entry of the next percentage: ceil((percent + 1) * count / 100).
+    next_ = static_cast<std::size_t>(((percent + 1) * count_ + 99) / 100);
+  }
+
+ private:
+  Reporter& report_;
+  std::size_t count_;
+  std::size_t next_ = 0;
+};
+
 // Bytes of the text file: three lines per entry, each ended by CR LF.
 std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const DecodedBlock& block) {
   std::uint64_t size = 0;
@@ -243,6 +276,7 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION);
   std::uint64_t written = 0;
   UnsafeEntries unsafe_entries;
+  EntryProgress progress(report, count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = offset_table.U16At(2 * k);
     unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
@@ -257,7 +291,7 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
       output->Write(buffer);
       buffer.clear();
     }
-    report.StepProgressTo(static_cast<int>(k * 100 / count));
+    progress.At(k);
   }
   output->Write(buffer);
   output->Commit();
@@ -301,11 +335,12 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   if (!output->WantsBytes()) return;
   TextWriter text(*output);
   UnsafeEntries unsafe_entries;  // reported once the text file is written
+  EntryProgress progress(report, count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = offset_table.U16At(2 * k);
     unsafe_entries.Look(k, decoded.Flags(start));
     text.AppendEntry(k, decoded.Text(start));
-    report.StepProgressTo(static_cast<int>(k * 100 / count));
+    progress.At(k);
   }
   text.Flush();
   output->Commit();

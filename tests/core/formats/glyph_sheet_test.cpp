@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace eitool {
 namespace {
 
@@ -70,6 +73,44 @@ TEST(GlyphSheetScanner, ABackgroundEqualToTheMarkerRunsBandsUpToEachEndPixel) {
     sheet.SetPixel(2, top + 1, kInk);
   }
   ExpectBands(sheet, {{2, 0, 2, h + 1}, {2, 14 - 8, 2, 14 + h + 1}, {2, 28 - 8, 2, 28 + h + 1}});
+}
+
+// An 8-bit sheet is scanned through its palette, eight background bytes a
+// step: paint at either end of a row, at and beside the steps' edges, and a
+// second palette entry of the background colour (which is no paint).
+TEST(GlyphSheetScanner, EightBitSheetsFindPaintAnywhereInARow) {
+  constexpr std::uint32_t kPaintIndex = 100;
+  constexpr std::uint32_t kSecondPaperIndex = 7;
+  struct Case {
+    int width;
+    std::vector<int> painted;
+    std::vector<int> second_paper;
+  };
+  const Case cases[] = {
+      {2, {1}, {}},       {9, {8}, {}},          {9, {1, 8}, {}},     {17, {9}, {}},
+      {17, {16}, {}},     {40, {7, 8, 31}, {}},  {40, {39}, {}},      {40, {}, {}},
+      {17, {3}, {12}},    {17, {}, {1, 16}},     {40, {20}, {1, 39}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << ", paint at " << testing::PrintToString(c.painted));
+    for (const bool second_entry : {false, true}) {
+      Bitmap sheet(c.width, 3, PixelFormat::kIndexed8);
+      std::vector<Colour> palette = DefaultPalette(PixelFormat::kIndexed8);
+      if (second_entry) palette[kSecondPaperIndex] = kPaper;
+      sheet.SetPalette(palette);
+      Marker(sheet, 0, 3);
+      for (const int x : c.painted) sheet.SetStoredValue(x, 1, kPaintIndex);
+      for (const int x : c.second_paper) sheet.SetStoredValue(x, 2, kSecondPaperIndex);
+      std::vector<int> paint = c.painted;
+      if (!second_entry) paint.insert(paint.end(), c.second_paper.begin(), c.second_paper.end());
+      if (paint.empty()) {
+        ExpectBands(sheet, {});
+      } else {
+        ExpectBands(sheet, {{*std::min_element(paint.begin(), paint.end()), 0,
+                             *std::max_element(paint.begin(), paint.end()), 3}});
+      }
+    }
+  }
 }
 
 TEST(GlyphSheetScanner, SheetsWithoutContentGiveNothing) {
