@@ -13,6 +13,7 @@
 #include "core/run/extract_outputs.h"
 #include "core/run/log_merge.h"
 #include "core/run/project_log.h"
+#include "core/run/text_measure.h"
 
 namespace eitool {
 
@@ -338,6 +339,9 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
     SaveResultLog(state, outputs);
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
+  if (request.check_only && request.measure_texts && !state.Stopped()) {
+    ReportMeasurements(state, MeasureProject(state.WorkDir, request.files));
+  }
   if (request.check_only) {
     state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings(), state.Stopped()));
   }

@@ -1,0 +1,285 @@
+#include "core/run/text_measure.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/bitmap/bmp_codec.h"
+#include "core/formats/table_texts.h"
+#include "core/formats/text_table.h"
+#include "core/platform/case_lookup.h"
+#include "core/platform/codepage.h"
+#include "core/platform/error.h"
+#include "core/platform/paths.h"
+#include "core/run/project_log.h"
+
+namespace eitool {
+
+std::size_t MeasuredTable::Overflowing() const {
+  return static_cast<std::size_t>(
+      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Overflows(); }));
+}
+
+std::size_t MeasuredTable::TranslatedCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Translated; }));
+}
+
+std::size_t MeasuredTable::FuzzyCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Fuzzy; }));
+}
+
+namespace {
+
+// A "#Source:" line of a log with the line after it (the file its
+// inserter reads), both resolved.
+struct SourceLine {
+  std::string Format;
+  std::string Source;
+  std::string Input;
+  std::string Log;
+  std::size_t Line = 0;
+};
+
+std::vector<SourceLine> SourceLinesOf(const std::string& work_dir, const std::vector<std::string>& logs) {
+  std::vector<SourceLine> found;
+  for (const std::string& log : logs) {
+    Lines lines;
+    try {
+      lines = LoadProjectLines(ResolveAgainst(work_dir, log), kLogLimit);
+    } catch (const Error&) {
+      continue;  // the replay reports it
+    }
+    std::string format;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const LogTag tag = TagOf(lines[i]);
+      if (tag == LogTag::kFormat) format = FirstWord(CutTag(lines[i], tag));
+      if (tag != LogTag::kSource || i + 1 >= lines.size()) continue;
+      found.push_back({format, ResolveAgainst(work_dir, CutTag(lines[i], tag)),
+                       ResolveAgainst(work_dir, lines[i + 1]), log, i + 1});
+    }
+  }
+  return found;
+}
+
+std::unique_ptr<ProjectFont> LoadProjectFont(const SourceLine& line) {
+  auto font = std::make_unique<ProjectFont>();
+  font->Name = std::string(FileNamePart(line.Source));
+  const FontFiles old = ReadFontFiles(line.Source);
+  font->Old = GlyphFont(old);
+  font->Rebuilt = GlyphFont(RebuildFontInMemory(old, LoadBmp(line.Input), font->Name));
+  return font;
+}
+
+// The font a table is drawn in: the one its settings name, else the
+// project's only font.
+const ProjectFont* FontForTable(const MeasuredProject& project, const MeasureRule& rule,
+                                std::string& why_none) {
+  if (rule.Font) {
+    for (const auto& font : project.Fonts) {
+      if (SameNameIgnoringCase(font->Name, *rule.Font)) return font.get();
+    }
+    why_none = "its font " + *rule.Font + " is not among the project's fonts";
+    return nullptr;
+  }
+  if (project.Fonts.size() == 1) return project.Fonts.front().get();
+  why_none = project.Fonts.empty()
+                 ? "the project holds no font"
+                 : "the project holds " + std::to_string(project.Fonts.size()) +
+                       " fonts; name the table's font in " + std::string(kMeasureSettingsName);
+  return nullptr;
+}
+
+std::string CharacterName(std::uint8_t text_byte) {
+  if (text_byte < 0x20 || text_byte == 0x7F) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[text_byte >> 4] + kDigits[text_byte & 0xF];
+  }
+  return Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+}
+
+constexpr std::uint8_t kFirstLatinAsCyrillic = 'c';
+constexpr std::uint8_t kLastLatinAsCyrillic = 'z';
+
+// The edited text's characters whose shown byte has no glyph, named as the
+// translator wrote them, and its Latin small letters that show a new glyph.
+void NameTheTraps(MeasuredEntry& entry, std::string_view text, const GlyphFont& rebuilt) {
+  std::string seen;
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (seen.find(c) != std::string::npos) continue;
+    seen += c;
+    const std::uint8_t shown = ShownTextByte(EncodeTextByte(byte));
+    if (entry.Translation.Missing.find(static_cast<char>(shown)) != std::string::npos) {
+      entry.MissingNames += (entry.MissingNames.empty() ? "" : ", ") + CharacterName(byte);
+    }
+    const std::size_t glyph = std::size_t{byte} - kFirstGlyphTextByte;
+    if (byte >= kFirstLatinAsCyrillic && byte <= kLastLatinAsCyrillic && glyph >= kFirstNewGlyph &&
+        glyph < std::min(rebuilt.Count(), kFirstClearedGlyph)) {
+      entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
+    }
+  }
+}
+
+LayoutSettings LayoutOf(const MeasureRule& rule, const GlyphFont& old_font) {
+  LayoutSettings layout;
+  layout.SpaceWidth = rule.SpaceWidth.value_or(old_font.DefaultSpaceWidth());
+  layout.LetterSpacing = rule.LetterSpacing.value_or(old_font.DefaultLetterSpacing());
+  if (rule.LineBreak) layout.LineBreak = *rule.LineBreak;
+  return layout;
+}
+
+void MeasureTable(MeasuredTable& table, const std::vector<std::string>& source,
+                  const std::vector<EditedEntry>& edited, const TableRules& rules) {
+  const ProjectFont& font = *table.Font;
+  const std::size_t count = std::max(source.size(), edited.size());
+  table.Entries.resize(count);
+  int widest_source = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    MeasuredEntry& entry = table.Entries[k];
+    const MeasureRule rule = rules.For(k);
+    entry.Index = k;
+    entry.Layout = LayoutOf(rule, font.Old);
+    entry.BoxLines = rule.Lines.value_or(0);
+    entry.OverflowIsError = rule.OverflowIsError.value_or(false);
+    if (k < source.size()) entry.SourceStored = source[k];
+    entry.Source = MeasureStored(font.Old, entry.SourceStored, entry.Layout);
+    if (!rule.Box) widest_source = std::max(widest_source, entry.Source.Width);
+    const std::string_view text = k < edited.size() ? std::string_view(edited[k].Text) : std::string_view();
+    if (k < edited.size()) {
+      entry.Line = edited[k].Line;
+      entry.Fuzzy = edited[k].Fuzzy;
+      entry.Translated = text != TextBytesOf(entry.SourceStored);
+    }
+    entry.Stored = k < edited.size() ? StoredBytesOf(text) : entry.SourceStored;
+    entry.Translation = MeasureStored(font.Rebuilt, entry.Stored, entry.Layout);
+    if (k < edited.size()) NameTheTraps(entry, text, font.Rebuilt);
+  }
+  // The game's longest original line is taken to fit its box.
+  for (std::size_t k = 0; k < count; ++k) {
+    table.Entries[k].Box = rules.For(k).Box.value_or(widest_source);
+  }
+}
+
+}  // namespace
+
+MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs) {
+  MeasuredProject project;
+  const std::vector<SourceLine> lines = SourceLinesOf(work_dir, logs);
+  for (const SourceLine& line : lines) {
+    if (line.Format != "FNT") continue;
+    try {
+      project.Fonts.push_back(LoadProjectFont(line));
+    } catch (const Error&) {
+      // The replay reports why the font cannot be rebuilt.
+    }
+  }
+  std::map<std::string, MeasureSettings> settings_by_folder;
+  for (const SourceLine& line : lines) {
+    if (line.Format != "OFS") continue;
+    MeasuredTable table;
+    table.Name = std::string(FileNamePart(line.Source));
+    table.TextPath = line.Input;
+    table.Log = line.Log;
+    table.LogLine = line.Line;
+    const std::string folder(FolderPart(line.Input));
+    auto found = settings_by_folder.find(folder);
+    if (found == settings_by_folder.end()) {
+      MeasureSettings settings;
+      try {
+        settings = MeasureSettings::Find(folder);
+      } catch (const Error& error) {
+        project.SettingsNotes.push_back({JoinPath(folder, kMeasureSettingsName), {0, error.what()}});
+      }
+      for (const SettingsProblem& problem : settings.Problems()) {
+        project.SettingsNotes.push_back({settings.Path(), problem});
+      }
+      found = settings_by_folder.emplace(folder, std::move(settings)).first;
+    }
+    const TableRules rules = found->second.ForTable(table.Name);
+    table.Font = FontForTable(project, rules.Table, table.NotMeasured);
+    if (table.Font != nullptr) {
+      try {
+        std::vector<std::string> source;
+        try {
+          source = ReadTableStrings(line.Source);
+        } catch (const Error&) {
+          // Without the game's table only the translations are measured.
+        }
+        MeasureTable(table, source, ReadTranslations(line.Input), rules);
+      } catch (const Error& error) {
+        table.Font = nullptr;
+        table.Entries.clear();
+        table.NotMeasured = error.what();
+      }
+    }
+    project.Tables.push_back(std::move(table));
+  }
+  return project;
+}
+
+namespace {
+
+std::string HeaderOf(std::size_t k) {
+  std::string header = EntryHeaderLine(k);
+  return header.substr(1, header.size() - 2);
+}
+
+void ReportEntry(RunState& state, const MeasuredTable& table, const MeasuredEntry& entry) {
+  if (!entry.HasProblem()) return;
+  state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
+  const std::string name = table.Name + ": entry " + HeaderOf(entry.Index);
+  const auto report = [&](const std::string& text) {
+    if (entry.OverflowIsError) {
+      state.ReportCheckError(text);
+    } else {
+      state.AddWarning(text);
+    }
+  };
+  if (entry.TooWide()) {
+    report(name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
+           std::to_string(entry.Box) + " px");
+  }
+  if (entry.TooManyLines()) {
+    report(name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
+           std::to_string(entry.BoxLines));
+  }
+  if (!entry.MissingNames.empty()) {
+    state.AddWarning(name + " uses " + entry.MissingNames + ", which the rebuilt font " +
+                     table.Font->Name + " has no glyph for");
+  }
+  if (!entry.LatinAsCyrillic.empty()) {
+    state.AddWarning(name + " uses the Latin small letters " + entry.LatinAsCyrillic + ", which the rebuilt font " +
+                     table.Font->Name + " shows as Cyrillic capitals; write Latin in capitals");
+  }
+}
+
+std::string TableLine(const MeasuredTable& table) {
+  if (table.Font == nullptr) return table.Name + ": not measured: " + table.NotMeasured + ".";
+  std::string line = table.Name + ": " + std::to_string(table.Entries.size()) + " entries measured in " +
+                     table.Font->Name;
+  const auto widest = std::max_element(
+      table.Entries.begin(), table.Entries.end(),
+      [](const MeasuredEntry& a, const MeasuredEntry& b) { return a.Translation.Width < b.Translation.Width; });
+  if (widest != table.Entries.end()) {
+    line += ", the widest " + std::to_string(widest->Translation.Width) + " px (entry " +
+            HeaderOf(widest->Index) + ")";
+  }
+  const std::size_t over = table.Overflowing();
+  return line + ", " + std::to_string(over) + (over == 1 ? " overflows its box." : " overflow their box.");
+}
+
+}  // namespace
+
+void ReportMeasurements(RunState& state, const MeasuredProject& project) {
+  for (const SettingsNote& note : project.SettingsNotes) {
+    state.SetProblemPlace(note.Path, note.Problem.Line, {});
+    state.AddWarning(note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
+  }
+  for (const MeasuredTable& table : project.Tables) {
+    for (const MeasuredEntry& entry : table.Entries) ReportEntry(state, table, entry);
+    state.AddJournalLine(TableLine(table));
+  }
+}
+
+}  // namespace eitool
