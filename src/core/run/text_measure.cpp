@@ -249,8 +249,10 @@ void ReportEntry(RunState& state, const MeasuredTable& table, const MeasuredEntr
                      table.Font->Name + " has no glyph for");
   }
   if (!entry.LatinAsCyrillic.empty()) {
-    state.AddWarning(name + " uses the Latin small letters " + entry.LatinAsCyrillic + ", which the rebuilt font " +
-                     table.Font->Name + " shows as Cyrillic capitals; write Latin in capitals");
+    const bool one = entry.LatinAsCyrillic.size() == 1;
+    state.AddWarning(name + " uses the Latin small letter" + (one ? " " : "s ") + entry.LatinAsCyrillic +
+                     ", which the rebuilt font " + table.Font->Name + " shows as Cyrillic capital" +
+                     (one ? "" : "s") + "; write Latin in capitals");
   }
 }
 
