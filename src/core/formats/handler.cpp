@@ -23,6 +23,8 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
     throw OwnInputError(context, output, context.LogPath, "the project log");
   }
   CaseLookup lookup;  // one listing of each folder for all the section's files
+  // An output that does not exist yet is none of them: asked once, not per file.
+  if (!lookup.FindExisting(output)) return;
   for (const std::string& line : context.Lines) {
     if (line.empty()) continue;
     const std::string input = ResolveAgainst(context.WorkDir, line);

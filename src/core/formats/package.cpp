@@ -360,30 +360,92 @@ std::string TimFromListedBmp(const std::string& original, FileStream& file) {
 // True when the replacement has the original's size and begins with the
 // same bytes up to the end of the original's headers: then every field a
 // warning looks at is the same, and the pixels need not be read at all.
-bool SameTimHeaders(InsertContext& context, const PackageEntry& entry, FileStream& image) {
+// A listed image file. A small one (as nearly every image of a game is) is
+// read once, whole: its warnings look at it and the output takes it from
+// memory, so that thousands of images cost one read each.
+class ListedImage {
+ public:
+  explicit ListedImage(FileStream& stream) : stream_(stream), size_(stream.Size()) {
+    if (size_ <= kReadWholeImage) {
+      whole_.emplace(static_cast<std::size_t>(size_), '\0');
+      stream_.ReadAt(0, whole_->data(), whole_->size());
+    }
+  }
+
+  std::uint64_t Size() const { return size_; }
+
+  // The first `length` bytes (length at most the size).
+  std::string Head(std::size_t length) const {
+    if (whole_) return whole_->substr(0, length);
+    std::string head(length, '\0');
+    stream_.ReadAt(0, head.data(), length);
+    return head;
+  }
+
+  // The whole image, if it was read whole.
+  const std::optional<std::string>& Whole() const { return whole_; }
+  FileStream& Stream() { return stream_; }
+
+ private:
+  static constexpr std::uint64_t kReadWholeImage = std::uint64_t{256} << 10;
+
+  FileStream& stream_;
+  std::uint64_t size_;
+  std::optional<std::string> whole_;
+};
+
+// Reads the package's small entries a block at a time: their headers are
+// compared with every listed image's, and thousands of entries lie one after
+// another. Larger entries are read as asked.
+class SourceWindow {
+ public:
+  explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
+
+  std::string Read(std::uint64_t offset, std::size_t length) {
+    if (offset >= start_ && offset - start_ <= bytes_.size() &&
+        length <= bytes_.size() - (offset - start_)) {
+      return bytes_.substr(static_cast<std::size_t>(offset - start_), length);
+    }
+    std::string out(length, '\0');
+    if (length > kSmallRead || offset >= size_) {
+      source_.ReadAt(offset, out.data(), length);
+      return out;
+    }
+    start_ = offset;
+    bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
+        length, std::min<std::uint64_t>(kBlock, size_ - offset))));
+    source_.ReadAt(offset, bytes_.data(), bytes_.size());
+    return bytes_.substr(0, length);
+  }
+
+ private:
+  static constexpr std::size_t kSmallRead = 16 << 10;
+  static constexpr std::uint64_t kBlock = 256 << 10;
+
+  FileStream& source_;
+  std::uint64_t size_;
+  std::uint64_t start_ = 0;
+  std::string bytes_;
+};
+
+bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, const ListedImage& image) {
   if (image.Size() != entry.Size || entry.Size < 8) return false;
   const std::size_t length = std::min<std::size_t>(entry.Size, kTimHeadLength);
-  std::string original(length, '\0');
-  std::string replacement(length, '\0');
-  context.SourceStream.ReadAt(entry.Offset, original.data(), length);
-  image.ReadAt(0, replacement.data(), length);
-  if (original != replacement) return false;
+  const std::string original = source.Read(entry.Offset, length);
+  if (original != image.Head(length)) return false;
   const ByteReader head(original);
   const bool has_clut = (head.U32At(4) & 8) != 0;
   const std::uint64_t image_header = 8 + (has_clut && head.Holds(8, 4) ? head.U32At(8) : 0);
   return image_header + 12 <= length;
 }
 
-void WarnAboutReplacement(InsertContext& context, const PackageEntry& entry, FileStream& image,
-                          std::string_view package_name) {
-  if (SameTimHeaders(context, entry, image)) return;
+void WarnAboutReplacement(InsertContext& context, SourceWindow& source, const PackageEntry& entry,
+                          ListedImage& image, std::string_view package_name) {
+  if (SameTimHeaders(source, entry, image)) return;
   const std::optional<std::string> original = TimData(context.SourceStream, entry);
   if (!original) return;
-  std::string replacement;
-  if (image.Size() <= kLargestConvertedImage) {
-    replacement.resize(static_cast<std::size_t>(image.Size()));
-    image.ReadAt(0, replacement.data(), replacement.size());
-  }
+  const std::string replacement =
+      image.Size() <= kLargestConvertedImage ? image.Head(static_cast<std::size_t>(image.Size())) : "";
   for (const std::string& warning : TimReplacementWarnings(
            std::string(package_name) + ", " + Cp1251ToUtf8(entry.Name), *original, replacement)) {
     context.Report.AddWarning(warning);
@@ -431,14 +493,22 @@ class PackageOutput {
 
   void Copy(FileStream& from, std::uint64_t count) {
     if (file_) {
+      WritePending();
       CopyBytes(from, file_->Stream(), count, [this] { report_.StopPoint(); });
     } else {
       ReadThrough(from, count);
     }
   }
 
+  // Small pieces are gathered and written a block at a time.
   void Append(std::string_view bytes) {
-    if (file_) file_->Stream().Write(bytes.data(), bytes.size());
+    if (!file_) return;
+    if (pending_.size() + bytes.size() > kPendingLimit) WritePending();
+    if (bytes.size() >= kPendingLimit) {
+      file_->Stream().Write(bytes.data(), bytes.size());
+    } else {
+      pending_.append(bytes);
+    }
   }
 
   // Entry k's data: where it begins in the output, and its length. `raw` is
@@ -458,12 +528,20 @@ class PackageOutput {
 
   void Commit() {
     if (!file_) return;
+    WritePending();
     WriteEntries();
     file_->Commit();
   }
 
  private:
   static constexpr std::size_t kEntriesAtOnce = 2048;  // 48 KiB
+  static constexpr std::size_t kPendingLimit = 1 << 20;
+
+  void WritePending() {
+    if (pending_.empty()) return;
+    file_->Stream().Write(pending_.data(), pending_.size());
+    pending_.clear();
+  }
 
   void WriteEntries() {
     if (entries_.empty()) return;
@@ -486,12 +564,13 @@ class PackageOutput {
   std::string path_;
   std::string source_;
   std::optional<OutputFile> file_;
+  std::string pending_;        // data appended but not yet written
   std::vector<char> entries_;  // entries not yet written, from first_entry_ on
   std::uint32_t first_entry_ = 0;
 };
 
 // Appends one entry's new data to the output and returns its length.
-std::uint64_t AppendEntryData(InsertContext& context, PackageOutput& output,
+std::uint64_t AppendEntryData(InsertContext& context, SourceWindow& source, PackageOutput& output,
                               const PackageEntry& entry, const std::string* listed_file,
                               std::string_view package_name, CaseLookup& names) {
   if (listed_file == nullptr) {
@@ -506,18 +585,22 @@ std::uint64_t AppendEntryData(InsertContext& context, PackageOutput& output,
   const std::string listed_path = ResolveAgainst(context.WorkDir, *listed_file);
   FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
   // What the original entry holds decides, whatever its name says.
-  if (HoldsBitmapForTim(*listed_file, image)) {
+  const bool bitmap_for_tim = HoldsBitmapForTim(*listed_file, image);
+  if (bitmap_for_tim) {
     if (const std::optional<std::string> original = TimData(context.SourceStream, entry)) {
       const std::string tim = TimFromListedBmp(*original, image);
       output.Append(tim);
       return tim.size();
     }
-  } else {
-    WarnAboutReplacement(context, entry, image, package_name);
   }
-  const std::uint64_t length = image.Size();
-  output.Copy(image, length);
-  return length;
+  ListedImage listed(image);
+  if (!bitmap_for_tim) WarnAboutReplacement(context, source, entry, listed, package_name);
+  if (listed.Whole()) {
+    output.Append(*listed.Whole());
+  } else {
+    output.Copy(image, listed.Size());
+  }
+  return listed.Size();
 }
 
 // A rebuild ends at its first error; a check goes on through the section and
@@ -578,6 +661,7 @@ void InsertPackage(InsertContext& context) {
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = 0;
   CaseLookup names;  // the listed images mostly share one folder: list it once
+  SourceWindow source(context.SourceStream);
   SectionErrors errors(context.Report, !context.Writes);
   errors.Run([&] { output.CheckTarget(); });
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
@@ -590,7 +674,7 @@ void InsertPackage(InsertContext& context) {
 
     std::uint64_t length = 0;
     if (!errors.Run([&] {
-          length = AppendEntryData(context, output, entry, listed_file, package_name, names);
+          length = AppendEntryData(context, source, output, entry, listed_file, package_name, names);
         })) {
       continue;
     }

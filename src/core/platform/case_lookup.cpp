@@ -6,45 +6,21 @@
 #include "core/platform/file_system.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8.h"
 
 namespace eitool {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `pos` (up to three bytes: the letters that
-// fold lie below U+0800). A byte that starts no such sequence stands for
-// itself, outside the range of characters, so any byte string has one key.
+// The character at `pos`. A byte that starts no valid UTF-8 character stands
+// for itself, outside the range of characters, so any byte string has one key
+// and an overlong form of "/" or of a 0 byte never matches the real one.
 char32_t DecodeAt(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  const char32_t as_itself = 0x110000 + lead;
-  int length = 0;
-  char32_t code = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
+  if (const std::optional<Utf8Char> next = DecodeUtf8At(s, pos)) {
+    pos += next->size;
+    return next->code_point;
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0Fu;
-  }
-  if (length == 0 || pos + static_cast<std::size_t>(length) > s.size()) {
-    ++pos;
-    return as_itself;
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char next = byte(pos + static_cast<std::size_t>(k));
-    if ((next & 0xC0u) != 0x80u) {
-      ++pos;
-      return as_itself;
-    }
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  pos += static_cast<std::size_t>(length);
-  return code;
+  return 0x110000 + static_cast<unsigned char>(s[pos++]);
 }
 
 char32_t FoldCase(char32_t c) {
@@ -63,23 +39,17 @@ std::u32string FoldedKey(std::string_view name) {
   return key;
 }
 
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Adds a name to a listing; among names of one key the first in byte order wins.
-void AddName(std::map<std::u32string, std::string>& listing, std::string name) {
-  auto [it, added] = listing.try_emplace(FoldedKey(name), name);
-  if (!added && name < it->second) it->second = std::move(name);
+template <typename Listing>
+void AddName(Listing& listing, std::string name) {
+  auto [it, added] = listing.try_emplace(FoldedKey(name));
+  if (added) {
+    it->second.name = std::move(name);
+    return;
+  }
+  if (name == it->second.name) return;
+  it->second.alone = false;
+  if (name < it->second.name) it->second.name = std::move(name);
 }
 
 }  // namespace
@@ -122,10 +92,30 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
+// A folder already listed answers for a name it holds: the exact name, or the
+// only name of its letter-case-free form (the exact one did not exist when the
+// folder was listed). That spares a rebuild a failing look-up of each of its
+// thousands of images, which the log names in another letter case. Names the
+// listing lacks, or holds in several spellings, are asked of the file system.
+std::optional<std::string> CaseLookup::FromListing(const std::string& given_folder,
+                                                   std::string_view name) {
+  const auto folder = actual_folders_.find(given_folder);
+  if (folder == actual_folders_.end() || !folder->second) return std::nullopt;
+  const auto listing = listings_.find(*folder->second);
+  if (listing == listings_.end()) return std::nullopt;
+  const auto match = listing->second.find(FoldedKey(name));
+  if (match == listing->second.end()) return std::nullopt;
+  if (match->second.name != name && !match->second.alone) return std::nullopt;
+  return folder->second->empty() ? match->second.name : JoinPath(*folder->second, match->second.name);
+}
+
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   const std::string_view name = FileNamePart(path);
   const bool has_name = !name.empty() && name != "." && name != "..";
   const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
+  if (has_name) {
+    if (std::optional<std::string> listed = FromListing(given_folder, name)) return listed;
+  }
   if (system::EntryExists(path)) {
     // A file system that finds folders in any letter case (Windows', or a
     // case-folding one on Linux) finds the name as spelt under folders
@@ -144,7 +134,7 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   const Listing& names = NamesIn(*folder);
   const auto match = names.find(FoldedKey(name));
   if (match == names.end()) return std::nullopt;
-  return folder->empty() ? match->second : JoinPath(*folder, match->second);
+  return folder->empty() ? match->second.name : JoinPath(*folder, match->second.name);
 }
 
 std::string CaseLookup::PathForCreation(const std::string& path) {

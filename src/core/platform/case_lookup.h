@@ -52,13 +52,22 @@ class CaseLookup {
   std::shared_ptr<FolderHold>& HoldOf(const std::string& folder) { return holds_[folder]; }
 
  private:
+  // A folder's name for one letter-case-free form: the first in byte order,
+  // and whether it was the only name of that form when the folder was listed.
+  struct ListedName {
+    std::string name;
+    bool alone = true;
+  };
   // One folder's names, keyed by their letter-case-free form.
-  using Listing = std::map<std::u32string, std::string>;
+  using Listing = std::map<std::u32string, ListedName>;
 
   // The folder as it exists (its letter case resolved), if it does.
   const std::optional<std::string>& ActualFolder(const std::string& folder);
   // Lists a folder on first need.
   const Listing& NamesIn(const std::string& actual_folder);
+  // The path a folder listed earlier answers for `name` without asking the
+  // file system again; nothing when it cannot tell.
+  std::optional<std::string> FromListing(const std::string& given_folder, std::string_view name);
 
   std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
   std::map<std::string, Listing> listings_;                            // keyed as they exist

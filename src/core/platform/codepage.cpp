@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/platform/utf8.h"
+
 namespace eitool {
 
 namespace {
@@ -18,19 +20,6 @@ constexpr std::array<std::uint16_t, 64> kUpperHalf = {
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -48,6 +37,18 @@ std::string Cp1251ToUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::uint8_t> Cp1251ByteOf(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+  if (code_point >= 0x0410 && code_point <= 0x044F) {
+    return static_cast<std::uint8_t>(0xC0 + (code_point - 0x0410));
+  }
+  if (code_point == kReplacementCharacter) return std::nullopt;  // 0x98 is undefined
+  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+    if (kUpperHalf[i] == code_point) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace eitool

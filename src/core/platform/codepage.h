@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +12,9 @@ namespace eitool {
 /// the file layer turns it into UTF-16 at each system call). ASCII passes
 /// unchanged; the one undefined byte (0x98) becomes U+FFFD.
 std::string Cp1251ToUtf8(std::string_view text);
+
+/// The Windows-1251 byte of a code point; nothing when the code page has
+/// none (U+FFFD included: the undefined byte 0x98 is never produced).
+std::optional<std::uint8_t> Cp1251ByteOf(char32_t code_point);
 
 }  // namespace eitool

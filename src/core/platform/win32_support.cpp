@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/platform/utf8.h"
+
 namespace eitool::win32 {
 
 int AsDescriptor(HANDLE handle) {
@@ -17,28 +19,14 @@ int AsDescriptor(HANDLE handle) {
 }
 
 std::optional<std::wstring> Wide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  if (text.find('\0') != std::string_view::npos || text.size() > 0x7FFFFFFF) return std::nullopt;
-  const int length = static_cast<int>(text.size());
-  const int wide_length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (wide_length <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
-                          wide_length) != wide_length) {
-    return std::nullopt;
-  }
-  return wide;
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::optional<std::u16string> wide = Utf8ToUtf16(text);
+  if (!wide) return std::nullopt;
+  return std::wstring(wide->begin(), wide->end());
 }
 
 std::string Utf8(std::wstring_view text) {
-  if (text.empty() || text.size() > 0x7FFFFFFF) return {};
-  const int length = static_cast<int>(text.size());
-  const int utf8_length = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (utf8_length <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(utf8_length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), utf8_length, nullptr, nullptr);
-  return utf8;
+  return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
 }
 
 std::optional<std::wstring> SystemPath(const std::string& path) {

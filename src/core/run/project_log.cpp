@@ -65,9 +65,11 @@ Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
 }
 
 bool LooksLikeTag(std::string_view line) {
+  const std::string_view first = FirstWord(line);
+  if (!first.starts_with('#')) return false;  // most lines are paths: spare them the rest
   if (TagOf(line) != LogTag::kNone) return false;
   std::string word;
-  for (const char c : FirstWord(line)) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : first) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return word.starts_with("#format") || word.starts_with("#source") || word.starts_with("#target");
 }
 

@@ -279,6 +279,11 @@ TEST_F(RebuildTest, AnUneditedReplayGivesThePackageBackByteForByte) {
       {"gap after the directory", MakePackage({{"A.TIM", "a"}, {"B.TIM", "b"}}, 7)},
       {"no images", MakePackage({{"X.DAT", "xx"}})},
       {"a BMP name holding TIM data", MakePackage({{"LOGO.BMP", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
+      // Small images are gathered before writing, large ones copied as they
+      // are read: the order must survive the mix.
+      {"a large image among small ones",
+       MakePackage({{"A.TIM", MakeTim(4, 8, 2)}, {"BIG.TIM", std::string(300 << 10, 'q')},
+                    {"X.DAT", "xx"}, {"C.TIM", MakeTim(8, 4, 2)}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/utf8.h"
+
 namespace eitool {
 namespace {
 
@@ -20,6 +22,24 @@ TEST(Codepage, Cp1251ToUtf8) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp1251ToUtf8(c.cp1251), c.utf8);
+}
+
+// Every defined byte comes back from its code point; the undefined one and
+// the characters the code page lacks have no byte.
+TEST(Codepage, Cp1251ByteOfReversesEveryDefinedByte) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string utf8 = Cp1251ToUtf8(std::string(1, static_cast<char>(byte)));
+    const std::optional<Utf8Char> decoded = DecodeUtf8At(utf8, 0);
+    ASSERT_TRUE(decoded) << byte;
+    const std::optional<std::uint8_t> back = Cp1251ByteOf(decoded->code_point);
+    if (byte == 0x98) {
+      EXPECT_FALSE(back);
+    } else {
+      ASSERT_TRUE(back) << byte;
+      EXPECT_EQ(*back, byte);
+    }
+  }
+  for (const char32_t lacking : {U'→', U'é', U'ß', U'\uFFFD', U'😀'}) EXPECT_FALSE(Cp1251ByteOf(lacking));
 }
 
 }  // namespace

@@ -149,6 +149,13 @@ TEST(Paths, ChoosesTheExactNameThenTheFirstInByteOrder) {
   }
   EXPECT_EQ(FindExistingIgnoringCase(dir / "b.txt"), dir / "b.txt");
   EXPECT_EQ(FindExistingIgnoringCase(dir / "B.TXT"), dir / "B.txt");
+  // One lookup, its listing made by the first question, answers the same.
+  CaseLookup lookup;
+  for (const char* name : {"B.TXT", "b.txt", "b.TXT", "B.txt", "B.Txt"}) {
+    const std::string expected = std::string(name) == "B.TXT" || std::string(name) == "B.Txt"
+                                     ? "B.txt" : name;
+    EXPECT_EQ(lookup.FindExisting(dir / name), dir / expected) << name;
+  }
 }
 
 TEST(Paths, CreationReusesAnEntryThatDiffersInCaseOnly) {
@@ -175,7 +182,7 @@ TEST(CaseLookup, KnowsTheFilesItCreatedWithoutListingAgain) {
   // The file is not written yet, but a name differing in case goes to it.
   EXPECT_EQ(lookup.PathForCreation(dir / "TIM/new.tim"), dir / "TIM/NEW.TIM");
   EXPECT_EQ(lookup.FindExisting(dir / "TIM/old.TIM"), dir / "TIM/OLD.tim");
-  // Exact names are always looked at afresh.
+  // Names the listing lacks are looked at afresh.
   dir.Write("TIM/LATE.tim", "y");
   EXPECT_EQ(lookup.FindExisting(dir / "TIM/LATE.tim"), dir / "TIM/LATE.tim");
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-8 is the text of every file name, journal line and PO file; UTF-16 is
+// what the Windows calls take. Every conversion between code points, UTF-8
+// and UTF-16 lives here, so that both front ends and the core agree on what
+// counts as valid.
+namespace eitool {
+
+/// The replacement character shown for what cannot be decoded.
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+/// Appends the UTF-8 form of a code point. A surrogate or a value past
+/// U+10FFFF is appended as U+FFFD.
+void AppendUtf8(std::string& out, char32_t code_point);
+
+/// One decoded character and the number of bytes it took.
+struct Utf8Char {
+  char32_t code_point;
+  std::size_t size;
+};
+
+/// The character that starts at text[pos]; nothing when the bytes there are
+/// not valid UTF-8 (a stray continuation byte, a cut-off sequence, an
+/// overlong form, a surrogate, a value past U+10FFFF) or pos is at the end.
+std::optional<Utf8Char> DecodeUtf8At(std::string_view text, std::size_t pos);
+
+/// Whether every byte of the text belongs to a valid UTF-8 character.
+bool IsValidUtf8(std::string_view text);
+
+/// UTF-8 as UTF-16; nothing when the text is not valid UTF-8.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+
+/// UTF-8 as UTF-16, each byte that starts no valid character shown as
+/// U+FFFD, so that a hostile name still shows as something.
+std::u16string Utf8ToUtf16Lossy(std::string_view text);
+
+/// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace eitool

@@ -1,0 +1,87 @@
+#include "core/platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace eitool {
+namespace {
+
+TEST(Utf8, DecodesValidCharactersAndTheirSizes) {
+  struct Case {
+    std::string text;
+    char32_t code_point;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1},          {std::string(1, '\0'), 0, 1},
+      {"\xc2\x80", 0x80, 2},   {"Ж", 0x0416, 2},
+      {"\xe0\xa0\x80", 0x800, 3}, {"→", 0x2192, 3},
+      {"\xef\xbf\xbf", 0xFFFF, 3}, {"\xf0\x90\x80\x80", 0x10000, 4},
+      {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Utf8Char> decoded = DecodeUtf8At(c.text, 0);
+    ASSERT_TRUE(decoded) << c.text;
+    EXPECT_EQ(decoded->code_point, c.code_point) << c.text;
+    EXPECT_EQ(decoded->size, c.size) << c.text;
+    std::string encoded;
+    AppendUtf8(encoded, c.code_point);
+    EXPECT_EQ(encoded, c.text);
+  }
+}
+
+TEST(Utf8, RefusesWhatIsNotUtf8) {
+  const std::string cases[] = {
+      "\x80",              // a continuation byte alone
+      "\xc0\xaf",          // overlong '/'
+      "\xe0\x80\xaf",      // overlong '/'
+      "\xf0\x80\x80\xaf",  // overlong '/'
+      "\xed\xa0\x80",      // a surrogate
+      "\xf4\x90\x80\x80",  // past U+10FFFF
+      "\xf5\x80\x80\x80",  // a lead byte that never starts a character
+      "\xd0",              // cut off at the end
+      "\xe2\x86",          // cut off at the end
+      "\xd0\x41",          // a lead byte followed by ASCII
+      "\xcf\xf0\xe8\xe2\xe5\xf2",  // "Привет" in Windows-1251
+  };
+  for (const std::string& text : cases) {
+    EXPECT_FALSE(DecodeUtf8At(text, 0)) << testing::PrintToString(text);
+    EXPECT_FALSE(IsValidUtf8(text)) << testing::PrintToString(text);
+    EXPECT_FALSE(Utf8ToUtf16(text)) << testing::PrintToString(text);
+  }
+  EXPECT_FALSE(DecodeUtf8At("abc", 3));
+}
+
+TEST(Utf8, AppendsTheReplacementForWhatIsNoCharacter) {
+  for (const char32_t code_point : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string out;
+    AppendUtf8(out, code_point);
+    EXPECT_EQ(out, "\xef\xbf\xbd");
+  }
+}
+
+TEST(Utf8, ConvertsToUtf16AndBack) {
+  const std::string text = "Привет, LOGO.TIM → 𝄞";
+  const std::optional<std::u16string> wide = Utf8ToUtf16(text);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(*wide, u"Привет, LOGO.TIM → 𝄞");
+  EXPECT_EQ(Utf16ToUtf8(*wide), text);
+  EXPECT_TRUE(IsValidUtf8(text));
+  EXPECT_TRUE(IsValidUtf8(""));
+}
+
+TEST(Utf8, LossyConversionShowsEachBadByte) {
+  EXPECT_EQ(Utf8ToUtf16Lossy("a\xffЖ\xd0"), u"a\uFFFDЖ\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16Lossy("\xe2\x86z"), u"\uFFFD\uFFFDz");
+}
+
+TEST(Utf8, UnpairedSurrogatesBecomeTheReplacement) {
+  const char16_t lone_high[] = {u'a', 0xD800, u'b', 0};
+  const char16_t lone_low[] = {0xDC00, 0};
+  const char16_t reversed[] = {0xDC00, 0xD800, 0};
+  EXPECT_EQ(Utf16ToUtf8(lone_high), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(Utf16ToUtf8(lone_low), "\xef\xbf\xbd");
+  EXPECT_EQ(Utf16ToUtf8(reversed), "\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+}  // namespace
+}  // namespace eitool
