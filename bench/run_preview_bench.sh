@@ -41,6 +41,10 @@ mkdir -p "$game"
 "$build_dir/bench/make-font" "$game/FONT.TAB" "$glyphs" 8 12 8 >/dev/null
 "$eitool" extract --format ofs -C "$out/text" "$game/MENU.OFS" >/dev/null
 "$eitool" extract --format fnt -C "$out/font" "$game/FONT.TAB" >/dev/null
+# Translated in capitals, as a clean project is: the table's small letters
+# would each be reported (they show as Cyrillic after the rebuild), and the
+# check's time would be that of printing some 15,000 warnings.
+tr a-z A-Z <"$out/text/MENU.txt" >"$out/text/MENU.upper" && mv "$out/text/MENU.upper" "$out/text/MENU.txt"
 logs="$out/text/result.log $out/font/result.log"
 
 names=(preview check "check --no-measure")

@@ -16,12 +16,13 @@ namespace eitool {
 // end line outside one gives an entry too), a line inside an open block is
 // part of its text, a line holding "[000" opens a block.
 std::vector<EditedEntry> ReadTranslations(const std::string& path) {
-  const Lines lines = LoadLines(path, kEditedTextLimit);
+  const std::string bytes = ReadWholeFile(path, kEditedTextLimit);
+  const std::vector<std::string_view> lines = SplitLineViews(bytes);
   std::vector<EditedEntry> entries;
   EditedEntry entry;
   bool open = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string_view line = lines[i];
     if (line == kEntryEndLine) {
       if (!open) entry.Line = i + 1;
       open = false;

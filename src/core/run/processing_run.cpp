@@ -340,7 +340,7 @@ RunEnd RunProcess(RunState& state, const RunRequest& request) {
   }
   if (state.Stopped()) state.AddJournalLine(kStoppedLine);
   if (request.check_only && request.measure_texts && !state.Stopped()) {
-    ReportMeasurements(state, MeasureProject(state.WorkDir, request.files));
+    ReportMeasurements(state, MeasureProject(state.WorkDir, request.files, false));
   }
   if (request.check_only) {
     state.AddJournalLine(CheckSummary(state.CheckErrors(), state.CheckWarnings(), state.Stopped()));

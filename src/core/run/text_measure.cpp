@@ -14,21 +14,6 @@
 
 namespace eitool {
 
-std::size_t MeasuredTable::Overflowing() const {
-  return static_cast<std::size_t>(
-      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Overflows(); }));
-}
-
-std::size_t MeasuredTable::TranslatedCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Translated; }));
-}
-
-std::size_t MeasuredTable::FuzzyCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(Entries.begin(), Entries.end(), [](const MeasuredEntry& e) { return e.Fuzzy; }));
-}
-
 namespace {
 
 // A "#Source:" line of a log with the line after it (the file its
@@ -121,49 +106,99 @@ void NameTheTraps(MeasuredEntry& entry, std::string_view text, const GlyphFont& 
   }
 }
 
-LayoutSettings LayoutOf(const MeasureRule& rule, const GlyphFont& old_font) {
-  LayoutSettings layout;
-  layout.SpaceWidth = rule.SpaceWidth.value_or(old_font.DefaultSpaceWidth());
-  layout.LetterSpacing = rule.LetterSpacing.value_or(old_font.DefaultLetterSpacing());
+// What a rule leaves out comes from the font, worked out once per table:
+// the spacing looks at every glyph's pixels.
+LayoutSettings LayoutOf(const MeasureRule& rule, const LayoutSettings& font_defaults) {
+  LayoutSettings layout = font_defaults;
+  if (rule.SpaceWidth) layout.SpaceWidth = *rule.SpaceWidth;
+  if (rule.LetterSpacing) layout.LetterSpacing = *rule.LetterSpacing;
   if (rule.LineBreak) layout.LineBreak = *rule.LineBreak;
   return layout;
 }
 
-void MeasureTable(MeasuredTable& table, const std::vector<std::string>& source,
-                  const std::vector<EditedEntry>& edited, const TableRules& rules) {
+// True when the edited text is the text the export showed for `stored`.
+bool SameAsSource(std::string_view text, std::string_view stored) {
+  if (text.size() != stored.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<std::uint8_t>(text[i]) != DecodeStoredByte(static_cast<std::uint8_t>(stored[i]))) return false;
+  }
+  return true;
+}
+
+// The stored bytes of a text into `stored`, whose room is kept from entry
+// to entry.
+void StoreInto(std::string_view text, std::string& stored) {
+  if (text.empty()) text = " ";
+  stored.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    stored[i] = static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(text[i])));
+  }
+}
+
+// The rule in force for entry k: the table's own unless ranges are set.
+const MeasureRule& RuleFor(const TableRules& rules, std::size_t k, MeasureRule& scratch) {
+  if (rules.Ranges.empty()) return rules.Table;
+  scratch = rules.For(k);
+  return scratch;
+}
+
+// Two passes: the box that no setting gives is the widest source line, so
+// every source entry is measured before any translation is held against it.
+void MeasureTable(MeasuredTable& table, std::vector<std::string> source, const std::vector<EditedEntry>& edited,
+                  const TableRules& rules, bool keep_all) {
   const ProjectFont& font = *table.Font;
   const std::size_t count = std::max(source.size(), edited.size());
-  table.Entries.resize(count);
+  const LayoutSettings font_defaults{font.Old.DefaultSpaceWidth(), font.Old.DefaultLetterSpacing(), std::nullopt};
+  MeasureRule scratch;
+  std::vector<LineWidth> source_widths(count);
   int widest_source = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    MeasuredEntry& entry = table.Entries[k];
-    const MeasureRule rule = rules.For(k);
+    const MeasureRule& rule = RuleFor(rules, k, scratch);
+    const std::string_view bytes = k < source.size() ? std::string_view(source[k]) : std::string_view();
+    source_widths[k] = MeasureStored(font.Old, bytes, LayoutOf(rule, font_defaults));
+    if (!rule.Box) widest_source = std::max(widest_source, source_widths[k].Width);
+  }
+
+  if (keep_all) table.Entries.reserve(count);
+  table.Measured = count;
+  std::string stored;
+  for (std::size_t k = 0; k < count; ++k) {
+    const MeasureRule& rule = RuleFor(rules, k, scratch);
+    const std::string_view source_bytes = k < source.size() ? std::string_view(source[k]) : std::string_view();
+    MeasuredEntry entry;
     entry.Index = k;
-    entry.Layout = LayoutOf(rule, font.Old);
+    entry.Layout = LayoutOf(rule, font_defaults);
     entry.BoxLines = rule.Lines.value_or(0);
     entry.OverflowIsError = rule.OverflowIsError.value_or(false);
-    if (k < source.size()) entry.SourceStored = source[k];
-    entry.Source = MeasureStored(font.Old, entry.SourceStored, entry.Layout);
-    if (!rule.Box) widest_source = std::max(widest_source, entry.Source.Width);
-    const std::string_view text = k < edited.size() ? std::string_view(edited[k].Text) : std::string_view();
+    entry.Box = rule.Box.value_or(widest_source);
+    entry.Source = std::move(source_widths[k]);
     if (k < edited.size()) {
+      const std::string_view text = edited[k].Text;
       entry.Line = edited[k].Line;
       entry.Fuzzy = edited[k].Fuzzy;
-      entry.Translated = text != TextBytesOf(entry.SourceStored);
+      entry.Translated = !SameAsSource(text, source_bytes);
+      StoreInto(text, stored);
+      entry.Translation = MeasureStored(font.Rebuilt, stored, entry.Layout);
+      NameTheTraps(entry, text, font.Rebuilt);
+      if (keep_all) entry.Stored = stored;
+    } else {
+      entry.Translation = MeasureStored(font.Rebuilt, source_bytes, entry.Layout);
+      if (keep_all) entry.Stored = source_bytes;
     }
-    entry.Stored = k < edited.size() ? StoredBytesOf(text) : entry.SourceStored;
-    entry.Translation = MeasureStored(font.Rebuilt, entry.Stored, entry.Layout);
-    if (k < edited.size()) NameTheTraps(entry, text, font.Rebuilt);
-  }
-  // The game's longest original line is taken to fit its box.
-  for (std::size_t k = 0; k < count; ++k) {
-    table.Entries[k].Box = rules.For(k).Box.value_or(widest_source);
+    if (entry.Translation.Width > table.WidestWidth || k == 0) {
+      table.WidestWidth = entry.Translation.Width;
+      table.WidestIndex = k;
+    }
+    if (entry.Overflows()) ++table.OverflowCount;
+    if (keep_all && k < source.size()) entry.SourceStored = std::move(source[k]);
+    if (keep_all || entry.HasProblem()) table.Entries.push_back(std::move(entry));
   }
 }
 
 }  // namespace
 
-MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs) {
+MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs,
+                               bool keep_all) {
   MeasuredProject project;
   const std::vector<SourceLine> lines = SourceLinesOf(work_dir, logs);
   for (const SourceLine& line : lines) {
@@ -206,7 +241,7 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
         } catch (const Error&) {
           // Without the game's table only the translations are measured.
         }
-        MeasureTable(table, source, ReadTranslations(line.Input), rules);
+        MeasureTable(table, std::move(source), ReadTranslations(line.Input), rules, keep_all);
       } catch (const Error& error) {
         table.Font = nullptr;
         table.Entries.clear();
@@ -258,16 +293,11 @@ void ReportEntry(RunState& state, const MeasuredTable& table, const MeasuredEntr
 
 std::string TableLine(const MeasuredTable& table) {
   if (table.Font == nullptr) return table.Name + ": not measured: " + table.NotMeasured + ".";
-  std::string line = table.Name + ": " + std::to_string(table.Entries.size()) + " entries measured in " +
-                     table.Font->Name;
-  const auto widest = std::max_element(
-      table.Entries.begin(), table.Entries.end(),
-      [](const MeasuredEntry& a, const MeasuredEntry& b) { return a.Translation.Width < b.Translation.Width; });
-  if (widest != table.Entries.end()) {
-    line += ", the widest " + std::to_string(widest->Translation.Width) + " px (entry " +
-            HeaderOf(widest->Index) + ")";
+  std::string line = table.Name + ": " + std::to_string(table.Measured) + " entries measured in " + table.Font->Name;
+  if (table.Measured > 0) {
+    line += ", the widest " + std::to_string(table.WidestWidth) + " px (entry " + HeaderOf(table.WidestIndex) + ")";
   }
-  const std::size_t over = table.Overflowing();
+  const std::size_t over = table.OverflowCount;
   return line + ", " + std::to_string(over) + (over == 1 ? " overflows its box." : " overflow their box.");
 }
 

@@ -25,8 +25,8 @@ struct ProjectFont {
 struct MeasuredEntry {
   std::size_t Index = 0;
   std::size_t Line = 0;        ///< its line in the edited text (0: no translation)
-  std::string SourceStored;    ///< the game's stored bytes now
-  std::string Stored;          ///< the stored bytes the insertion makes
+  std::string SourceStored;    ///< the game's stored bytes now (when all are kept)
+  std::string Stored;          ///< the stored bytes the insertion makes (when all are kept)
   bool Translated = false;     ///< its text differs from the source's
   bool Fuzzy = false;
   LineWidth Source;
@@ -52,11 +52,12 @@ struct MeasuredTable {
   std::size_t LogLine = 0;
   const ProjectFont* Font = nullptr;  ///< null when not measured
   std::string NotMeasured;            ///< why, when Font is null
+  /// Every entry, or, when not all are kept, those with a problem.
   std::vector<MeasuredEntry> Entries;
-
-  std::size_t Overflowing() const;
-  std::size_t TranslatedCount() const;
-  std::size_t FuzzyCount() const;
+  std::size_t Measured = 0;           ///< entries measured
+  int WidestWidth = 0;                ///< the widest translation (first of equals)
+  std::size_t WidestIndex = 0;
+  std::size_t OverflowCount = 0;
 };
 
 /// A settings file's problem, for the check to report.
@@ -73,8 +74,11 @@ struct MeasuredProject {
 
 /// Measures every text table that the project logs `logs` (resolved against
 /// `work_dir`) list, in the font the settings name or the project's only
-/// font. What cannot be read is left out: the replay reports it.
-MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs);
+/// font. What cannot be read is left out: the replay reports it. Without
+/// `keep_all` only the entries with a problem are kept, without their
+/// bytes (the check needs no more, and tables run to tens of thousands).
+MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs,
+                               bool keep_all = true);
 
 /// The check's report of the measuring: a warning (or, where the settings
 /// say so, an error) per problem entry at its line of the edited text, and
