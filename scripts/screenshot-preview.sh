@@ -29,6 +29,6 @@ printf '%s\r\n' '[00000000]' $'\xcd\xce\xc2\xc0\xdf \xc8\xc3\xd0\xc0' '[########
 
 timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$work/profile" --force-device-scale-factor=1 \
-  --force-color-profile=srgb --hide-scrollbars --window-size=820,330 --virtual-time-budget=5000 \
+  --force-color-profile=srgb --hide-scrollbars --window-size=1180,320 --virtual-time-budget=5000 \
   --screenshot="$output" "file://$work/view/preview.html" 2>/dev/null
 echo "$output"
