@@ -1,8 +1,10 @@
 #include "core/preview/preview_page.h"
 
+#include <cstdint>
 #include <map>
 
 #include "core/formats/text_table.h"
+#include "core/platform/error.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/preview/png_image.h"
@@ -125,7 +127,17 @@ std::string CssColour(Colour colour) {
 
 // A font as the page draws with it: its atlas and, for every text byte,
 // the glyph's rectangle in it (null for the space and missing glyphs).
+// An atlas far past any game's (4096 x 4096) is not drawn into a page:
+// its picture would take gigabytes on the way.
+constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
+
 void AppendFont(std::string& out, const GlyphFont& font) {
+  const std::int64_t pixels = std::int64_t{font.Atlas().Width()} * font.Atlas().Height();
+  if (pixels > kLargestPreviewAtlas) {
+    throw Error("The atlas of " + std::to_string(font.Atlas().Width()) + " x " +
+                std::to_string(font.Atlas().Height()) + " pixels is too large for a preview (at most " +
+                std::to_string(kLargestPreviewAtlas) + " pixels)");
+  }
   out += "{atlas:\"data:image/png;base64,";
   out += Base64(EncodePng(font.Atlas()));
   out += "\",bg:\"" + CssColour(font.Background()) + "\",height:" + std::to_string(font.LineHeight()) +
