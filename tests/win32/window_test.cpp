@@ -124,12 +124,12 @@ TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
     EXPECT_EQ(Describe(PlaceOf(form.Control(c.id))), c.place) << c.id;
   }
   const HWND bar = form.Control(winui::kToolBar);
-  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 7);
+  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 8);
   RECT last{};
-  SendMessageW(bar, TB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&last));
+  SendMessageW(bar, TB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&last));
   MapWindowPoints(bar, form.Window(), reinterpret_cast<POINT*>(&last), 2);
   // Buttons of a tool bar share one width: 23 * 1.5 rounds up for each.
-  EXPECT_EQ(Describe(last), "213,3 35x33");
+  EXPECT_EQ(Describe(last), "248,3 35x33");
   // The rebuilt tool bar shows the model's state, not a fresh one's.
   EXPECT_EQ(form.ShownCommands(), "AddFiles Exit");
 }
