@@ -10,8 +10,11 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/formats/format_table.h"
+#include "core/formats/edited_text.h"
 #include "core/formats/glyph_sheet.h"
 #include "core/formats/package.h"
+#include "core/formats/po_text.h"
+#include "core/formats/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
@@ -349,6 +352,30 @@ void TextExportInput(std::string_view bytes) {
   Put(dir + "/MENU.bin", bytes);
   Lines written;
   Extract(Row("OFS"), dir + "/work", dir + "/MENU.OFS", {}, written);
+}
+
+void PoReaderInput(std::string_view bytes) {
+  for (const std::optional<std::size_t> entries : {std::optional<std::size_t>(4), std::optional<std::size_t>()}) {
+    try {
+      const EditedText text = ParseEditedText(bytes, "MENU.po", {.entries = entries});
+      if (entries && text.errors.empty() && text.entries.size() != *entries) {
+        throw PropertyBroken("a PO read without an error lacks entries of the table");
+      }
+    } catch (const Error&) {
+      // A PO that breaks the syntax is refused.
+    }
+  }
+  std::vector<MissingCharacter> missing;
+  if (PoTextToTextBytes(TextBytesToPoText(bytes), missing) != bytes || !missing.empty()) {
+    throw PropertyBroken("text bytes do not come back through the PO text");
+  }
+  std::string po;
+  AppendPoHeader(po, "MENU.OFS", "eitool");
+  AppendPoMessage(po, "MENU.OFS", 0, "00000000", bytes);
+  const EditedText back = ParseEditedText(po, "MENU.po", {.entries = 1});
+  if (!back.errors.empty() || back.entries.size() != 1 || back.entries[0].text != bytes) {
+    throw PropertyBroken("text bytes do not come back through a written PO message");
+  }
 }
 
 void TextInsertInput(std::string_view bytes) {

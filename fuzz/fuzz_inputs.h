@@ -56,6 +56,12 @@ void TextExportInput(std::string_view bytes);
 /// table through a replayed project log.
 void TextInsertInput(std::string_view bytes);
 
+/// The input as a PO file, read by the one reader of edited text with the
+/// table's size known (4 entries) and without it: when it has no error, it
+/// gives exactly the table's entries. The input as an entry's text bytes
+/// must come back through the PO text and through a written PO message.
+void PoReaderInput(std::string_view bytes);
+
 /// The input split into a metrics file and an atlas BMP (a 2-byte length,
 /// the metrics, then the atlas), exported by the FNT row; a sheet that was
 /// written must load, and is rebuilt into the font through a replayed log.

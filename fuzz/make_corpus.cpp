@@ -14,6 +14,8 @@
 
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/po_writer.h"
+#include "core/formats/text_table.h"
 #include "fuzz/fuzz_inputs.h"
 #include "samplegen/sample_kit.h"
 
@@ -241,6 +243,35 @@ void TextCorpus() {
   Add(target, "utf16.txt", utf16);
 }
 
+// The samples' table and the small one as the PO files the export writes,
+// and one as another editor saves it: translated, fuzzy, rewrapped, obsolete.
+std::string PoOfTable(const std::string& name, const std::string& offsets, const std::string& block) {
+  std::string po;
+  eitool::AppendPoHeader(po, name, "eitool");
+  for (std::size_t k = 0; k + 1 < offsets.size(); k += 2) {
+    std::size_t at = static_cast<unsigned char>(offsets[k]) | static_cast<unsigned char>(offsets[k + 1]) << 8;
+    std::string text;
+    for (; at < block.size() && block[at] != '\0'; ++at) {
+      text += static_cast<char>(eitool::DecodeStoredByte(static_cast<std::uint8_t>(block[at])));
+    }
+    eitool::AppendPoMessage(po, name, k / 2, eitool::EntryId(k / 2), text);
+  }
+  return po;
+}
+
+void PoCorpus() {
+  const std::string target = "fuzz_po_reader";
+  Add(target, "MENU.po", PoOfTable("MENU.OFS", Sample("MENU.OFS"), Sample("MENU.bin")));
+  const samplekit::TextTable& table = eitool::fuzz::SmallTextTable();
+  Add(target, "small.po", PoOfTable("SMALL.OFS", table.offsets, table.block));
+  Add(target, "edited.po",
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+      "#, fuzzy\nmsgctxt \"00000000\"\nmsgid \"New Game\"\nmsgstr \"\xD0\x9D\"\n\n"
+      "# comment\nmsgctxt \"00000001\"\nmsgid \"\"\n\"Contin\"\n\"ue\"\nmsgstr \"\xD0\x94\xD0\xB0{x0A}\"\n\n"
+      "msgctxt \"00000002\"\nmsgid \"a\"\nmsgstr \"\\\"\xE2\x86\x92\\\"\"\n\n"
+      "#~ msgctxt \"00000003\"\n#~ msgid \"old\"\n#~ msgstr \"\"\n");
+}
+
 void FontCorpus() {
   std::string target = "fuzz_font_export";
   Add(target, "FONT.sized", Sized(Sample("FONT.TAB")) + Sample("FONT.bmp"));
@@ -296,6 +327,7 @@ int main(int argc, char** argv) {
     TimCorpus();
     PackageCorpus();
     TextCorpus();
+    PoCorpus();
     FontCorpus();
     LogCorpus();
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcli11-dev libpng-dev libstb-dev chromium
   qt6-base-dev unrtf
+  gettext python3-polib
 )
 [ $# -gt 0 ] && packages=("$@")
 

@@ -13,11 +13,16 @@ std::vector<DialogEntry> MakeEntries() {
   entries.push_back(
       {"Project list files (*.lst)", "*.lst", "project list files", RunMode::ReplayList(), {}});
   entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::ReplayLogs(), {}});
-  // The variants come last, so that the first five entries keep their numbers.
+  // The variants (TIM images as BMPs, text as PO) come last, so that the first five entries keep their numbers.
   for (const FormatRow& row : Formats()) {
     if (row.TimAsBmpText.empty()) continue;
     entries.push_back({std::string(row.TimAsBmpText), std::string(row.Patterns),
                        std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TimAsBmp = true}});
+  }
+  for (const FormatRow& row : Formats()) {
+    if (row.TextAsPoText.empty()) continue;
+    entries.push_back({std::string(row.TextAsPoText), std::string(row.Patterns),
+                       std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TextAsPo = true}});
   }
   return entries;
 }

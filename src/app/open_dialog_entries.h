@@ -9,7 +9,8 @@
 
 // The open dialog's entries: one per format of the table, then the two kinds
 // of project file that an insertion run replays, then the variants of a
-// format's extraction (its TIM images as editable BMPs). The window shows them as
+// format's extraction (its TIM images as editable BMPs, its text as a
+// PO file). The window shows them as
 // its filter; a choice gives the run its mode.
 namespace eitool::app {
 

@@ -54,6 +54,7 @@ std::string Absolute(const std::string& path) {
 struct Options {
   std::string format;
   bool tim_as_bmp = false;
+  bool text_as_po = false;
   bool overwrite = false;
   bool check_first = false;
   std::string workdir = ".";
@@ -124,9 +125,14 @@ int Extract(Options& options) {
     Fail("--tim-as-bmp is for formats that hold TIM images, not --format " + options.format);
     return kExitUsage;
   }
+  if (options.text_as_po && format->TextAsPoText.empty()) {
+    Fail("--text-as-po is for text tables, not --format " + options.format);
+    return kExitUsage;
+  }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
   eitool::RunRequest request{AbsolutePaths(options.files), eitool::RunMode::Extract(*format),
-                             eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp},
+                             eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp,
+                                                    .TextAsPo = options.text_as_po},
                              options.workdir};
   request.overwrite = options.overwrite;
   return Run(request);
@@ -225,12 +231,18 @@ int main(int argc, char** argv) {
   eitool::ReopenClosedStandardStreams();
   eitool::cli::PrepareStandardStreams();
   CLI::App app{"eitool: takes game resources apart into editable files and puts them back."};
-  app.set_version_flag("--version", std::string("eitool ") + EITOOL_VERSION);
+  // The options are the "--" and "-" ones on every system: on Windows a
+  // leading "/" is a rooted path, not an option (set before the subcommands,
+  // which take it over when made).
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version",
+                       std::string("eitool ") + EITOOL_VERSION + " (commit " + EITOOL_COMMIT + ")");
   app.require_subcommand(1);
   app.footer(
       "Examples:\n"
       "  eitool extract --format pak -C work DATA.MTD MENU.MAD\n"
       "  eitool extract --format pak --tim-as-bmp -C work DATA.MTD\n"
+      "  eitool extract --format ofs --text-as-po -C work MENU.OFS\n"
       "  eitool insert -C out work/result.log\n"
       "  eitool insert -C out --list project.lst\n"
       "  eitool check -C out work/result.log\n"
@@ -248,6 +260,9 @@ int main(int argc, char** argv) {
   extract->add_flag("--tim-as-bmp", options.tim_as_bmp,
                     "Write TIM images as editable BMP files (NAME.TIM.bmp); the rebuild turns "
                     "them back into TIMs");
+  extract->add_flag("--text-as-po", options.text_as_po,
+                    "Write text tables as gettext PO files (NAME.po, UTF-8) for translation "
+                    "editors; insert reads them back");
   extract->add_flag("--overwrite", options.overwrite,
                     "Replace files of the working folder that differ from what the extraction "
                     "writes (without it, the extraction lists them and writes nothing)");

@@ -25,6 +25,7 @@ enum FilterEntry : int {
   kListFiles = 4,
   kLogFiles = 5,
   kPackagesTimAsBmp = 6,
+  kTextAsPo = 7,
 };
 
 }  // namespace eitool

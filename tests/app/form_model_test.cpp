@@ -247,6 +247,7 @@ TEST_F(FormModelTest, EveryFilterEntrySetsItsRunMode) {
       {FilterEntry::kListFiles, lst, RunMode::ReplayList()},
       {FilterEntry::kLogFiles, dir / "r.log", RunMode::ReplayLogs()},
       {FilterEntry::kPackagesTimAsBmp, dir / "A.MTD", test::Extracting("PAK")},
+      {FilterEntry::kTextAsPo, dir / "M.OFS", test::Extracting("OFS")},
   };
   for (const auto& c : cases) {
     Add(c.entry, {c.file});
@@ -256,7 +257,7 @@ TEST_F(FormModelTest, EveryFilterEntrySetsItsRunMode) {
 }
 
 TEST_F(FormModelTest, AnOpenDialogAnswerOutsideItsEntriesAddsNothing) {
-  for (const int entry : {0, 7, -1}) {
+  for (const int entry : {0, 8, -1}) {
     dialogs->WillPick(static_cast<FilterEntry>(entry), {dir / "A.MTD"});
     model->AddFiles();
     EXPECT_EQ(model->Entries(), Entries{}) << entry;

@@ -36,9 +36,15 @@ TEST(OpenDialogEntries, KeepTheirOrderWithVariantsLast) {
   EXPECT_EQ(OpenDialogFilter(),
             "Vantor Packages|*.mtd;*.mad|Vantor Text|*.ofs|Vantor Font|*.tab|"
             "Project list files (*.lst)|*.lst|Log files (*.log)|*.log|"
-            "Vantor Packages, TIM images as BMP|*.mtd;*.mad");
+            "Vantor Packages, TIM images as BMP|*.mtd;*.mad|"
+            "Vantor Text, as PO for translation editors|*.ofs");
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
-  ASSERT_EQ(entries.size(), 6u);
+  ASSERT_EQ(entries.size(), 7u);
+  EXPECT_EQ(entries[6].mode, RunMode::Extract(*FormatByLogName("OFS")));
+  EXPECT_TRUE(entries[6].options.TextAsPo);
+  EXPECT_FALSE(entries[6].options.TimAsBmp);
+  EXPECT_FALSE(entries[1].options.TextAsPo);
+  EXPECT_EQ(DialogEntryOfFile("MENU.OFS"), 2);
   EXPECT_EQ(entries[5].mode, RunMode::Extract(*FormatByLogName("PAK")));
   EXPECT_TRUE(entries[5].options.TimAsBmp);
   EXPECT_FALSE(entries[0].options.TimAsBmp);

@@ -95,7 +95,8 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("insert"), std::string::npos);
   const Outcome version = Eitool("--version");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out.rfind("eitool ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out,
+            "eitool " EITOOL_EXPECTED_VERSION " (commit " EITOOL_EXPECTED_COMMIT ")\n");
 }
 
 // Every row of the table of formats is a --format value: a missing file of
@@ -156,6 +157,51 @@ TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);  // game and work
 }
 
+// `path` as a rooted path with "/" separators and no drive letter:
+// "C:\a\b" is "/a/b", on the drive of the working folder.
+std::string RootedWithSlashes(std::string path) {
+  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// On every system a leading "/" starts a path, not an option (Windows
+// programs often take "/x" for an option), in every place a path goes.
+// Windows takes a rooted path to the working folder's drive; Wine takes one
+// for a path of the host's own file system (scripts/test-windows.sh runs the
+// samples so): where the rooted path is another folder than the test's, the
+// run fails to find its files instead, but never with a usage error.
+TEST_F(CliTest, ArgumentsStartingWithASlashArePaths) {
+  CopySample("DATA.MTD");
+  const std::string rooted = RootedWithSlashes(dir.Path());
+  ASSERT_EQ(rooted.front(), '/') << rooted;
+  std::error_code ec;
+  const bool same_folder = fs::equivalent(fs::absolute(ToNativePath(rooted)), ToNativePath(dir.Path()), ec);
+  dir.Write("LIST/project.lst", rooted + "/W/result.log\r\n");
+  const char* cases[] = {
+      "extract --format pak -C {}/W {}/game/DATA.MTD",
+      "check -C {}/OUT {}/W/result.log",
+      "insert -C {}/OUT {}/W/result.log",
+      "insert -C {}/LISTED --list {}/LIST/project.lst",
+  };
+  for (std::string args : cases) {
+    for (std::size_t at; (at = args.find("{}")) != std::string::npos;) args.replace(at, 2, rooted);
+    const Outcome outcome = Eitool(args);
+    if (same_folder) {
+      EXPECT_EQ(outcome.exit_code, 0) << args << "\n" << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.exit_code, 1) << args << "\n" << outcome.err;
+      EXPECT_NE((outcome.out + outcome.err).find("Cannot open file"), std::string::npos)
+          << args << "\n" << outcome.out << outcome.err;
+    }
+  }
+  if (!same_folder) return;
+  EXPECT_EQ(test::ReadFile(dir / "OUT/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD"));
+  EXPECT_EQ(test::ReadFile(dir / "LISTED/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD"));
+}
+
 TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   const std::string data = CopySample("DATA.MTD");
   const Outcome extracted = Eitool("extract --format pak --tim-as-bmp -C W game/DATA.MTD");
@@ -173,6 +219,44 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   const Outcome misused = Eitool("extract --format ofs --tim-as-bmp -C W game/MENU.OFS");
   EXPECT_EQ(misused.exit_code, 2);
   EXPECT_EQ(misused.err, "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
+}
+
+TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
+  CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  const Outcome extracted = Eitool("extract --format ofs --text-as-po -C W game/MENU.OFS");
+  ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "Text from MENU.bin extacted to MENU.po.\n");
+  const Lines log = LoadLines(dir / "W/result.log");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], dir / "W/MENU.po");
+
+  std::string po = test::ReadFile(dir / "W/MENU.po");
+  po.replace(po.find("msgstr \"\"", po.find("msgctxt \"00000000\"")), 9, "msgstr \"Новая игра\"");
+  dir.Write("W/MENU.po", po);
+  const Outcome checked = Eitool("check -C out W/result.log");
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.out,
+            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\n"
+            "Check finished: 0 errors, 0 warnings.\n");
+  const Outcome inserted = Eitool("insert -C out W/result.log");
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+  EXPECT_EQ(inserted.out,
+            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\nText inserted to MENU.bin\n");
+
+  po.replace(po.find("Новая"), 10, "→");
+  dir.Write("W/MENU.po", po);
+  const Outcome refused = Eitool("check -C refused W/result.log");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.out.find(": error: MENU.OFS: MENU.po:19: entry 00000000: \"→\" (U+2192) has no Windows-1251 byte\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(Eitool("insert -C refused W/result.log").exit_code, 1);
+  EXPECT_FALSE(fs::exists(dir / "refused/MENU.OFS"));
+
+  const Outcome misused = Eitool("extract --format pak --text-as-po -C W game/MENU.OFS");
+  EXPECT_EQ(misused.exit_code, 2);
+  EXPECT_EQ(misused.err, "eitool: --text-as-po is for text tables, not --format pak\n");
 }
 
 TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
@@ -240,7 +324,8 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
 
   const Outcome unchanged = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
-  EXPECT_EQ(unchanged.out, "Text inserted to MENU.bin\n");
+  EXPECT_EQ(unchanged.out,
+            "MENU.OFS: 0 of 5 entries translated (0%), 0 fuzzy, 5 untranslated\nText inserted to MENU.bin\n");
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.OFS"), test::ReadFile(table));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin"), test::ReadFile(block));
 

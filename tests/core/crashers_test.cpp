@@ -31,6 +31,7 @@ constexpr Target kTargets[] = {
     {"fuzz_package_extract", fuzz::PackageExtractInput},
     {"fuzz_text_export", fuzz::TextExportInput},
     {"fuzz_text_insert", fuzz::TextInsertInput},
+    {"fuzz_po_reader", fuzz::PoReaderInput},
     {"fuzz_font_export", fuzz::FontExportInput},
     {"fuzz_font_rebuild", fuzz::FontRebuildInput},
     {"fuzz_log_replay", fuzz::LogReplayInput},

@@ -29,7 +29,8 @@ TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
   EXPECT_EQ(gui::QtNameFilters(app::SelectLogFilter()),
             ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
                   "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)",
-                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)"}));
+                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
+                  "Vantor Text, as PO for translation editors (*.ofs)"}));
   EXPECT_EQ(gui::QtNameFilters(app::kSaveListFilter), ToQt({"Project list files (*.lst) (*.lst)"}));
   EXPECT_EQ(gui::QtNameFilters(app::kSaveResultsFilter), ToQt({"Text files (*.txt) (*.txt)"}));
 }

@@ -114,7 +114,8 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
   EXPECT_EQ(title, "Select file...");
   EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
                                 "Project list files (*.lst)", "Log files (*.log)",
-                                "Vantor Packages, TIM images as BMP"}));
+                                "Vantor Packages, TIM images as BMP",
+                                "Vantor Text, as PO for translation editors"}));
   EXPECT_EQ(shown_entry, 3);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->files, (std::vector<std::string>{b, a}));
@@ -123,7 +124,7 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
 
 TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
   const std::string file = dir.Write("GAME.DAT", "x");
-  for (int entry = 1; entry <= 6; ++entry) {
+  for (int entry = 1; entry <= 7; ++entry) {
     AnswerModals({[&](QWidget* dialog) {
       PickFilter(dialog, entry);
       TypeName(dialog, "GAME.DAT");

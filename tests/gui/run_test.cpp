@@ -126,6 +126,24 @@ TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
 }
 
+TEST_F(RunTest, TheTextEntryForTranslationEditorsWritesAPoThatALogInsertsFrom) {
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  Add(FilterEntry::kTextAsPo, {table});
+  EXPECT_EQ(form->Model().ProcessMode(), test::Extracting("OFS"));
+  const std::string work = Folder("work");
+  Process(work);
+  EXPECT_FALSE(fs::exists(work + "/MENU.txt"));
+  std::string po = test::ReadFile(work + "/MENU.po");
+  po.replace(po.find("msgstr \"\"", po.find("msgctxt \"00000000\"")), 9, "msgstr \"Новая игра\"");
+  samplekit::WriteFile(work + "/MENU.po", po);
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  Process(Folder("out"));
+  EXPECT_EQ(test::JournalLines(*form),
+            (Entries{"MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated",
+                     "Text inserted to MENU.bin"}));
+}
+
 TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));

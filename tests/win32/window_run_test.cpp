@@ -255,5 +255,21 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   form.model->SetBrowser(nullptr);
 }
 
+TEST_F(RunTest, TheTextEntryForTranslationEditorsWritesAPoThatALogInsertsFrom) {
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  form.Add(FilterEntry::kTextAsPo, {table});
+  const std::string work = Folder("work");
+  Process(work);
+  EXPECT_EQ(form.JournalLines(), Entries{"Text from MENU.bin extacted to MENU.po."});
+  std::string po = test::ReadFile(work + "/MENU.po");
+  po.replace(po.find("msgstr \"\"", po.find("msgctxt \"00000000\"")), 9, "msgstr \"Новая игра\"");
+  samplekit::WriteFile(work + "/MENU.po", po);
+  form.Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  Process(Folder("out"));
+  EXPECT_EQ(form.JournalLines(), (Entries{"MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated",
+                                          "Text inserted to MENU.bin"}));
+}
+
 }  // namespace
 }  // namespace eitool

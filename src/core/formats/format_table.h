@@ -31,6 +31,9 @@ struct FormatRow {
   /// The text of a second dialog entry that extracts the TIM images inside
   /// as editable BMPs; empty for a format without images.
   std::string_view TimAsBmpText;
+  /// The text of a dialog entry that extracts the text as a gettext PO file
+  /// for translation editors; empty for a format without text.
+  std::string_view TextAsPoText;
   ExtractFunction Extract;
   InsertFunction Insert;
   InserterTakes Takes;

@@ -21,6 +21,8 @@ namespace eitool {
 struct ExtractOptions {
   /// Write image entries that are well-formed TIM images as editable BMPs.
   bool TimAsBmp = false;
+  /// Write a text table as a gettext PO file (NAME.po) for translation editors.
+  bool TextAsPo = false;
 };
 
 /// One file an extractor puts out. An extraction runs twice: first it only
@@ -33,9 +35,10 @@ class ExtractOutput {
   virtual bool WantsBytes() const = 0;
   /// Appends bytes.
   virtual void Write(std::string_view bytes) = 0;
-  /// Appends `count` bytes read from the current position of `from`,
-  /// calling `between_chunks` between pieces of a long copy.
-  virtual void CopyFrom(FileStream& from, std::uint64_t count,
+  /// Appends `count` bytes of `from` read from `offset` on, calling
+  /// `between_chunks` between pieces of a long copy. Where `from` stands
+  /// afterwards is not said: an output that wants no bytes leaves it alone.
+  virtual void CopyFrom(FileStream& from, std::uint64_t offset, std::uint64_t count,
                         const std::function<void()>& between_chunks) = 0;
   /// The file is complete: it replaces any earlier file of its name.
   virtual void Commit() = 0;

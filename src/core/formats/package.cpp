@@ -262,8 +262,7 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, const Pac
   written = ClaimImagePath(context, folder, name, "");
   const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
-  package.Seek(entry.Offset);
-  image->CopyFrom(package, entry.Size, [&] { context.Report.StopPoint(); });
+  image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
   image->Commit();
   return written;
 }

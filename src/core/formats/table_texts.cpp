@@ -6,36 +6,27 @@
 #include "core/formats/text_table.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/file_stream.h"
-#include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
 
 namespace eitool {
 
-// The block rules of the insertion: an end line closes the open block (an
-// end line outside one gives an entry too), a line inside an open block is
-// part of its text, a line holding "[000" opens a block.
-std::vector<EditedEntry> ReadTranslations(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path, kEditedTextLimit);
-  const std::vector<std::string_view> lines = SplitLineViews(bytes);
-  std::vector<EditedEntry> entries;
-  EditedEntry entry;
-  bool open = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (line == kEntryEndLine) {
-      if (!open) entry.Line = i + 1;
-      open = false;
-      entries.push_back(std::move(entry));
-      entry = EditedEntry{};
+std::vector<EditedEntry> ReadTranslations(const std::string& path, const std::vector<std::string>& source) {
+  SourceTable table;
+  // Without the game's table (it could not be read) nothing is known of it.
+  if (source.empty()) return ReadEditedText(path, table).entries;
+  table.entries = source.size();
+  std::vector<std::string> texts;
+  texts.reserve(source.size());
+  for (const std::string& stored : source) {
+    std::string text(stored.size(), '\0');
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      text[i] = static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(stored[i])));
     }
-    if (open) entry.Text += line;
-    if (!open && line.find("[000") != std::string::npos) {
-      open = true;
-      entry.Line = i + 1;
-    }
+    texts.push_back(std::move(text));
   }
-  return entries;
+  table.texts = std::move(texts);
+  return ReadEditedText(path, table).entries;
 }
 
 std::vector<std::string> ReadTableStrings(const std::string& table_path) {

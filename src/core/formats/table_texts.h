@@ -4,21 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/edited_text.h"
+
 // The texts of a table as the measuring and the preview read them: the
 // game's own strings and the translator's edited ones.
 namespace eitool {
 
-/// One entry of an edited text file.
-struct EditedEntry {
-  std::string Text;      ///< its text bytes, the block's lines joined
-  std::size_t Line = 0;  ///< the line (from 1) of the line that opened its block
-  bool Fuzzy = false;    ///< marked as needing review (not in bracketed text)
-};
-
-/// The entries of the edited text file at `path`, read by the rules the
-/// insertion reads it by. The one place that reads translations for
-/// measuring and previewing.
-std::vector<EditedEntry> ReadTranslations(const std::string& path);
+/// The entries of the edited text at `path` (bracketed text or PO), read as
+/// the insertion reads them; `source` holds the table's exported texts, by
+/// which an unchanged entry counts as untranslated. The one place that
+/// reads translations for measuring and previewing.
+std::vector<EditedEntry> ReadTranslations(const std::string& path, const std::vector<std::string>& source);
 
 /// The stored bytes of every entry of the game's table whose offset table is
 /// at `table_path` (string block beside it, ".bin"); an entry at or past the

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/formats/edited_text.h"
+#include "core/formats/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -53,11 +55,24 @@ namespace {
 
 // Entry k's header line, written backwards from `end`; returns its start.
 // At most 18 characters: two brackets and the 16 digits of 64 bits.
+// Run for every entry of tables of a million: two digits a step.
 char* WriteEntryHeaderLine(std::size_t k, char* end) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr auto kPairs = [] {
+    std::array<char, 512> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      pairs[2 * byte] = kDigits[byte >> 4];
+      pairs[2 * byte + 1] = kDigits[byte & 0xF];
+    }
+    return pairs;
+  }();
   char* at = end;
   *--at = ']';
-  for (int digits = 0; k != 0 || digits < 8; k >>= 4, ++digits) *--at = kDigits[k & 0xF];
+  for (int digits = 0; k != 0 || digits < 8; k >>= 8, digits += 2) {
+    at -= 2;
+    std::memcpy(at, &kPairs[2 * (k & 0xFF)], 2);
+  }
+  if (at[0] == '0' && end - at > 10) ++at;  // an odd count of digits past the eighth
   *--at = '[';
   return at;
 }
@@ -77,6 +92,11 @@ std::string EntryHeaderLine(std::size_t k) {
   char line[kLongestEntryHeaderLine];
   char* const end = line + sizeof line;
   return std::string(WriteEntryHeaderLine(k, end), end);
+}
+
+std::string EntryId(std::size_t k) {
+  const std::string header = EntryHeaderLine(k);
+  return header.substr(1, header.size() - 2);
 }
 
 // ---- Export -----------------------------------------------------------------
@@ -209,6 +229,26 @@ class TextWriter {
   std::size_t used_ = 0;
 };
 
+// The progress through a table's entries, told when its percentage changes:
+// a table has up to millions of entries, and the percentage a hundred values.
+class EntryProgress {
+ public:
+  EntryProgress(Reporter& report, std::size_t count) : report_(report), count_(count) {}
+
+  void At(std::size_t k) {
+    if (k < next_) return;
+    const std::uint64_t percent = std::uint64_t{k} * 100 / count_;
+    report_.StepProgressTo(static_cast<int>(percent));
+    // The first entry of the next percentage: ceil((percent + 1) * count / 100).
+    next_ = static_cast<std::size_t>(((percent + 1) * count_ + 99) / 100);
+  }
+
+ private:
+  Reporter& report_;
+  std::size_t count_;
+  std::size_t next_ = 0;
+};
+
 // Bytes of the text file: three lines per entry, each ended by CR LF.
 std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const DecodedBlock& block) {
   std::uint64_t size = 0;
@@ -218,10 +258,45 @@ std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const 
   return size;
 }
 
-std::string WithThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
+// The table as a PO file for translation editors, written a piece at a
+// time as the bracketed text is. Line breaks and 0 bytes come back through
+// its escape form, so only the letters keep an entry from coming back.
+void ExtractTextAsPo(ExtractContext& context, const std::string& path, const ByteReader& offset_table,
+                     std::size_t count, const DecodedBlock& decoded) {
+  Reporter& report = context.Report;
+  const std::string table_name(FileNamePart(path));
+  const std::string block_name = ChangeExtension(table_name, ".bin");
+  const std::string po_name = ChangeExtension(table_name, ".po");
+  const std::string po_path =
+      context.Outputs.Claim(context.WorkDir, po_name.substr(0, po_name.size() - 3), ".po");
+  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(po_path);
+  if (!output->WantsBytes()) return;
+  std::string buffer;
+  AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION);
+  std::uint64_t written = 0;
+  UnsafeEntries unsafe_entries;
+  EntryProgress progress(report, count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t start = offset_table.U16At(2 * k);
+    unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
+    AppendPoMessage(buffer, table_name, k, EntryId(k), decoded.Text(start));
+    if (buffer.size() >= kTextWriteChunk) {
+      written += buffer.size();
+      if (written > kLargestTextExport) {
+        throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
+                    " bytes; its entries share or overlap their strings far more than a game's "
+                    "table does. Nothing was written");
+      }
+      output->Write(buffer);
+      buffer.clear();
+    }
+    progress.At(k);
+  }
+  output->Write(buffer);
+  output->Commit();
+  unsafe_entries.Report(report, block_name);
+  context.Written.push_back(po_path);
+  report.AddResult("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
 }
 
 }  // namespace
@@ -247,6 +322,10 @@ void ExtractText(ExtractContext& context, const std::string& path) {
                 "than a game's table does. Nothing was written");
   }
 
+  if (context.Options.TextAsPo) {
+    ExtractTextAsPo(context, path, offset_table, count, decoded);
+    return;
+  }
   // The text goes to its file a piece at a time, so memory stays small.
   const std::string text_name = ChangeExtension(FileNamePart(path), ".txt");
   const std::string text_path = context.Outputs.Claim(
@@ -255,11 +334,12 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   if (!output->WantsBytes()) return;
   TextWriter text(*output);
   UnsafeEntries unsafe_entries;  // reported once the text file is written
+  EntryProgress progress(report, count);
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t start = offset_table.U16At(2 * k);
     unsafe_entries.Look(k, decoded.Flags(start));
     text.AppendEntry(k, decoded.Text(start));
-    report.StepProgressTo(static_cast<int>(k * 100 / count));
+    progress.At(k);
   }
   text.Flush();
   output->Commit();
@@ -292,66 +372,6 @@ void AppendEncodedEntry(EncodedTable& table, std::string_view text) {
   table.strings += '\0';
 }
 
-// What in an edited text would not come back as the translator wrote it.
-class TextNotes {
- public:
-  explicit TextNotes(std::string text_name) : text_name_(std::move(text_name)) {}
-
-  void HeaderInsideBlock(std::size_t line, std::size_t entry) {
-    Add("line " + std::to_string(line + 1) + " opens a block while entry " + std::to_string(entry) +
-        "'s block has no end line [########]; the two become one entry");
-  }
-  void CutByteInEntry(std::size_t entry) {
-    Add("entry " + std::to_string(entry) + " " + EntryHeaderLine(entry) +
-        " holds the byte 0x1F, which is stored as a 0 byte: the game's text ends there");
-  }
-  void UnclosedBlock(std::size_t line) {
-    Add("the block opened at line " + std::to_string(line + 1) +
-        " has no end line [########]; it is left out");
-  }
-  void EntryCount(std::size_t entries, std::size_t table_entries, std::string_view table_name) {
-    Add("it has " + Entries(entries) + ", but " + std::string(table_name) + " had " +
-        std::to_string(table_entries));
-  }
-  const std::vector<std::string>& All() const { return notes_; }
-
- private:
-  void Add(const std::string& note) { notes_.push_back(text_name_ + ": " + note); }
-  static std::string Entries(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " entry" : " entries");
-  }
-
-  std::string text_name_;
-  std::vector<std::string> notes_;
-};
-
-// Splits the edited lines into entries by the header and end lines. The
-// header's number is never read: entries count in file order.
-EncodedTable EncodeLines(Reporter& report, const Lines& lines, TextNotes& notes) {
-  EncodedTable table;
-  std::string text;
-  bool open = false;
-  std::size_t opened_at = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line == kEntryEndLine) {
-      open = false;
-      if (text.find('\x1F') != std::string::npos) notes.CutByteInEntry(table.starts.size());
-      AppendEncodedEntry(table, text);
-      text.clear();
-    }
-    if (open) text += line;
-    if (line.find("[000") != std::string::npos) {
-      if (open) notes.HeaderInsideBlock(i, table.starts.size());
-      if (!open) opened_at = i;
-      open = true;
-    }
-    report.StepProgressTo(static_cast<int>(i * 100 / lines.size()));
-  }
-  if (open) notes.UnclosedBlock(opened_at);
-  return table;
-}
-
 // Every entry that would start past what an offset can hold is reported in
 // the journal before the table is refused, so the translator sees all of
 // them at once. Starts only grow, so they form the tail of the table.
@@ -373,28 +393,49 @@ void RefuseOversizedTable(Reporter& report, const EncodedTable& table, std::stri
               " bytes. Nothing was written");
 }
 
-// Why a text that held no entry at all probably held none. UTF-16 (what
-// some editors offer as "Unicode") shows by its byte-order mark or by its 0
-// bytes, where the first one ends the text.
-std::string NoEntryCause(std::string_view raw) {
-  if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
-    return "it starts with a UTF-16 byte-order mark: save it as Windows-1251 (ANSI) text";
-  }
-  if (raw.find('\0') != std::string_view::npos) {
-    return "it holds 0 bytes, as UTF-16 text does, and the first 0 byte ends the text: save it as "
-           "Windows-1251 (ANSI) text";
-  }
-  return "each entry needs a line [00000000] above its text and a line [########] below it";
-}
-
 // A text that yields no entry for a table that had some would write an
-// empty table: the game would show no text at all. The text is read again
-// for its cause: its lines stop at a 0 byte.
-void RefuseEmptyText(const std::string& text_path, std::uint64_t table_entries,
-                     std::string_view table_name) {
+// empty table: the game would show no text at all.
+void RefuseEmptyText(const std::string& text_path, const EditedText& text,
+                     std::uint64_t table_entries, std::string_view table_name) {
   throw Error(std::string(FileNamePart(text_path)) + ": no entry found, but " +
               std::string(table_name) + " has " + std::to_string(table_entries) + "; " +
-              NoEntryCause(ReadWholeFile(text_path, kEditedTextLimit)) + ". Nothing was written");
+              text.no_entry_cause + ". Nothing was written");
+}
+
+// Every problem of the edited text is reported before the table is refused,
+// so the translator sees all of them at once.
+void RefuseFaultyText(Reporter& report, const std::string& text_path, const EditedText& text) {
+  if (text.errors.empty()) return;
+  for (const std::string& error : text.errors) report.AddError(error);
+  throw Error(std::string(FileNamePart(text_path)) + ": " + WithThousands(text.errors.size()) +
+              (text.errors.size() == 1 ? " problem" : " problems") + " (listed above): " +
+              text.errors.front() + (text.errors.size() > 1 ? " ..." : "") + ". Nothing was written");
+}
+
+// The texts an unedited export of the source table holds, to tell which
+// entries of a bracketed file the translator left as they were; nothing
+// when the string block cannot be read (the count then goes unsaid).
+std::optional<std::vector<std::string>> SourceTexts(FileStream& offset_table, const std::string& source_file) {
+  try {
+    CheckFileSize(source_file, offset_table.Size(), kOffsetTableLimit);
+    std::string offsets(static_cast<std::size_t>(offset_table.Size()), '\0');
+    offset_table.ReadAt(0, offsets.data(), offsets.size());
+    const DecodedBlock block(ReadWholeFile(ChangeExtension(source_file, ".bin"), kStringBlockLimit));
+    const ByteReader reader(offsets);
+    // Entries that share long strings would ask for far more than the
+    // export would ever write: such a table goes uncounted.
+    if (TextSize(reader, offsets.size() / 2, block) > kLargestTextExport) return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(offsets.size() / 2);
+    for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));
+    return texts;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+void EncodeEntries(EncodedTable& table, const EditedText& text) {
+  for (const EditedEntry& entry : text.entries) AppendEncodedEntry(table, entry.text);
 }
 
 }  // namespace
@@ -402,28 +443,39 @@ void RefuseEmptyText(const std::string& text_path, std::uint64_t table_entries,
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const Lines lines = LoadLines(text_path, kEditedTextLimit);
-  // Only the source's size is looked at: how many entries the game expects.
-  const bool source_known = context.SourceStream.IsOpen();
-  const std::uint64_t source_entries = source_known ? context.SourceStream.Size() / 2 : 0;
+  const std::string raw = ReadWholeFile(text_path, kEditedTextLimit);
+  // Only the source's size is looked at, how many entries the game expects,
+  // and for a bracketed text its exported texts, to count what is translated.
+  SourceTable source;
+  if (context.SourceStream.IsOpen()) {
+    source.entries = context.SourceStream.Size() / 2;
+    if (!IsPoFile(text_path)) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
+  }
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
 
   const std::string table_name(FileNamePart(context.SourceFile));
-  TextNotes notes{std::string(FileNamePart(text_path))};
-  const EncodedTable table = EncodeLines(report, lines, notes);
-  if (source_known && table.starts.empty() && source_entries > 0) {
-    RefuseEmptyText(text_path, source_entries, table_name);
+  const EditedText text = ParseEditedText(raw, text_path, source, &report);
+  RefuseFaultyText(report, text_path, text);
+  if (source.entries && text.entries.empty() && *source.entries > 0) {
+    RefuseEmptyText(text_path, text, *source.entries, table_name);
   }
-  if (source_known && table.starts.size() != source_entries) {
-    notes.EntryCount(table.starts.size(), source_entries, table_name);
+  std::vector<std::string> warnings = text.warnings;
+  if (source.entries && text.entries.size() != *source.entries) {
+    const std::size_t n = text.entries.size();
+    warnings.push_back(std::string(FileNamePart(text_path)) + ": it has " + std::to_string(n) +
+                       (n == 1 ? " entry" : " entries") + ", but " + table_name + " had " +
+                       std::to_string(*source.entries));
   }
+  EncodedTable table;
+  EncodeEntries(table, text);
   RefuseOversizedTable(report, table, table_name);
 
   const std::string block_path = ChangeExtension(context.OutputPath, ".bin");
   WriteOutputs(context, {{context.OutputPath, table.offsets}, {block_path, table.strings}});
-  for (const std::string& note : notes.All()) report.AddWarning(note);
+  for (const std::string& warning : warnings) report.AddWarning(warning);
+  if (text.states_known) report.AddCount(ProgressLine(table_name, text.entries));
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
 }
 

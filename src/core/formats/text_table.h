@@ -38,10 +38,15 @@ std::uint8_t EncodeTextByte(std::uint8_t text);
 /// The header line of entry k: "[" + 8 upper-case hex digits + "]".
 std::string EntryHeaderLine(std::size_t k);
 
+/// Entry k's id, its header line without the brackets ("0000000C"): what
+/// a PO file's msgctxt holds.
+std::string EntryId(std::size_t k);
+
 /// The line that ends every entry of the text file.
 inline constexpr std::string_view kEntryEndLine = "[########]";
 
-/// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt.
+/// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt,
+/// or as `WorkDir`/NAME.po with the option TextAsPo.
 void ExtractText(ExtractContext& context, const std::string& path);
 
 /// Encodes the edited text file named by the section's one line into a new

@@ -32,17 +32,10 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-std::u32string FoldedKey(std::string_view name) {
-  std::u32string key;
-  key.reserve(name.size());
-  for (std::size_t pos = 0; pos < name.size();) key += FoldCase(DecodeAt(name, pos));
-  return key;
-}
-
 // Adds a name to a listing; among names of one key the first in byte order wins.
 template <typename Listing>
 void AddName(Listing& listing, std::string name) {
-  auto [it, added] = listing.try_emplace(FoldedKey(name));
+  auto [it, added] = listing.try_emplace(FoldedName(name));
   if (added) {
     it->second.name = std::move(name);
     return;
@@ -55,15 +48,24 @@ void AddName(Listing& listing, std::string name) {
 }  // namespace
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return FoldedKey(a) == FoldedKey(b);
+  return FoldedName(a) == FoldedName(b);
 }
 
 // Only letters are re-encoded: any other sequence keeps its own bytes, so an
-// overlong form of "/" or of a 0 byte cannot turn into the real one.
+// overlong form of "/" or of a 0 byte cannot turn into the real one. A folded
+// letter takes as many bytes as it did, and its first byte is again ASCII or a
+// lead byte: the folded name splits into characters exactly as the name did,
+// so two names fold alike exactly when they match character for character.
 std::string FoldedName(std::string_view name) {
   std::string folded;
   folded.reserve(name.size());
   for (std::size_t pos = 0; pos < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte < 0x80) {  // most names are ASCII
+      folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+      ++pos;
+      continue;
+    }
     const std::size_t start = pos;
     const char32_t c = DecodeAt(name, pos);
     const char32_t lower = FoldCase(c);
@@ -95,18 +97,27 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
 // A folder already listed answers for a name it holds: the exact name, or the
 // only name of its letter-case-free form (the exact one did not exist when the
 // folder was listed). That spares a rebuild a failing look-up of each of its
-// thousands of images, which the log names in another letter case. Names the
-// listing lacks, or holds in several spellings, are asked of the file system.
-std::optional<std::string> CaseLookup::FromListing(const std::string& given_folder,
-                                                   std::string_view name) {
+// thousands of images, which the log names in another letter case. A name it
+// lacks is absent for sure only in a folder this operation holds (see
+// OutputFile): no other run adds files there, and a file another program adds
+// meanwhile is replaced as an earlier file would be. Otherwise, and for names
+// held in several spellings, the file system is asked. A folder found missing
+// stays missing for the lookup's life: whoever creates it starts a new lookup.
+CaseLookup::ListingAnswer CaseLookup::FromListing(const std::string& given_folder,
+                                                  std::string_view name) {
   const auto folder = actual_folders_.find(given_folder);
-  if (folder == actual_folders_.end() || !folder->second) return std::nullopt;
-  const auto listing = listings_.find(*folder->second);
-  if (listing == listings_.end()) return std::nullopt;
-  const auto match = listing->second.find(FoldedKey(name));
-  if (match == listing->second.end()) return std::nullopt;
-  if (match->second.name != name && !match->second.alone) return std::nullopt;
-  return folder->second->empty() ? match->second.name : JoinPath(*folder->second, match->second.name);
+  if (folder == actual_folders_.end()) return {};
+  if (!folder->second) return {true, std::nullopt};  // no file lies in a missing folder
+  const std::string& actual = *folder->second;
+  const auto listing = listings_.find(actual);
+  if (listing == listings_.end()) return {};
+  const auto match = listing->second.find(FoldedName(name));
+  if (match == listing->second.end()) {
+    const auto hold = holds_.find(actual);
+    return {hold != holds_.end() && hold->second != nullptr, std::nullopt};
+  }
+  if (match->second.name != name && !match->second.alone) return {};
+  return {true, actual.empty() ? match->second.name : JoinPath(actual, match->second.name)};
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
@@ -114,7 +125,7 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   const bool has_name = !name.empty() && name != "." && name != "..";
   const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
   if (has_name) {
-    if (std::optional<std::string> listed = FromListing(given_folder, name)) return listed;
+    if (ListingAnswer listed = FromListing(given_folder, name); listed.known) return listed.path;
   }
   if (system::EntryExists(path)) {
     // A file system that finds folders in any letter case (Windows', or a
@@ -132,7 +143,7 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
     if (system::EntryExists(exact)) return exact;
   }
   const Listing& names = NamesIn(*folder);
-  const auto match = names.find(FoldedKey(name));
+  const auto match = names.find(FoldedName(name));
   if (match == names.end()) return std::nullopt;
   return folder->empty() ? match->second.name : JoinPath(*folder, match->second.name);
 }

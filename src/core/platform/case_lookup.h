@@ -59,15 +59,19 @@ class CaseLookup {
     bool alone = true;
   };
   // One folder's names, keyed by their letter-case-free form.
-  using Listing = std::map<std::u32string, ListedName>;
+  using Listing = std::map<std::string, ListedName>;  // keyed by FoldedName
 
   // The folder as it exists (its letter case resolved), if it does.
   const std::optional<std::string>& ActualFolder(const std::string& folder);
   // Lists a folder on first need.
   const Listing& NamesIn(const std::string& actual_folder);
-  // The path a folder listed earlier answers for `name` without asking the
-  // file system again; nothing when it cannot tell.
-  std::optional<std::string> FromListing(const std::string& given_folder, std::string_view name);
+  // What a folder listed earlier says of a name without asking the file
+  // system again: its path, that it is absent, or (known false) nothing sure.
+  struct ListingAnswer {
+    bool known = false;
+    std::optional<std::string> path;
+  };
+  ListingAnswer FromListing(const std::string& given_folder, std::string_view name);
 
   std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
   std::map<std::string, Listing> listings_;                            // keyed as they exist

@@ -41,6 +41,9 @@ class Reporter {
   /// Something the translator should look at; the work goes on. A journal
   /// line that starts with "Warning: ".
   virtual void AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
+  /// A line that says what was found, such as how much of a text is
+  /// translated; shown in a check as well, where nothing is written.
+  virtual void AddCount(std::string_view line) { AddResult(line); }
   /// One of several reasons why the work in hand is refused, reported before
   /// the Error that ends it, so that all of them are seen at once.
   virtual void AddError(std::string_view text) { AddResult(text); }

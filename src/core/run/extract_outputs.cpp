@@ -23,9 +23,7 @@ class UnneededOutput : public ExtractOutput {
  public:
   bool WantsBytes() const override { return false; }
   void Write(std::string_view) override {}
-  void CopyFrom(FileStream& from, std::uint64_t count, const std::function<void()>&) override {
-    from.Seek(from.Position() + count);
-  }
+  void CopyFrom(FileStream&, std::uint64_t, std::uint64_t, const std::function<void()>&) override {}
   void Commit() override {}
 };
 
@@ -35,8 +33,9 @@ class WrittenOutput : public ExtractOutput {
   explicit WrittenOutput(OutputFile file) : file_(std::move(file)) {}
   bool WantsBytes() const override { return true; }
   void Write(std::string_view bytes) override { file_.Stream().Write(bytes.data(), bytes.size()); }
-  void CopyFrom(FileStream& from, std::uint64_t count,
+  void CopyFrom(FileStream& from, std::uint64_t offset, std::uint64_t count,
                 const std::function<void()>& between_chunks) override {
+    from.Seek(offset);
     CopyBytes(from, file_.Stream(), count, between_chunks);
   }
   void Commit() override { file_.Commit(); }
@@ -69,17 +68,17 @@ class ComparedOutput : public ExtractOutput {
     same_ = std::equal(bytes.begin(), bytes.end(), buffer_.begin());
   }
 
-  void CopyFrom(FileStream& from, std::uint64_t count,
+  void CopyFrom(FileStream& from, std::uint64_t offset, std::uint64_t count,
                 const std::function<void()>& between_chunks) override {
     std::string chunk;
     for (bool first = true; count > 0 && same_; first = false) {
       if (!first) between_chunks();
       chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCompareChunk)));
-      from.Read(chunk.data(), chunk.size());
+      from.ReadAt(offset, chunk.data(), chunk.size());
       Write(chunk);
+      offset += chunk.size();
       count -= chunk.size();
     }
-    if (count > 0) from.Seek(from.Position() + count);
   }
 
   void Commit() override { outputs_.NoteCompared(existing_, same_ && position_ == size_); }

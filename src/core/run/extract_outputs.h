@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +59,9 @@ class RunOutputs : public ExtractOutputs {
   Pass pass_ = Pass::kCompare;
   Reporter* report_ = nullptr;
   bool guard_replacements_ = true;
-  std::set<std::string> reserved_;  // folded paths
-  std::set<std::string> claimed_;   // folded paths, this pass
-  std::set<std::string> same_;      // folded paths of existing files found identical
+  std::unordered_set<std::string> reserved_;  // folded paths
+  std::unordered_set<std::string> claimed_;   // folded paths, this pass
+  std::unordered_set<std::string> same_;      // folded paths of existing files found identical
   std::vector<std::string> differing_;
   CaseLookup lookup_;
 };

@@ -53,6 +53,7 @@ class RunState : public Reporter {
   void AddResult(std::string_view line) override;
   void AddWarning(std::string_view text) override;
   void AddError(std::string_view text) override;
+  void AddCount(std::string_view line) override { observer_.ResultAdded(line); }
   /// A journal line added in a check as well (the stop line, the summary).
   void AddJournalLine(std::string_view line) { observer_.ResultAdded(line); }
   /// Throws FileAbandoned once a stop request has come.

@@ -173,10 +173,10 @@ void MeasureTable(MeasuredTable& table, std::vector<std::string> source, const s
     entry.Box = rule.Box.value_or(widest_source);
     entry.Source = std::move(source_widths[k]);
     if (k < edited.size()) {
-      const std::string_view text = edited[k].Text;
-      entry.Line = edited[k].Line;
-      entry.Fuzzy = edited[k].Fuzzy;
-      entry.Translated = !SameAsSource(text, source_bytes);
+      const std::string_view text = edited[k].text;
+      entry.Line = edited[k].line;
+      entry.Fuzzy = edited[k].state == EntryState::kFuzzy;
+      entry.Translated = edited[k].state == EntryState::kTranslated && !SameAsSource(text, source_bytes);
       StoreInto(text, stored);
       entry.Translation = MeasureStored(font.Rebuilt, stored, entry.Layout);
       NameTheTraps(entry, text, font.Rebuilt);
@@ -241,7 +241,8 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
         } catch (const Error&) {
           // Without the game's table only the translations are measured.
         }
-        MeasureTable(table, std::move(source), ReadTranslations(line.Input), rules, keep_all);
+        std::vector<EditedEntry> edited = ReadTranslations(line.Input, source);
+        MeasureTable(table, std::move(source), edited, rules, keep_all);
       } catch (const Error& error) {
         table.Font = nullptr;
         table.Entries.clear();
@@ -309,6 +310,8 @@ void ReportMeasurements(RunState& state, const MeasuredProject& project) {
     state.AddWarning(note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
   }
   for (const MeasuredTable& table : project.Tables) {
+    // A project of texts alone has nothing to measure them with: no news.
+    if (table.Font == nullptr && project.Fonts.empty()) continue;
     for (const MeasuredEntry& entry : table.Entries) ReportEntry(state, table, entry);
     state.AddJournalLine(TableLine(table));
   }

@@ -71,6 +71,9 @@ TEST(TextEncoding, HeaderLines) {
   EXPECT_EQ(EntryHeaderLine(255), "[000000FF]");
   EXPECT_EQ(EntryHeaderLine(1048576), "[00100000]");
   EXPECT_EQ(EntryHeaderLine(0x123456789), "[123456789]");
+  EXPECT_EQ(EntryHeaderLine(0xF00000000), "[F00000000]");
+  EXPECT_EQ(EntryHeaderLine(0x1200000000), "[1200000000]");
+  EXPECT_EQ(EntryHeaderLine(0xFFFFFFFF), "[FFFFFFFF]");
 }
 
 // ---- Export -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
 #include "core/platform/file_stream.h"
@@ -58,6 +59,27 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
     OutputFile again = OutputFile::Create(dir / c.second);  // free once dropped
     EXPECT_EQ(test::ReadFile(dir / "TABLE.BIN"), "new");
   }
+}
+
+// An operation lists a folder it holds once and trusts the listing for names
+// it lacks. A file another program adds meanwhile is replaced, as an earlier
+// file would be, and nothing is left beside it.
+TEST(OutputFileName, AFileAddedAfterTheListingIsReplacedWhole) {
+  test::TempDir dir;
+  CaseLookup lookup;
+  {
+    OutputFile first = OutputFile::Create(dir / "A.BIN", lookup);
+    first.Stream().Write("a", 1);
+    first.Commit();
+  }
+  dir.Write("B.BIN", "another program's");
+  OutputFile second = OutputFile::Create(dir / "B.BIN", lookup);
+  second.Stream().Write("ours", 4);
+  second.Commit();
+  EXPECT_EQ(test::ReadFile(dir / "B.BIN"), "ours");
+  std::set<std::string> names = NamesIn(dir.Path());
+  names.erase(".eitool-lock");  // the folder's hold, while the lookup lives
+  EXPECT_EQ(names, (std::set<std::string>{"A.BIN", "B.BIN"}));
 }
 
 // Another run writing the pair MENU.OFS and MENU.BIN into the folder given:

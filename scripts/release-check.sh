@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Tests the files scripts/release.sh wrote into dist/ as their users meet
+# them: the checksums; the Debian package installed with apt-get, its
+# programs, man page and window, then removed again; the Windows zip unpacked
+# into a folder whose path holds spaces and Cyrillic letters, its programs run
+# under Wine in a fresh prefix. Both take the samples through a whole cycle
+# (extract, check, insert), naming the game files by their full paths (under
+# Wine: "/"-rooted host paths), and the rebuilt files must be the originals,
+# byte for byte, on both. Needs root or sudo (apt-get). Prints how long it took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+# Wine hands the programs their Cyrillic arguments from a UTF-8 locale.
+export LC_ALL=C.UTF-8
+start=$(date +%s)
+
+scripts/install-deps.sh man-db unzip xvfb xauth wine wine64 binutils
+version=$(sed -n 's/^project(eitool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+commit=$(tar -xzOf "dist/eitool-$version-source.tar.gz" "eitool-$version/cmake/commit.txt")
+deb=eitool_${version}_amd64.deb
+zip=eitool-$version-windows-x64.zip
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+step() { echo "== $*"; }
+fail() { echo "release-check: $*" >&2; exit 1; }
+
+step "checksums"
+(cd dist && sha256sum -c SHA256SUMS)
+[ "$(wc -l <dist/SHA256SUMS)" -eq 3 ] || fail "SHA256SUMS should list three files"
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The samples' cycle with `tool` in `folder`; the game files given by their full paths.
+run_cycle() {  # folder program...
+  local folder=$1
+  shift
+  local tool=("$@")
+  mkdir -p "$folder/game"
+  cp samples/* "$folder/game/"
+  (
+    cd "$folder"
+    "${tool[@]}" extract --format pak -C pak "$folder/game/DATA.MTD" "$folder/game/MENU.MAD" >/dev/null
+    "${tool[@]}" extract --format ofs -C ofs "$folder/game/MENU.OFS" >/dev/null
+    "${tool[@]}" extract --format fnt -C fnt "$folder/game/FONT.TAB" >/dev/null
+    "${tool[@]}" check -C out pak/result.log ofs/result.log fnt/result.log >/dev/null
+    "${tool[@]}" insert -C out pak/result.log ofs/result.log fnt/result.log >/dev/null
+  )
+}
+same_as_samples() {  # folder
+  for file in DATA.MTD MENU.MAD MENU.OFS MENU.bin; do
+    cmp "samples/$file" "$1/out/$file" || fail "rebuilt $file differs from the sample ($1)"
+  done
+}
+
+step "the Debian package"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./dist/$deb" >/dev/null
+installed_version=$(/usr/bin/eitool --version)
+[ "$installed_version" = "eitool $version (commit $commit)" ] || fail "eitool --version says: $installed_version"
+echo "$installed_version"
+run_cycle "$work/linux" /usr/bin/eitool
+same_as_samples "$work/linux"
+if [ -f /usr/share/man/man1/eitool.1.gz ]; then
+  MANPAGER=cat MANWIDTH=80 man eitool | grep -q "extract" || fail "man eitool shows no page"
+elif grep -qs "path-exclude.*/usr/share/man" /etc/dpkg/dpkg.cfg.d/*; then
+  # A slimmed system (a container image) tells dpkg to leave man pages out:
+  # the page is read from the package instead.
+  echo "dpkg leaves man pages out here: reading the package's own"
+  dpkg-deb --fsys-tarfile "dist/$deb" | tar -xO ./usr/share/man/man1/eitool.1.gz >"$work/eitool.1.gz"
+  MANPAGER=cat MANWIDTH=80 man -l "$work/eitool.1.gz" | grep -q "extract" || fail "the package's man page is empty"
+else
+  fail "the package installed no man page"
+fi
+grep -q "^Exec=eitool-gui" /usr/share/applications/eitool-gui.desktop || fail "no desktop entry"
+[ -f /usr/share/icons/hicolor/scalable/apps/eitool.svg ] || fail "no icon"
+# The window stays open until timeout ends it (124); a window that cannot
+# start (a missing Qt plugin) ends sooner with an error.
+status=0
+timeout 5 xvfb-run -a /usr/bin/eitool-gui >/dev/null 2>"$work/gui.err" || status=$?
+[ "$status" -eq 124 ] || { cat "$work/gui.err" >&2; fail "the installed window ended with $status"; }
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq eitool >/dev/null
+[ ! -e /usr/bin/eitool ] || fail "eitool is still installed after its removal"
+
+step "the Windows zip under Wine"
+folder="$work/Программы и данные/eitool $version"
+mkdir -p "$folder"
+unzip -q "dist/$zip" -d "$folder"
+programs="$folder/eitool-$version-windows-x64"
+export WINEDEBUG=-all WINEPREFIX="$work/wine prefix"
+mkdir -p "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+strings -el "$programs/eitool.exe" | grep -qx "$version (commit $commit)" \
+  || fail "eitool.exe's file properties lack the version"
+windows_version=$(wine "$programs/eitool.exe" --version | tr -d '\r')
+[ "$windows_version" = "$installed_version" ] || fail "eitool.exe --version says: $windows_version"
+run_cycle "$work/Игра с пробелами" wine "$programs/eitool.exe"
+same_as_samples "$work/Игра с пробелами"
+for file in DATA.MTD MENU.MAD MENU.OFS MENU.bin FONT.TAB FONT.bmp; do
+  cmp "$work/linux/out/$file" "$work/Игра с пробелами/out/$file" \
+    || fail "rebuilt $file differs between eitool.exe and the Linux eitool"
+done
+# The Wine session the command line started has no X display: the window
+# needs one of its own, so the session must end first.
+wineserver -w
+status=0
+timeout 10 xvfb-run -a wine "$programs/eitool-gui.exe" >/dev/null 2>"$work/gui.err" || status=$?
+[ "$status" -eq 124 ] || { cat "$work/gui.err" >&2; fail "eitool-gui.exe ended with $status"; }
+wineserver -k >/dev/null 2>&1 || true
+
+echo "The release files passed their checks in $(( $(date +%s) - start )) s"
