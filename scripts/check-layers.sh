@@ -11,10 +11,11 @@ declare -A allowed=(
   [src/core/bitmap]="core/platform core/bitmap"
   [src/core/formats]="core/platform core/bitmap core/formats"
   [src/core/run]="core/platform core/bitmap core/formats core/run"
-  [src/cli]="core/platform core/bitmap core/formats core/run cli"
-  [src/app]="core/platform core/bitmap core/formats core/run app"
-  [src/gui]="core/platform core/bitmap core/formats core/run app gui"
-  [src/win32]="core/platform core/bitmap core/formats core/run app win32"
+  [src/core/preview]="core/platform core/bitmap core/formats core/run core/preview"
+  [src/cli]="core/platform core/bitmap core/formats core/run core/preview cli"
+  [src/app]="core/platform core/bitmap core/formats core/run core/preview app"
+  [src/gui]="core/platform core/bitmap core/formats core/run core/preview app gui"
+  [src/win32]="core/platform core/bitmap core/formats core/run core/preview app win32"
   [fuzz]="core/platform core/bitmap core/formats core/run fuzz samplegen"
 )
 

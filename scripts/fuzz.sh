@@ -27,7 +27,7 @@ declare -A max_len=(
 )
 
 # clang and its libFuzzer runtime, cmake and ninja: installed only when missing.
-scripts/install-deps.sh cmake ninja-build clang libclang-rt-14-dev
+scripts/install-deps.sh cmake ninja-build clang libclang-rt-14-dev libstb-dev
 
 cmake --preset fuzz
 cmake --build --preset fuzz

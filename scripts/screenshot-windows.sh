@@ -41,7 +41,7 @@ scripts/install-deps.sh wine wine64 xvfb xauth x11-utils imagemagick
 gui=$root/build/windows/src/win32/eitool-gui.exe
 if [ ! -f "$gui" ]; then
   scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-    googletest libcli11-dev
+    googletest libcli11-dev libstb-dev
   cmake --preset windows
   cmake --build --preset windows --target eitool-gui
 fi

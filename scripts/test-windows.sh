@@ -11,7 +11,7 @@ start=$(date +%s)
 
 # The cross compiler and Wine, installed when missing.
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  wine wine64 googletest libcli11-dev xvfb xauth
+  wine wine64 googletest libcli11-dev libstb-dev xvfb xauth
 
 source "$root/scripts/wine-prefix.sh"
 

@@ -7,9 +7,11 @@
 
 #include "app/file_kinds.h"
 #include "app/journal_rtf.h"
+#include "core/platform/error.h"
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
+#include "core/preview/preview_page.h"
 #include "core/run/project_log.h"
 
 namespace eitool::app {
@@ -75,6 +77,8 @@ void FormModel::SetProcessEnabled(bool enabled) {
   SetEnabled(Command::Process, enabled);
   // Only project logs can be checked: a check replays them writing nothing.
   SetEnabled(Command::Check, enabled && process_mode_ && process_mode_->IsReplay());
+  // The preview reads what a check reads: it goes with Check.
+  SetEnabled(Command::Preview, Enabled(Command::Check));
 }
 
 void FormModel::EnableListCommandsWhenFilled() {
@@ -245,6 +249,22 @@ void FormModel::StartRun(bool check_only) {
   request.work_dir = work_dir_;
   request.check_only = check_only;
   BeginRun(std::move(request));
+}
+
+// The page is written on the window's thread: measuring is a matter of a
+// second even for the largest tables, and nothing else runs meanwhile.
+void FormModel::Preview() {
+  if (entries_.empty() || Running() || !Enabled(Command::Preview)) return;
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(current_folder_);
+  if (!folder) return;
+  current_folder_ = WithoutTrailingSeparators(*folder);
+  try {
+    const std::string page = WritePreview(current_folder_, Lines(entries_.begin(), entries_.end()), current_folder_);
+    ResultAdded("Preview written to " + page);
+    if (browser_ != nullptr) browser_->Open(page);
+  } catch (const eitool::Error& error) {
+    dialogs_.Error(error.what());
+  }
 }
 
 void FormModel::BeginRun(RunRequest request) {

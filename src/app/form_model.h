@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browser.h"
 #include "app/dialogs.h"
 #include "app/run_worker.h"
 #include "app/ui_thread.h"
@@ -32,8 +33,9 @@ enum class Command : std::size_t {
   Exit,            ///< close the window (tool bar)
   Stop,            ///< stop the run after the file in hand (Process group)
   SaveJournal,     ///< save the journal as RTF ("Save results", Process group)
+  Preview,         ///< write the listed project's preview page and open it (tool bar)
 };
-inline constexpr std::size_t kCommandCount = 9;
+inline constexpr std::size_t kCommandCount = 10;
 
 /// What the model tells its view; every call comes on the window's thread.
 class FormView {
@@ -90,6 +92,8 @@ class FormModel : private RunObserver {
 
   /// The view to tell of changes; null for none. Set it before any command.
   void SetView(FormView* view) { view_ = view; }
+  /// The browser Preview opens its page in; null for none.
+  void SetBrowser(Browser* browser) { browser_ = browser; }
 
   // --- Commands, as the view's buttons and drops give them -----------------
   void AddFiles();
@@ -102,6 +106,9 @@ class FormModel : private RunObserver {
   void SaveList();
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
+  /// Asks for a folder as Process does, writes the listed project's
+  /// preview.html there and opens it in the browser.
+  void Preview();
   void StopRun();
   /// Saves the journal as RTF.
   void SaveJournal();
@@ -169,6 +176,7 @@ class FormModel : private RunObserver {
   SaveFileRequest save_journal_request_;
   UiThread& ui_;
   FormView* view_ = nullptr;
+  Browser* browser_ = nullptr;
   std::array<bool, kCommandCount> enabled_{};
   std::array<bool, kCommandCount> held_{};
   std::vector<std::string> entries_;

@@ -34,6 +34,8 @@ constexpr std::string_view ToolTip(Command command) {
       return "Process";
     case Command::Check:
       return "Check the project logs, writing nothing";
+    case Command::Preview:
+      return "Preview every text entry in the game's font";
     case Command::Exit:
       return "Exit";
     case Command::Stop:

@@ -18,6 +18,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/process.h"
+#include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
 #include "core/run/project_log.h"
 #include "core/run/run_reporter.h"
@@ -59,6 +60,8 @@ struct Options {
   std::string workdir = ".";
   std::vector<std::string> files;
   std::string list;
+  bool no_measure = false;
+  std::string preview_folder;
 };
 
 void Fail(const std::string& message) { std::fprintf(stderr, "eitool: %s\n", message.c_str()); }
@@ -168,7 +171,25 @@ int Check(const Options& options) {
   if (!replay.request) return replay.exit_code;
   // A check writes nothing, not even the working folder.
   replay.request->check_only = true;
+  replay.request->measure_texts = !options.no_measure;
   return Run(*replay.request);
+}
+
+// Measures the project's texts and writes its preview page; reads the logs
+// as a check does and writes nothing but the page.
+int Preview(Options& options) {
+  Replay replay = ReplayOf(options, "preview");
+  if (!replay.request) return replay.exit_code;
+  if (!PrepareWorkDir(options.preview_folder)) return kExitError;
+  try {
+    const std::string page =
+        eitool::WritePreview(replay.request->work_dir, replay.request->files, options.preview_folder);
+    std::printf("Preview written to %s\n", page.c_str());
+    return kExitDone;
+  } catch (const eitool::Error& error) {
+    Fail(error.what());
+    return kExitError;
+  }
 }
 
 int Insert(Options& options) {
@@ -225,6 +246,7 @@ int main(int argc, char** argv) {
       "  eitool insert -C out work/result.log\n"
       "  eitool insert -C out --list project.lst\n"
       "  eitool check -C out work/result.log\n"
+      "  eitool preview -C out -o view text/result.log font/result.log\n"
       "Exit codes: 0 done, 1 error (for check: a problem that insert would fail on), 2 wrong "
       "usage, 130 stopped by Ctrl-C.");
 
@@ -263,6 +285,18 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   check->add_option("--list", options.list, "A project list file naming one log per line");
   check->add_option("LOG", options.files, "Project logs to check");
+  check->add_flag("--no-measure", options.no_measure,
+                  "Do not measure the translated lines in the game's font");
+
+  CLI::App* preview = app.add_subcommand(
+      "preview", "Write preview.html: every text entry drawn in the game's font, source and translation");
+  preview->add_option("-C,--workdir", options.workdir, "Working folder the logs are replayed into")
+      ->capture_default_str();
+  preview->add_option("--list", options.list, "A project list file naming one log per line");
+  preview->add_option("-o,--output", options.preview_folder,
+                      "Folder the page preview.html is written into (created when missing)")
+      ->required();
+  preview->add_option("LOG", options.files, "Project logs whose texts are previewed");
 
   // The arguments in UTF-8, whatever the system handed over.
   const std::vector<std::string> arguments = eitool::cli::Utf8Arguments(argc, argv);
@@ -276,5 +310,6 @@ int main(int argc, char** argv) {
   }
   if (extract->parsed()) return Extract(options);
   if (check->parsed()) return Check(options);
+  if (preview->parsed()) return Preview(options);
   return Insert(options);
 }

@@ -7,6 +7,7 @@
 
 #include "core/platform/process.h"
 #include "gui/main_window.h"
+#include "gui/qt_browser.h"
 #include "gui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   try {
     eitool::gui::QtDialogs dialogs;
     eitool::gui::MainWindow window(dialogs);
+    eitool::gui::QtBrowser browser;
+    window.Model().SetBrowser(&browser);
     dialogs.SetParent(&window);
     QObject::connect(&window, &eitool::gui::MainWindow::Closed, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);

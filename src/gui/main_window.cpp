@@ -152,6 +152,7 @@ void MainWindow::BuildToolBar() {
       {Command::Process, "Process", "media-playback-start", QStyle::SP_MediaPlay},
       {Command::Exit, "Exit", "application-exit", QStyle::SP_DialogCloseButton},
       {Command::Check, "Check", "dialog-ok-apply", QStyle::SP_DialogApplyButton},
+      {Command::Preview, "Preview", "document-print-preview", QStyle::SP_FileDialogContentsView},
   };
   int position = 0;
   for (const ToolButtonPlace& place : tool_buttons) {
@@ -206,6 +207,7 @@ void MainWindow::ConnectCommands() {
       {Command::ClearList, [this] { model_.ClearList(); }},
       {Command::Process, [this] { model_.Process(); }},
       {Command::Check, [this] { model_.Check(); }},
+      {Command::Preview, [this] { model_.Preview(); }},
       {Command::Exit, [this] { close(); }},
       {Command::Stop, [this] { model_.StopRun(); }},
       {Command::SaveJournal, [this] { model_.SaveJournal(); }},

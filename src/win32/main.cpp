@@ -11,6 +11,7 @@
 #include "win32/main_window.h"
 #include "win32/wide_text.h"
 #include "win32/wide_text.h"
+#include "win32/win32_browser.h"
 #include "win32/win32_dialogs.h"
 #include "win32/window_ui_thread.h"
 
@@ -36,6 +37,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     app::FormModel model(dialogs, ui, app::FormSettings{CurrentFolder(), "C:\\work"});
     winui::MainWindow window(model, ui);
     model.SetView(&window);
+    winui::Win32Browser browser;
+    model.SetBrowser(&browser);
     window.OnDestroyed([] { PostQuitMessage(0); });
     if (!window.Create(instance)) {
       MessageBoxW(nullptr, winui::Wide(app::texts::kWindowNotCreated).c_str(),
@@ -57,6 +60,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     dialogs.SetOwner(nullptr);
     model.SetView(nullptr);
+    model.SetBrowser(nullptr);
   }
   if (ole) OleUninitialize();
   return status;

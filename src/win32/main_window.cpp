@@ -56,7 +56,7 @@ struct ToolButton {
   Pictures pictures;
   int picture;
 };
-constexpr std::array<ToolButton, 7> kToolButtons = {{
+constexpr std::array<ToolButton, 8> kToolButtons = {{
     {Command::AddFiles, Pictures::kStandard, STD_FILEOPEN},
     {Command::SaveList, Pictures::kStandard, STD_FILESAVE},
     {Command::RemoveSelected, Pictures::kStandard, STD_DELETE},
@@ -65,6 +65,7 @@ constexpr std::array<ToolButton, 7> kToolButtons = {{
     {Command::Exit, Pictures::kHistory, HIST_BACK},
     // Check comes after the six buttons whose places the layout has always had.
     {Command::Check, Pictures::kStandard, STD_FIND},
+    {Command::Preview, Pictures::kStandard, STD_PRINTPRE},
 }};
 
 bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
@@ -384,6 +385,9 @@ void MainWindow::OnCommand(int id) {
       break;
     case CommandId(Command::Check):
       model_.Check();
+      break;
+    case CommandId(Command::Preview):
+      model_.Preview();
       break;
     case CommandId(Command::Exit):
       // As the close box does: the model may hold the window until a run ends.

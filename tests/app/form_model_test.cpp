@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/file_kinds.h"
+#include "core/run/processing_run.h"
 #include "app_test_support.h"
 #include "support/test_support.h"
 
@@ -75,7 +76,73 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
     row.act(*this);
     EXPECT_EQ(model->Enabled(Command::Process), row.process) << row.what;
     EXPECT_EQ(model->Enabled(Command::Check), row.check) << row.what;
+    EXPECT_EQ(model->Enabled(Command::Preview), row.check) << row.what;
   }
+}
+
+// --- Preview -------------------------------------------------------------------
+
+// The pages the form would show in the system's browser.
+class RecordingBrowser : public app::Browser {
+ public:
+  void Open(const std::string& path) override { opened.push_back(path); }
+  std::vector<std::string> opened;
+};
+
+class FormPreviewTest : public FormModelTest {
+ public:
+  FormPreviewTest() {
+    const samplekit::TextTable table = samplekit::MakeTextTable({"HELLO"});
+    dir.Write("game/MENU.OFS", table.offsets);
+    dir.Write("game/MENU.bin", table.block);
+    const samplekit::Font font = samplekit::MakeFont(98, 6, 8, 8);
+    dir.Write("game/FONT.TAB", font.metrics);
+    dir.Write("game/FONT.bmp", font.atlas);
+    for (const auto& [format, folder, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
+                                               std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
+      test::RecordingObserver quiet;
+      RunReporter extraction(quiet);
+      fs::create_directories(dir / folder);
+      RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
+    }
+    model->SetBrowser(&browser);
+    Add(FilterEntry::kLogFiles, {dir / "text/result.log", dir / "font/result.log"});
+  }
+
+  RecordingBrowser browser;
+};
+
+TEST_F(FormPreviewTest, PreviewAsksForTheFolderWritesThePageThereAndOpensIt) {
+  fs::create_directories(dir / "view");
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  const std::string page = test::InFolder(dir / "view", "preview.html");
+  EXPECT_EQ(browser.opened, Entries{page});
+  EXPECT_TRUE(fs::exists(page));
+  EXPECT_EQ(model->JournalLines(), Entries{"Preview written to " + page});
+  EXPECT_EQ(model->CurrentFolder(), dir / "view");
+}
+
+TEST_F(FormPreviewTest, ACancelledFolderWritesAndOpensNothing) {
+  dialogs->WillCancelFolder();
+  model->Preview();
+  EXPECT_TRUE(browser.opened.empty());
+  EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+TEST_F(FormPreviewTest, AFolderThatTakesNoPageShowsTheErrorAndOpensNothing) {
+  dialogs->WillChoose(dir.Write("a-file", "x"));
+  model->Preview();
+  EXPECT_TRUE(browser.opened.empty());
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_TRUE(dialogs->boxes[0].starts_with("error:")) << dialogs->boxes[0];
+}
+
+TEST_F(FormPreviewTest, PreviewIsNotForGameFiles) {
+  Add(FilterEntry::kText, {dir / "game/MENU.OFS"});
+  EXPECT_FALSE(model->Enabled(Command::Preview));
+  model->Preview();
+  EXPECT_TRUE(dialogs->folder_starts.empty());
 }
 
 TEST_F(FormModelTest, ListCommandsSetTheCommandsAsDesigned) {

@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   std::vector<const QToolButton*> order;
   for (const Command command : {Command::AddFiles, Command::SaveList, Command::RemoveSelected,
                                 Command::ClearList, Command::Process, Command::Exit,
-                                Command::Check}) {
+                                Command::Check, Command::Preview}) {
     order.push_back(qobject_cast<const QToolButton*>(form->Button(command)));
     ASSERT_NE(order.back(), nullptr);
   }

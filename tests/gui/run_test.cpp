@@ -34,6 +34,13 @@ using Entries = std::vector<std::string>;
 constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
+// The pages the window would show in the system's browser.
+class RecordingBrowser : public app::Browser {
+ public:
+  void Open(const std::string& path) override { opened.push_back(path); }
+  std::vector<std::string> opened;
+};
+
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
@@ -369,6 +376,28 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
     EXPECT_TRUE(dialogs.boxes.empty()) << c.how;
     form.reset();
   }
+}
+
+TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
+  RecordingBrowser browser;
+  form->Model().SetBrowser(&browser);
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  const std::string font = CopySample("FONT.TAB");
+  CopySample("FONT.bmp");
+  Add(FilterEntry::kText, {table});
+  Process(Folder("texts"));
+  Add(FilterEntry::kFont, {font});
+  Process(Folder("fonts"));
+
+  Add(FilterEntry::kLogFiles, {dir / "texts/result.log", dir / "fonts/result.log"});
+  EXPECT_TRUE(form->Button(app::Command::Preview)->isEnabled());
+  dialogs.WillChoose(Folder("view"));
+  form->Button(app::Command::Preview)->click();
+  const std::string page = dir / "view/preview.html";
+  EXPECT_EQ(browser.opened, Entries{page});
+  EXPECT_TRUE(fs::exists(page));
+  form->Model().SetBrowser(nullptr);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using app::Command;
 using winui::CommandId;
 
 constexpr std::array<const char*, app::kCommandCount> kNames = {
-    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process", "Check", "Exit", "Stop", "SaveJournal"};
+    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process", "Check", "Exit", "Stop", "SaveJournal", "Preview"};
 
 bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
 

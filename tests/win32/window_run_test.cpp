@@ -200,7 +200,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   form.ClickTool(Command::SaveList);
   form.Add(FilterEntry::kListFiles, {form.dir / "project.lst"});
   // Save results keeps its state from the last run.
-  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal");
+  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
   const std::string checked = Folder("checked");
   form.dialogs.WillChoose(checked);
   form.ClickTool(Command::Check);
@@ -221,7 +221,38 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   ASSERT_TRUE(form.ClickButton(Command::SaveJournal));
   EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
   EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
-  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit");
+  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
+}
+
+// The pages the window would show in the system's browser.
+class RecordingBrowser : public app::Browser {
+ public:
+  void Open(const std::string& path) override { opened.push_back(path); }
+  std::vector<std::string> opened;
+};
+
+TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
+  RecordingBrowser browser;
+  form.model->SetBrowser(&browser);
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  const std::string font = CopySample("FONT.TAB");
+  CopySample("FONT.bmp");
+  form.Add(FilterEntry::kText, {table});
+  const std::string texts = Folder("texts");
+  Process(texts);
+  form.Add(FilterEntry::kFont, {font});
+  const std::string fonts = Folder("fonts");
+  Process(fonts);
+
+  form.Add(FilterEntry::kLogFiles, {texts + "/result.log", fonts + "/result.log"});
+  const std::string view = Folder("view");
+  form.dialogs.WillChoose(view);
+  form.ClickTool(Command::Preview);
+  const std::string page = test::InFolder(view, "preview.html");
+  EXPECT_EQ(browser.opened, Entries{page});
+  EXPECT_TRUE(fs::exists(fs::path(page)));
+  form.model->SetBrowser(nullptr);
 }
 
 TEST_F(RunTest, TheTextEntryForTranslationEditorsWritesAPoThatALogInsertsFrom) {

@@ -88,12 +88,12 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
   EXPECT_GE(extracted.right - extracted.left, 57);
   EXPECT_EQ(form.Text(winui::kExtracted), "Extracted: 0");
 
-  // The tool bar: seven flat buttons side by side from (2,2), in this order.
+  // The tool bar: eight flat buttons side by side from (2,2), in this order.
   const HWND bar = form.Control(winui::kToolBar);
   const Command order[] = {Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList,
-                           Command::Process, Command::Exit,     Command::Check};
-  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 7);
-  for (int i = 0; i < 7; ++i) {
+                           Command::Process, Command::Exit,     Command::Check,    Command::Preview};
+  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 8);
+  for (int i = 0; i < 8; ++i) {
     TBBUTTON button{};
     SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
     EXPECT_EQ(button.idCommand, CommandId(order[i])) << i;
@@ -124,12 +124,12 @@ TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
     EXPECT_EQ(Describe(PlaceOf(form.Control(c.id))), c.place) << c.id;
   }
   const HWND bar = form.Control(winui::kToolBar);
-  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 7);
+  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 8);
   RECT last{};
-  SendMessageW(bar, TB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&last));
+  SendMessageW(bar, TB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&last));
   MapWindowPoints(bar, form.Window(), reinterpret_cast<POINT*>(&last), 2);
   // Buttons of a tool bar share one width: 23 * 1.5 rounds up for each.
-  EXPECT_EQ(Describe(last), "213,3 35x33");
+  EXPECT_EQ(Describe(last), "248,3 35x33");
   // The rebuilt tool bar shows the model's state, not a fresh one's.
   EXPECT_EQ(form.ShownCommands(), "AddFiles Exit");
 }
@@ -173,15 +173,15 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
        },
        "AddFiles Exit"},
       {"Add of a list file", [&](test::WindowFixture& f) { f.Add(FilterEntry::kListFiles, {lst}); },
-       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
       {"Save list",
        [](test::WindowFixture& f) {
          f.dialogs.WillSaveAs(f.dir / "saved.lst");
          f.ClickTool(Command::SaveList);
        },
-       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
       {"Add of logs", [&](test::WindowFixture& f) { f.Add(FilterEntry::kLogFiles, {f.dir / "r.log"}); },
-       "AddFiles SaveList RemoveSelected ClearList Process Check Exit"},
+       "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
       {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::ClearList); }, "AddFiles Exit"},
       {"a greyed button takes no click",
        [](test::WindowFixture& f) {

@@ -442,4 +442,38 @@ void InsertFont(InsertContext& context) {
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
 }
 
+// ---- In memory, for measuring and previewing ---------------------------------
+
+namespace {
+
+// The rebuild in memory reports nothing: the check and the insertion do.
+class SilentReporter : public Reporter {
+ public:
+  void SetStatus(std::string_view) override {}
+  void SetProgress(int) override {}
+  void StepProgressTo(int) override {}
+  void AddResult(std::string_view) override {}
+};
+
+}  // namespace
+
+FontFiles ReadFontFiles(const std::string& metrics_path) {
+  const std::string name(FileNamePart(metrics_path));
+  const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
+  RefuseMetricsThatAreTheAtlas(metrics_path, atlas_path, name);
+  std::string bytes = ReadWholeFile(metrics_path, kFontMetricsLimit);
+  const Metrics checked(bytes, name);
+  return {std::move(bytes), LoadBmp(atlas_path)};
+}
+
+FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::string font_name) {
+  const Metrics metrics(font.Metrics, font_name);
+  std::vector<GlyphBand> bands;
+  ScanGlyphSheet(sheet, bands);
+  SilentReporter silent;
+  FontRebuild rebuild(silent, metrics, font.Atlas, sheet, std::move(bands), std::move(font_name));
+  rebuild.Run();
+  return {rebuild.Records(), rebuild.Atlas()};
+}
+
 }  // namespace eitool

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bitmap/bitmap.h"
 #include "core/formats/format_row.h"
 #include "core/formats/handler.h"
 
@@ -54,5 +55,19 @@ inline constexpr FormatRow kFontRow{.LogName = "FNT",
                                     .Takes = InserterTakes::kOneLine,
                                     .HoldsTimImages = false,
                                     .HoldsText = false};
+
+/// A font's metrics file (header and records) and its atlas, in memory.
+struct FontFiles {
+  std::string Metrics;
+  Bitmap Atlas;
+};
+
+/// The font whose metrics file is at `metrics_path`, as it is; refused as
+/// the extraction and the rebuild refuse it.
+FontFiles ReadFontFiles(const std::string& metrics_path);
+
+/// What the rebuild makes of `font` with the glyph sheet `sheet`, built in
+/// memory exactly as InsertFont builds it and written nowhere.
+FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::string font_name);
 
 }  // namespace eitool

@@ -1,13 +1,17 @@
 #include "core/platform/lines.h"
 
+#include <algorithm>
+
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
 
 namespace eitool {
 
-Lines SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  Lines lines;
+  std::vector<std::string_view> lines;
+  // One count first: texts run to hundreds of thousands of lines.
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -16,12 +20,17 @@ Lines SplitLines(std::string_view text) {
       ++i;
       continue;
     }
-    lines.emplace_back(text.substr(start, i - start));
+    lines.push_back(text.substr(start, i - start));
     i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
     start = i;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+Lines SplitLines(std::string_view text) {
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return Lines(views.begin(), views.end());
 }
 
 std::string JoinLines(const Lines& lines) {

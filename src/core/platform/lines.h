@@ -14,6 +14,9 @@ using Lines = std::vector<std::string>;
 /// break at the very end adds no empty line; a 0 byte ends the text.
 Lines SplitLines(std::string_view text);
 
+/// The same lines as views into `text`, for readers that copy little of them.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
+
 /// Joins lines into text, every line followed by CR LF, the last one too.
 std::string JoinLines(const Lines& lines);
 

@@ -13,6 +13,7 @@
 #include "core/run/extract_outputs.h"
 #include "core/run/log_merge.h"
 #include "core/run/project_log.h"
+#include "core/run/text_measure.h"
 
 namespace eitool {
 
@@ -351,6 +352,9 @@ RunEnd ProcessingRun::Run() {
   reporter_.SetTotal(0);
   if (extraction_) extraction_->Finish();
   if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
+  if (request_.check_only && request_.measure_texts && !reporter_.Stopped()) {
+    ReportMeasurements(reporter_, MeasureProject(request_.work_dir, request_.files, false));
+  }
   if (request_.check_only) {
     reporter_.AddJournalLine(
         CheckSummary(reporter_.CheckErrors(), reporter_.CheckWarnings(), reporter_.Stopped()));

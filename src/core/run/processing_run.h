@@ -24,6 +24,8 @@ struct RunRequest {
   /// writes (the translator's edits among them). Off, it finds every such
   /// file before writing anything and stops with ReplacementRefused.
   bool overwrite = false;
+  /// A check also measures every translated line in the game's font.
+  bool measure_texts = true;
 };
 
 /// The error that stops an extraction before it writes anything, because

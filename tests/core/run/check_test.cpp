@@ -292,9 +292,12 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
   const auto before = Snapshot(dir.Path());
   EXPECT_EQ(Replay({dir / "pak/result.log", dir / "ofs/result.log", dir / "fnt/result.log"}, true),
             RunEnd::kCompleted);
-  // The unedited text counts as untranslated.
+  // The unedited text counts as untranslated; HELLO and WORLD are 5 glyphs
+  // of 6 pixels, which hold their own gap.
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 0 fuzzy, 2 untranslated",
+                                      "MENU.OFS: 2 entries measured in FONT.TAB, the widest 30 px (entry "
+                                      "00000000), 0 overflow their box.",
                                       "Check finished: 0 errors, 0 warnings."}));
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Preview and measuring benchmark: a text table of 32,000 entries (its
+# string block full to the format's limit) and a font of 256 glyphs,
+# extracted as a translator has them. Measures, with hyperfine in
+# alternating rounds (medians over all rounds):
+#   - `eitool preview`: its time and the size of preview.html;
+#   - `eitool check` with and without measuring (--no-measure), and the
+#     ratio of the two.
+# Goals: preview at most 2 s and 20 MB of HTML; measuring adds at most 20%
+# to the check's time. The script prints the figures and fails when a goal
+# is missed.
+#
+# Usage: bench/run_preview_bench.sh
+# Environment:
+#   ENTRIES=32000 BLOCK=65536  the table: entries and string block bytes
+#   GLYPHS=256                 the font's glyphs (8 x 12 pixels, 8-bit atlas)
+#   RUNS=5 ROUNDS=3            measured runs per command per round, rounds
+#   BENCH_OUT=DIR SKIP_BUILD=1 BUILD_DIR=DIR KEEP_OUT=1  as for the other scripts
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+entries=${ENTRIES:-32000}
+block=${BLOCK:-65536}
+glyphs=${GLYPHS:-256}
+runs=${RUNS:-5}
+rounds=${ROUNDS:-3}
+out=${BENCH_OUT:-$repo/bench/out}
+
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
+require_timing_tools
+command -v hyperfine >/dev/null || { echo "hyperfine is missing (Debian: apt-get install hyperfine)" >&2; exit 1; }
+build_release eitool make-font make-text-table
+eitool=$build_dir/src/cli/eitool
+require_binaries "$eitool" "$build_dir/bench/make-font" "$build_dir/bench/make-text-table"
+make_scratch
+
+game=$out/game
+mkdir -p "$game"
+"$build_dir/bench/make-text-table" full "$game/MENU.OFS" "$entries" "$block" >/dev/null
+"$build_dir/bench/make-font" "$game/FONT.TAB" "$glyphs" 8 12 8 >/dev/null
+"$eitool" extract --format ofs -C "$out/text" "$game/MENU.OFS" >/dev/null
+"$eitool" extract --format fnt -C "$out/font" "$game/FONT.TAB" >/dev/null
+# Translated in capitals, as a clean project is: the table's small letters
+# would each be reported (they show as Cyrillic after the rebuild), and the
+# check's time would be that of printing some 15,000 warnings.
+tr a-z A-Z <"$out/text/MENU.txt" >"$out/text/MENU.upper" && mv "$out/text/MENU.upper" "$out/text/MENU.txt"
+logs="$out/text/result.log $out/font/result.log"
+
+names=(preview check "check --no-measure")
+commands=("$eitool preview -C $out/work -o $out/view $logs"
+          "$eitool check -C $out/work $logs"
+          "$eitool check --no-measure -C $out/work $logs")
+args=()
+for i in "${!commands[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+rm -f "$out"/round.*.csv
+for ((round = 1; round <= rounds; round++)); do
+  sync
+  # A check with warnings exits 0; one with errors would end the benchmark.
+  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.csv" "${args[@]}" >/dev/null
+done
+
+median_of() {
+  # The csv's columns: command,mean,stddev,median,user,system,min,max.
+  awk -F, -v name="$1" '$1 == name { print $4 }' "$out"/round.*.csv | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+preview=$(median_of preview)
+check=$(median_of check)
+plain=$(median_of "check --no-measure")
+html=$(stat -c %s "$out/view/preview.html")
+ratio=$(awk -v a="$check" -v b="$plain" 'BEGIN { print a / b }')
+
+echo "== $entries entries, a font of $glyphs glyphs"
+printf '   preview             %8.4f s   preview.html %.2f MB\n' "$preview" "$(awk -v s="$html" 'BEGIN { print s / 1e6 }')"
+printf '   check               %8.4f s\n' "$check"
+printf '   check --no-measure  %8.4f s   measuring: %.2fx\n' "$plain" "$ratio"
+
+status=0
+awk -v t="$preview" 'BEGIN { exit !(t <= 2) }' || { echo "goal missed: preview over 2 s" >&2; status=1; }
+[ "$html" -le 20000000 ] || { echo "goal missed: preview.html over 20 MB" >&2; status=1; }
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.2) }' || { echo "goal missed: measuring adds over 20%" >&2; status=1; }
+
+exit $status

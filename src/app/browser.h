@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// The system's web browser behind one small interface: each view opens
+// pages its own system's way, tests record what would be opened.
+namespace eitool::app {
+
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  /// Shows the page at `path` (a local file) in the system's browser.
+  virtual void Open(const std::string& path) = 0;
+};
+
+}  // namespace eitool::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/formats/glyph_font.h"
+
+// How wide a stored string is drawn in a font. The pen starts at 0; each
+// glyph moves it by its record's width, a space by the space width, and
+// between any two characters of a line the letter spacing is added. A byte
+// with no glyph is a missing glyph: it moves the pen by nothing.
+namespace eitool {
+
+/// How a table's text is laid out.
+struct LayoutSettings {
+  int SpaceWidth = 0;
+  int LetterSpacing = 0;
+  /// The text byte (as the game takes it) that starts a new line, if any.
+  std::optional<std::uint8_t> LineBreak;
+};
+
+/// What drawing one stored string gives.
+struct LineWidth {
+  int Width = 0;  ///< the widest of its lines, in pixels
+  int Lines = 1;
+  /// The text bytes without a glyph, each once, in the order met.
+  std::string Missing;
+};
+
+/// Measures the stored bytes `stored` (as the game's string block holds them).
+LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout);
+
+/// The stored bytes the insertion makes of a text, an empty one stored as
+/// one blank.
+std::string StoredBytesOf(std::string_view text);
+
+/// The text bytes of stored ones, as the export shows them.
+std::string TextBytesOf(std::string_view stored);
+
+}  // namespace eitool

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/browser.h"
+
+namespace eitool::gui {
+
+/// Opens pages through the desktop's own handler for local files.
+class QtBrowser : public app::Browser {
+ public:
+  void Open(const std::string& path) override;
+};
+
+}  // namespace eitool::gui

@@ -1,0 +1,77 @@
+#include "core/preview/preview_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/platform/lines.h"
+#include "core/preview/png_image.h"
+#include "core/run/processing_run.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PngImageTest, Base64PadsTheLastGroup) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {std::string("\xFF\x00\x80", 3), "/wCA"}};
+  for (const auto& [bytes, encoded] : cases) EXPECT_EQ(Base64(bytes), encoded) << encoded;
+}
+
+TEST(PngImageTest, APngStartsWithItsSignatureAndHoldsTheSize) {
+  Bitmap bitmap(3, 2, PixelFormat::kIndexed8);
+  const std::string png = EncodePng(bitmap);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\3\0\0\0\2", 8));  // width, height
+}
+
+class PreviewPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const samplekit::TextTable table = samplekit::MakeTextTable({"HELLO", "</script><b>"});
+    dir.Write("game/MENU.OFS", table.offsets);
+    dir.Write("game/MENU.bin", table.block);
+    const samplekit::Font font = samplekit::MakeFont(98, 6, 8, 8);
+    dir.Write("game/FONT.TAB", font.metrics);
+    dir.Write("game/FONT.bmp", font.atlas);
+    for (const auto& [format, folder, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
+                                               std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
+      test::RecordingObserver quiet;
+      RunReporter extraction(quiet);
+      fs::create_directories(dir / folder);
+      RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
+    }
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(PreviewPageTest, ThePageIsOneFileThatNeedsNothingElse) {
+  fs::create_directories(dir / "view");
+  const std::string path = WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(dir / "view")) written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"preview.html"});
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  const std::string page = test::ReadFile(path);
+  EXPECT_EQ(page.find("://"), std::string::npos);  // no network
+  EXPECT_EQ(page.find("src=\"", 0), std::string::npos);
+  EXPECT_NE(page.find("data:image/png;base64,"), std::string::npos);
+  // A translation's text cannot end the script: its bytes go as hex.
+  EXPECT_EQ(page.find("</script>"), page.rfind("</script>"));
+  // The entries, as the game's text bytes: HELLO is 48 45 4c 4c 4f.
+  EXPECT_NE(page.find("[\"00000000\",\"48454c4c4f\",\"48454c4c4f\",30,30,"), std::string::npos);
+}
+
+TEST_F(PreviewPageTest, ATableWithoutAFontSaysWhy) {
+  MeasuredProject project = MeasureProject(dir / "out", {dir / "text/result.log"});
+  const std::string page = PreviewPage(project);
+  EXPECT_NE(page.find("why:\"the project holds no font\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace eitool

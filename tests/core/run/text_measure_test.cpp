@@ -1,0 +1,125 @@
+#include "core/run/text_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/platform/lines.h"
+#include "core/run/processing_run.h"
+#include "support/test_support.h"
+
+namespace eitool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project as a translator has it: the samples' kind of font (96 glyphs of
+// 6 pixels) extracted with its sheet unedited, whose painted bands become
+// the new glyphs, and a table in capitals extracted and translated.
+class TextMeasureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const samplekit::TextTable table =
+        samplekit::MakeTextTable({"NEW GAME", "CONTINUE", "OPTIONS", "SOUND: 100%", "QUIT"});
+    dir.Write("game/MENU.OFS", table.offsets);
+    dir.Write("game/MENU.bin", table.block);
+    const samplekit::Font font = samplekit::MakeFont(96, 6, 8, 8);
+    dir.Write("game/FONT.TAB", font.metrics);
+    dir.Write("game/FONT.bmp", font.atlas);
+    Extract("OFS", "text", "game/MENU.OFS");
+    Extract("FNT", "font", "game/FONT.TAB");
+    fs::create_directories(dir / "out");
+  }
+
+  void Extract(const char* format, const char* folder, const char* file) {
+    test::RecordingObserver quiet;
+    RunReporter extraction(quiet);
+    fs::create_directories(dir / folder);
+    RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
+  }
+
+  // Replaces the translations of the entries, in order.
+  void Translate(const std::vector<std::string>& texts) {
+    Lines lines;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      lines.push_back(EntryHeaderLineOf(k));
+      lines.push_back(texts[k]);
+      lines.push_back("[########]");
+    }
+    dir.Write("text/MENU.txt", JoinLines(lines));
+  }
+
+  static std::string EntryHeaderLineOf(std::size_t k) { return "[0000000" + std::to_string(k) + "]"; }
+
+  std::vector<std::string> Check() {
+    RunReporter state(observer);
+    RunProcess(state, {Logs(), RunMode::ReplayLogs(), {}, dir / "out", true});
+    return observer.Channel("result:");
+  }
+
+  std::vector<std::string> Logs() const { return {dir / "text/result.log", dir / "font/result.log"}; }
+
+  test::TempDir dir;
+  test::RecordingObserver observer;
+};
+
+std::vector<std::string> LinesWith(const std::vector<std::string>& lines, std::string_view part) {
+  std::vector<std::string> found;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+               [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  return found;
+}
+
+TEST_F(TextMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAndNothingElse) {
+  // SOUND: 100% is the widest source: 10 glyphs of 6 pixels and a space
+  // of 3 (half the glyphs' width), spaced by nothing (the glyphs hold their
+  // gap): 63. The long entry: 19 glyphs and 2 spaces, 120.
+  Translate({"NEW GAME", "CONTINUE AND CONTINUE", "\xA8LKA", "menu", "SOUND: 100%"});
+  const std::vector<std::string> journal = Check();
+  const std::string text = (dir / "text/MENU.txt");
+  EXPECT_EQ(LinesWith(journal, "MENU.OFS: entry"),
+            (std::vector<std::string>{
+                text + ":4: warning: MENU.OFS: entry 00000001 is 120 px wide, its box 63 px",
+                text + ":7: warning: MENU.OFS: entry 00000002 uses \xD0\x81, which the rebuilt "
+                                   "font FONT.TAB has no glyph for",
+                text + ":10: warning: MENU.OFS: entry 00000003 uses the Latin small letters m, e, "
+                                   "n, u, which the rebuilt font FONT.TAB shows as Cyrillic capitals; write "
+                                   "Latin in capitals"}));
+  EXPECT_EQ(LinesWith(journal, "entries measured"),
+            (std::vector<std::string>{"MENU.OFS: 5 entries measured in FONT.TAB, the widest 120 px "
+                                      "(entry 00000001), 1 overflows its box."}));
+  // Nothing was written, not even the working folder's content.
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST_F(TextMeasureTest, AnUntranslatedEntryWithSmallLettersIsReportedToo) {
+  const samplekit::TextTable table = samplekit::MakeTextTable({"Quit"});
+  dir.Write("game/MENU.OFS", table.offsets);
+  dir.Write("game/MENU.bin", table.block);
+  Translate({"Quit"});
+  EXPECT_EQ(LinesWith(Check(), "Latin small letters u, i, t,").size(), 1u);
+}
+
+TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
+  Translate({"NEW GAME", "CONTINUE", "OPTIONS", "SOUND: 100%", "QUIT"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 40\noverflow = error\n[MENU.OFS 3]\nbox = 100\nspacing = 1\n");
+  const std::vector<std::string> problems = LinesWith(Check(), "MENU.OFS: entry");
+  // NEW GAME: 7 glyphs and a space, 45 px; OPTIONS 42 px; CONTINUE 48 px.
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find(":1: error: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px"), std::string::npos);
+  EXPECT_NE(problems[1].find("entry 00000001 is 48 px wide"), std::string::npos);
+  EXPECT_NE(problems[2].find("entry 00000002 is 42 px wide"), std::string::npos);
+}
+
+TEST_F(TextMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
+  Translate({"NEW GAME"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\nfont = OTHER.TAB\nwidth = 3\n");
+  const std::vector<std::string> journal = Check();
+  EXPECT_EQ(LinesWith(journal, "MENU.OFS: not measured: its font OTHER.TAB is not among the project's fonts").size(),
+            1u);
+  EXPECT_EQ(LinesWith(journal, "measure.ini:3: warning: unknown setting \"width\"").size(), 1u);
+}
+
+}  // namespace
+}  // namespace eitool
