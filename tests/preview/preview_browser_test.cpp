@@ -93,19 +93,7 @@ TEST(PreviewBrowserTest, ChromiumDrawsAKnownEntryWithTheGlyphsOwnPixels) {
     GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
   }
   test::TempDir dir;
-  const samplekit::TextTable table = samplekit::MakeTextTable({"HELLO WORLD", "QUIT"});
-  dir.Write("game/MENU.OFS", table.offsets);
-  dir.Write("game/MENU.bin", table.block);
-  const samplekit::Font font = samplekit::MakeFont(98, 6, 8, 24);
-  dir.Write("game/FONT.TAB", font.metrics);
-  dir.Write("game/FONT.bmp", font.atlas);
-  for (const auto& [format, folder, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
-                                             std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
-    test::RecordingObserver quiet;
-    RunReporter extraction(quiet);
-    fs::create_directories(dir / folder);
-    RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
-  }
+  test::ExtractTextAndFontProject(dir.Path(), {"HELLO WORLD", "QUIT"}, 24);
   // The translation uses letters: they show the new glyphs of the rebuild.
   const std::string translation = "\xC2\xDB\xD5\xCE\xC4 1";  // ВЫХОД 1
   dir.Write("text/MENU.txt", "[00000000]\r\nHELLO WORLD\r\n[########]\r\n[00000001]\r\n" + translation +

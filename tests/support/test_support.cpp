@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
+#include <filesystem>
 #include <random>
+#include <tuple>
 #include <stdexcept>
 
 #include "core/platform/bytes.h"
@@ -8,6 +10,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/run/extract_outputs.h"
+#include "core/run/processing_run.h"
 #include "core/run/project_log.h"
 
 namespace eitool::test {
@@ -81,6 +84,25 @@ std::size_t Insert(HandlerBench& bench, const FormatRow& format, std::size_t ind
                                    .Lines = {},       // set by RunInserter
                                    .OutputPath = {},  // set by RunInserter
                                    .Writes = !bench.CheckOnly()});
+}
+
+void ExtractTextAndFontProject(const std::string& folder, const std::vector<std::string>& texts,
+                               int atlas_bits) {
+  std::filesystem::create_directories(ToNativePath(JoinPath(folder, "game")));
+  const samplekit::TextTable table = samplekit::MakeTextTable(texts);
+  samplekit::WriteFile(JoinPath(folder, "game/MENU.OFS"), table.offsets);
+  samplekit::WriteFile(JoinPath(folder, "game/MENU.bin"), table.block);
+  const samplekit::Font font = samplekit::MakeFont(98, 6, 8, atlas_bits);
+  samplekit::WriteFile(JoinPath(folder, "game/FONT.TAB"), font.metrics);
+  samplekit::WriteFile(JoinPath(folder, "game/FONT.bmp"), font.atlas);
+  for (const auto& [format, part, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
+                                           std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
+    RecordingObserver quiet;
+    RunReporter extraction(quiet);
+    const std::string output = JoinPath(folder, part);
+    std::filesystem::create_directories(ToNativePath(output));
+    RunProcess(extraction, {{JoinPath(folder, file)}, RunMode::Extract(Format(format)), {}, output});
+  }
 }
 
 const FormatRow& Format(std::string_view log_name) {

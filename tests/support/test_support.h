@@ -89,6 +89,13 @@ void Extract(HandlerBench& bench, ExtractFunction extract, const std::string& pa
 /// written.
 std::size_t Insert(HandlerBench& bench, const FormatRow& format, std::size_t index);
 
+/// A project of one text table (game/MENU.OFS holding `texts`) and one font
+/// (game/FONT.TAB: 98 glyphs of 6 x 8 in an atlas of `atlas_bits` bits),
+/// extracted into `folder`/text and `folder`/font as a translator has it
+/// before translating; the logs are text/result.log and font/result.log.
+void ExtractTextAndFontProject(const std::string& folder, const std::vector<std::string>& texts,
+                               int atlas_bits = 8);
+
 /// The table's row of a log format name ("PAK", "OFS", "FNT").
 const FormatRow& Format(std::string_view log_name);
 

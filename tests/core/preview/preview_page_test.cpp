@@ -32,19 +32,7 @@ TEST(PngImageTest, APngStartsWithItsSignatureAndHoldsTheSize) {
 class PreviewPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const samplekit::TextTable table = samplekit::MakeTextTable({"HELLO", "</script><b>"});
-    dir.Write("game/MENU.OFS", table.offsets);
-    dir.Write("game/MENU.bin", table.block);
-    const samplekit::Font font = samplekit::MakeFont(98, 6, 8, 8);
-    dir.Write("game/FONT.TAB", font.metrics);
-    dir.Write("game/FONT.bmp", font.atlas);
-    for (const auto& [format, folder, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
-                                               std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
-      test::RecordingObserver quiet;
-      RunReporter extraction(quiet);
-      fs::create_directories(dir / folder);
-      RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
-    }
+    test::ExtractTextAndFontProject(dir.Path(), {"HELLO", "</script><b>"});
   }
 
   test::TempDir dir;
