@@ -164,8 +164,7 @@ constexpr int kProblem = 8;
 // [id, source bytes, translated bytes (both as the game takes them, in
 // hex), source width, width, box, flags, missing, latin, layout]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
-  const std::string header = EntryHeaderLine(entry.Index);
-  out += "[\"" + header.substr(1, header.size() - 2) + "\",\"";
+  out += "[\"" + EntryId(entry.Index) + "\",\"";
   AppendHex(out, TextBytesOf(entry.SourceStored));
   out += "\",\"";
   AppendHex(out, TextBytesOf(entry.Stored));

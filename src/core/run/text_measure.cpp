@@ -256,15 +256,10 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
 
 namespace {
 
-std::string HeaderOf(std::size_t k) {
-  std::string header = EntryHeaderLine(k);
-  return header.substr(1, header.size() - 2);
-}
-
 void ReportEntry(RunReporter& state, const MeasuredTable& table, const MeasuredEntry& entry) {
   if (!entry.HasProblem()) return;
   state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
-  const std::string name = table.Name + ": entry " + HeaderOf(entry.Index);
+  const std::string name = table.Name + ": entry " + EntryId(entry.Index);
   const auto report = [&](const std::string& text) {
     if (entry.OverflowIsError) {
       state.ReportCheckError(text);
@@ -296,7 +291,7 @@ std::string TableLine(const MeasuredTable& table) {
   if (table.Font == nullptr) return table.Name + ": not measured: " + table.NotMeasured + ".";
   std::string line = table.Name + ": " + std::to_string(table.Measured) + " entries measured in " + table.Font->Name;
   if (table.Measured > 0) {
-    line += ", the widest " + std::to_string(table.WidestWidth) + " px (entry " + HeaderOf(table.WidestIndex) + ")";
+    line += ", the widest " + std::to_string(table.WidestWidth) + " px (entry " + EntryId(table.WidestIndex) + ")";
   }
   const std::size_t over = table.OverflowCount;
   return line + ", " + std::to_string(over) + (over == 1 ? " overflows its box." : " overflow their box.");
