@@ -190,6 +190,45 @@ class ImageNames {
   std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
 };
 
+// Reads the package's small entries a block at a time: thousands of them
+// lie one after another, and each is read whole on extraction and by its
+// headers on a rebuild. Larger entries are read as asked.
+class SourceWindow {
+ public:
+  static constexpr std::size_t kSmallRead = 64 << 10;
+
+  explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
+
+  std::string Read(std::uint64_t offset, std::size_t length) {
+    if (length > kSmallRead || offset >= size_) {
+      std::string out(length, '\0');
+      source_.ReadAt(offset, out.data(), length);
+      return out;
+    }
+    return std::string(View(offset, length));
+  }
+
+  // A small piece (at most kSmallRead bytes), valid until the next read.
+  std::string_view View(std::uint64_t offset, std::size_t length) {
+    if (offset < start_ || offset - start_ > bytes_.size() ||
+        length > bytes_.size() - (offset - start_)) {
+      start_ = offset;
+      bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
+          length, offset >= size_ ? 0 : std::min<std::uint64_t>(kBlock, size_ - offset))));
+      source_.ReadAt(offset, bytes_.data(), bytes_.size());
+    }
+    return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - start_), length);
+  }
+
+ private:
+  static constexpr std::uint64_t kBlock = 1 << 20;
+
+  FileStream& source_;
+  std::uint64_t size_;
+  std::uint64_t start_ = 0;
+  std::string bytes_;
+};
+
 // The entry's data when it is a well-formed TIM image small enough to
 // convert; nothing otherwise (larger data is copied as it stands).
 std::optional<std::string> TimData(FileStream& package, const PackageEntry& entry) {
@@ -251,8 +290,9 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
 }
 
 // Copies one image entry into the image folder; returns the logged path.
-std::string ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
-                         const std::string& folder, const ImageName& name) {
+std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
+                         const PackageEntry& entry, const std::string& folder,
+                         const ImageName& name) {
   std::string written;
   if (context.Options.TimAsBmp &&
       ExtractTimAsBmp(context, package, entry, folder, name, written)) {
@@ -261,7 +301,13 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, const Pac
   written = ClaimImagePath(context, folder, name, "");
   const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
-  image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
+  if (!image->WantsBytes()) {
+    // Nothing to compare with: the data is not read.
+  } else if (entry.Size <= SourceWindow::kSmallRead) {
+    image->Write(window.View(entry.Offset, entry.Size));
+  } else {
+    image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
+  }
   image->Commit();
   return written;
 }
@@ -281,6 +327,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   context.Outputs.MakeFolder(folder);
   ImageNames image_names(BaseName(path), std::string(FileNamePart(path)));
+  SourceWindow window(package);
 
   const std::uint32_t count = directory.Count();
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -289,7 +336,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       report.StopPoint();
       const ImageName name = image_names.NameOf(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
-      const std::string written = ExtractImage(context, package, entry, folder, name);
+      const std::string written = ExtractImage(context, package, window, entry, folder, name);
       report.AddResult(Cp1251ToUtf8(entry.Name) + " extracted.");
       context.Written.push_back(written);
     }
@@ -390,40 +437,6 @@ class ListedImage {
   FileStream& stream_;
   std::uint64_t size_;
   std::optional<std::string> whole_;
-};
-
-// Reads the package's small entries a block at a time: their headers are
-// compared with every listed image's, and thousands of entries lie one after
-// another. Larger entries are read as asked.
-class SourceWindow {
- public:
-  explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
-
-  std::string Read(std::uint64_t offset, std::size_t length) {
-    if (offset >= start_ && offset - start_ <= bytes_.size() &&
-        length <= bytes_.size() - (offset - start_)) {
-      return bytes_.substr(static_cast<std::size_t>(offset - start_), length);
-    }
-    std::string out(length, '\0');
-    if (length > kSmallRead || offset >= size_) {
-      source_.ReadAt(offset, out.data(), length);
-      return out;
-    }
-    start_ = offset;
-    bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
-        length, std::min<std::uint64_t>(kBlock, size_ - offset))));
-    source_.ReadAt(offset, bytes_.data(), bytes_.size());
-    return bytes_.substr(0, length);
-  }
-
- private:
-  static constexpr std::size_t kSmallRead = 16 << 10;
-  static constexpr std::uint64_t kBlock = 256 << 10;
-
-  FileStream& source_;
-  std::uint64_t size_;
-  std::uint64_t start_ = 0;
-  std::string bytes_;
 };
 
 bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, const ListedImage& image) {

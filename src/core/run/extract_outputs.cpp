@@ -111,9 +111,8 @@ std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
   };
   for (int number = first;; ++number) {
     std::string path = path_numbered(number);
-    const std::string folded = FoldedName(path);
-    if (reserved_.contains(folded) || claimed_.contains(folded)) continue;
-    claimed_.insert(folded);
+    std::string folded = FoldedName(path);
+    if (reserved_.contains(folded) || !claimed_.insert(std::move(folded)).second) continue;
     if (number > first) {
       report_->AddWarning(Shown(path_numbered(first)) +
                           " is the name of another output of this run, or of a file that "

@@ -43,7 +43,11 @@ std::string_view FirstWord(std::string_view line) {
 }
 
 LogTag TagOf(std::string_view line) {
-  const std::string_view word = FirstWord(line);
+  std::size_t start = 0;
+  while (start < line.size() && IsSpace(line[start])) ++start;
+  // Every tag starts with '#': the thousands of paths of a log are spared the rest.
+  if (start == line.size() || line[start] != '#') return LogTag::kNone;
+  const std::string_view word = FirstWord(line.substr(start));
   for (const TagText& entry : kTags) {
     if (word == entry.text) return entry.tag;
   }
