@@ -215,7 +215,12 @@ class SourceWindow {
       start_ = offset;
       bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
           length, offset >= size_ ? 0 : std::min<std::uint64_t>(kBlock, size_ - offset))));
-      source_.ReadAt(offset, bytes_.data(), bytes_.size());
+      try {
+        source_.ReadAt(offset, bytes_.data(), bytes_.size());
+      } catch (const Error&) {
+        bytes_.clear();  // a check goes on after a failed read: nothing unread may be taken as read
+        throw;
+      }
     }
     return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - start_), length);
   }

@@ -26,6 +26,7 @@ namespace {
 constexpr std::uint8_t kShift = 31;
 constexpr std::uint8_t kLetterShift = 93;
 constexpr std::size_t kTextWriteChunk = std::size_t{1} << 20;
+
 // The bytes of `value` in the other order (one instruction, where there is one).
 constexpr std::uint64_t ByteSwapped(std::uint64_t value) {
   value = (value << 32) | (value >> 32);
