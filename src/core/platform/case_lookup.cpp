@@ -161,8 +161,8 @@ std::string CaseLookup::PathForCreation(const std::string& path) {
 std::string CaseLookup::PathForCreation(const std::string& path, bool& found) {
   std::optional<std::string> existing = FindExisting(path);
   found = existing.has_value();
-  if (existing) return *existing;
-  const std::string folder(FolderPart(path));
+  if (existing) return std::move(*existing);
+  const std::string_view folder = FolderPart(path);
   if (folder.empty()) return path;
   const std::optional<std::string>& actual = ActualFolder(folder);
   return actual ? JoinPath(*actual, FileNamePart(path)) : path;

@@ -105,9 +105,12 @@ void RunOutputs::StartPass(Pass pass, Reporter& report) {
 std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
                               std::string_view rest, int first) {
   first = std::max(first, 1);
+  // Made for each of thousands of images: the name is built in one string.
   const auto path_numbered = [&](int number) {
-    return JoinPath(folder, std::string(stem) + (number == 1 ? "" : "~" + std::to_string(number)) +
-                                std::string(rest));
+    std::string name(stem);
+    if (number != 1) name += "~" + std::to_string(number);
+    name += rest;
+    return JoinPath(folder, name);
   };
   for (int number = first;; ++number) {
     std::string path = path_numbered(number);
