@@ -7,6 +7,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/glyph_sheet.h"
+#include "core/formats/kept_for_measuring.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -53,6 +54,7 @@ class Metrics {
   }
 
   std::size_t Count() const { return (bytes_.size() - kFontHeaderSize) / GlyphRect::kSize; }
+  const std::string& Bytes() const { return bytes_; }
   std::string_view Header() const { return ByteReader(bytes_).BytesAt(0, kFontHeaderSize); }
   std::string_view RawRecord(std::size_t k) const {
     return ByteReader(bytes_).BytesAt(kFontHeaderSize + k * GlyphRect::kSize, GlyphRect::kSize);
@@ -275,6 +277,7 @@ class FontRebuild {
   }
 
   const Bitmap& Atlas() const { return atlas_; }
+  Bitmap TakeAtlas() { return std::move(atlas_); }
   const std::string& Records() const { return records_; }
   /// Journal warnings, for once the new font is written.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -410,7 +413,7 @@ void InsertFont(InsertContext& context) {
   const std::string old_atlas_path = ChangeExtension(context.SourceFile, ".bmp");
   RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
   const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
-  const Bitmap old_atlas = LoadBmp(old_atlas_path);
+  Bitmap old_atlas = LoadBmp(old_atlas_path);
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
@@ -440,6 +443,10 @@ void InsertFont(InsertContext& context) {
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
+  if (context.Kept) {
+    context.Kept->Fonts.push_back({font_name, {metrics.Bytes(), std::move(old_atlas)},
+                                   {rebuild.Records(), rebuild.TakeAtlas()}});
+  }
 }
 
 // ---- In memory, for measuring and previewing ---------------------------------
