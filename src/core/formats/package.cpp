@@ -192,23 +192,33 @@ class ImageNames {
 
 // Reads the package's small entries a block at a time: thousands of them
 // lie one after another, and each is read whole on extraction and by its
-// headers on a rebuild. Larger entries are read as asked.
+// headers on a rebuild. A larger entry is read alone: a block read for its
+// headers would be mostly its own data, read again when it is copied.
 class SourceWindow {
  public:
-  static constexpr std::size_t kSmallRead = 64 << 10;
+  static constexpr std::uint64_t kSmallEntry = 64 << 10;
 
   explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
 
-  std::string Read(std::uint64_t offset, std::size_t length) {
-    if (length > kSmallRead || offset >= size_) {
+  // The first `length` bytes of the entry's data (at most its size).
+  std::string Head(const PackageEntry& entry, std::size_t length) {
+    if (entry.Size > kSmallEntry || entry.Offset >= size_) {
       std::string out(length, '\0');
-      source_.ReadAt(offset, out.data(), length);
+      source_.ReadAt(entry.Offset, out.data(), length);
       return out;
     }
-    return std::string(View(offset, length));
+    return std::string(View(entry.Offset, length));
   }
 
-  // A small piece (at most kSmallRead bytes), valid until the next read.
+  // A small entry's whole data (its size at most kSmallEntry), valid
+  // until the next read.
+  std::string_view SmallEntry(const PackageEntry& entry) {
+    return View(entry.Offset, static_cast<std::size_t>(entry.Size));
+  }
+
+ private:
+  static constexpr std::uint64_t kBlock = 256 << 10;
+
   std::string_view View(std::uint64_t offset, std::size_t length) {
     if (offset < start_ || offset - start_ > bytes_.size() ||
         length > bytes_.size() - (offset - start_)) {
@@ -224,9 +234,6 @@ class SourceWindow {
     }
     return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - start_), length);
   }
-
- private:
-  static constexpr std::uint64_t kBlock = 1 << 20;
 
   FileStream& source_;
   std::uint64_t size_;
@@ -308,8 +315,8 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWin
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
   if (!image->WantsBytes()) {
     // Nothing to compare with: the data is not read.
-  } else if (entry.Size <= SourceWindow::kSmallRead) {
-    image->Write(window.View(entry.Offset, entry.Size));
+  } else if (entry.Size <= SourceWindow::kSmallEntry) {
+    image->Write(window.SmallEntry(entry));
   } else {
     image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
   }
@@ -447,7 +454,7 @@ class ListedImage {
 bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, const ListedImage& image) {
   if (image.Size() != entry.Size || entry.Size < 8) return false;
   const std::size_t length = std::min<std::size_t>(entry.Size, kTimHeadLength);
-  const std::string original = source.Read(entry.Offset, length);
+  const std::string original = source.Head(entry, length);
   if (original != image.Head(length)) return false;
   const ByteReader head(original);
   const bool has_clut = (head.U32At(4) & 8) != 0;
