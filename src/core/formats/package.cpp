@@ -1,9 +1,9 @@
 #include "core/formats/package.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 #include <string_view>
 
@@ -187,7 +187,8 @@ class ImageNames {
  private:
   std::string base_;
   std::string package_name_;
-  std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+  // Hashed: a package holds thousands of images, each looked up once.
+  std::unordered_map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
 };
 
 // Reads the package's small entries a block at a time: thousands of them
