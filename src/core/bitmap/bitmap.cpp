@@ -124,11 +124,13 @@ void Bitmap::SetSize(int width, int height) {
   CheckBitmapSize(width, height);
   const std::size_t stride = RowStride(width, format_);
   if (width == width_ && height == height_ && stride == stride_) return;
-  std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(height));
+  decltype(pixels_) pixels(stride * static_cast<std::size_t>(height));
+  std::fill(pixels.begin(), pixels.end(), static_cast<unsigned char>(0));
   const std::size_t kept_bytes = std::min(RowBytes(width, format_), RowBytes(width_, format_));
   const int kept_rows = std::min(height, height_);
   for (int y = 0; y < kept_rows && kept_bytes > 0; ++y) {
-    unsigned char* row = pixels.data() + static_cast<std::size_t>(y) * stride;
+    // The new rows run bottom-up too, from the new height's last row.
+    unsigned char* row = pixels.data() + static_cast<std::size_t>(height - 1 - y) * stride;
     std::memcpy(row, Row(y), kept_bytes);
     ClearBitsBeyond(row, width, format_);
   }
@@ -136,6 +138,32 @@ void Bitmap::SetSize(int width, int height) {
   height_ = height;
   stride_ = stride;
   pixels_ = std::move(pixels);
+}
+
+Bitmap Bitmap::FromStoredRows(int width, int height, PixelFormat format,
+                              std::vector<Colour> palette,
+                              const std::function<void(std::span<unsigned char>)>& fill) {
+  CheckBitmapSize(width, height);
+  Bitmap bitmap(0, 0, format);
+  if (IsPaletted(format)) bitmap.SetPalette(std::move(palette));
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.stride_ = RowStride(width, format);
+  bitmap.pixels_.resize(bitmap.stride_ * static_cast<std::size_t>(height));
+  fill(std::span<unsigned char>(bitmap.pixels_.data(), bitmap.pixels_.size()));
+  bitmap.ClearPadding();
+  return bitmap;
+}
+
+void Bitmap::ClearPadding() {
+  const std::size_t bytes = RowBytes(width_, format_);
+  const bool exact = static_cast<std::size_t>(width_) * BitsPerPixel(format_) == stride_ * 8;
+  if (exact || bytes == 0) return;
+  for (int y = 0; y < height_; ++y) {
+    unsigned char* row = MutableRow(y);
+    std::memset(row + bytes, 0, stride_ - bytes);
+    ClearBitsBeyond(row, width_, format_);
+  }
 }
 
 void Bitmap::SetPixelFormat(PixelFormat format) {
