@@ -558,6 +558,20 @@ bool PacksRowsAsStored(const BmpHeader& header) {
   return header.bits <= 8 || NativeFormat(header).has_value();
 }
 
+// The first bytes of the file, which hold its header and palette.
+std::string ReadPrefix(FileStream& file) {
+  std::string prefix(static_cast<std::size_t>(std::min(file.Size(), kLargestBmpPrefix)), '\0');
+  file.ReadAt(0, prefix.data(), prefix.size());
+  return prefix;
+}
+
+// The header, checked in itself and against the file's size.
+BmpHeader ReadCheckedHeader(const BmpBytes& reader, const std::string& path, std::uint64_t size) {
+  const BmpHeader header = ReadHeader(reader);
+  CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its width and height"});
+  return header;
+}
+
 // The common file, whose uncompressed rows the bitmap keeps as they are, is
 // read straight into the bitmap's memory, so the file's bytes and the bitmap
 // are never in memory together. Any other file, and every file whose
@@ -566,11 +580,9 @@ bool PacksRowsAsStored(const BmpHeader& header) {
 // they read and fail here as they would from the whole file.
 std::optional<Bitmap> LoadPackedRows(FileStream& file, const std::string& path) {
   const std::uint64_t size = file.Size();
-  std::string prefix(static_cast<std::size_t>(std::min(size, kLargestBmpPrefix)), '\0');
-  file.ReadAt(0, prefix.data(), prefix.size());
+  const std::string prefix = ReadPrefix(file);
   const BmpBytes reader(prefix, path);
-  const BmpHeader header = ReadHeader(reader);
-  CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its width and height"});
+  const BmpHeader header = ReadCheckedHeader(reader, path, size);
   if (!PacksRowsAsStored(header)) return std::nullopt;
   if (header.pixel_offset > size || PixelBytes(header) > size - header.pixel_offset) return std::nullopt;
   const ReadPixels read = [&](std::uint64_t offset, unsigned char* to, std::size_t count) {
@@ -588,6 +600,11 @@ Bitmap LoadBmp(const std::string& path) {
   const std::string bytes = ReadBmpBytes(file, path);
   file.Close();
   return DecodeBmp(bytes, path);
+}
+
+void CheckBmpHeader(const std::string& path) {
+  FileStream file = FileStream::Open(path, Access::kReadShared);
+  ReadCheckedHeader(BmpBytes(ReadPrefix(file), path), path, file.Size());
 }
 
 void SaveBmp(const Bitmap& bitmap, const std::string& path) {

@@ -48,6 +48,11 @@ void AppendBmpRows(const Bitmap& band, std::string& out);
 /// file straight into the bitmap, without the whole file in memory.
 Bitmap LoadBmp(const std::string& path);
 
+/// Fails as LoadBmp does on a file it cannot open, whose header is damaged
+/// or does not agree with the file's size, without reading the pixels: for
+/// a caller that may not need them, with its failures in their usual order.
+void CheckBmpHeader(const std::string& path);
+
 /// The bytes of the BMP file open in `file` (named `path` in messages), read
 /// whole once its header agrees with its size as LoadBmp's does.
 std::string ReadBmpBytes(FileStream& file, const std::string& path);
