@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/memory_advice.h"
 #include "core/platform/size_limits.h"
 
 // An in-memory bitmap with the pixel formats of Windows BMP files, and the few
@@ -63,6 +64,9 @@ struct Rect {
 
 /// Allocates pixel memory without zero-filling it: a bitmap fills its pixels
 /// itself, once, rather than having them zeroed first and then overwritten.
+/// A large block is asked to come in huge pages: a bitmap of tens of
+/// megabytes, read from a file, would otherwise spend much of its loading
+/// time in one page fault per 4 KiB.
 template <typename T>
 struct UnfilledAllocator : std::allocator<T> {
   template <typename U>
@@ -72,6 +76,11 @@ struct UnfilledAllocator : std::allocator<T> {
   UnfilledAllocator() = default;
   template <typename U>
   UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    T* block = std::allocator<T>::allocate(count);
+    system::AdviseHugePages(block, count * sizeof(T));
+    return block;
+  }
   template <typename U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;
