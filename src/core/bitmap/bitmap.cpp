@@ -143,6 +143,14 @@ void Bitmap::SetSize(int width, int height) {
 Bitmap Bitmap::FromStoredRows(int width, int height, PixelFormat format,
                               std::vector<Colour> palette,
                               const std::function<void(std::span<unsigned char>)>& fill) {
+  Bitmap bitmap = WithUnfilledRows(width, height, format, std::move(palette));
+  fill(bitmap.MutableStoredRows());
+  bitmap.ClearPadding(0, height);
+  return bitmap;
+}
+
+Bitmap Bitmap::WithUnfilledRows(int width, int height, PixelFormat format,
+                                std::vector<Colour> palette) {
   CheckBitmapSize(width, height);
   Bitmap bitmap(0, 0, format);
   if (IsPaletted(format)) bitmap.SetPalette(std::move(palette));
@@ -150,16 +158,14 @@ Bitmap Bitmap::FromStoredRows(int width, int height, PixelFormat format,
   bitmap.height_ = height;
   bitmap.stride_ = RowStride(width, format);
   bitmap.pixels_.resize(bitmap.stride_ * static_cast<std::size_t>(height));
-  fill(std::span<unsigned char>(bitmap.pixels_.data(), bitmap.pixels_.size()));
-  bitmap.ClearPadding();
   return bitmap;
 }
 
-void Bitmap::ClearPadding() {
+void Bitmap::ClearPadding(int top, int bottom) {
   const std::size_t bytes = RowBytes(width_, format_);
   const bool exact = static_cast<std::size_t>(width_) * BitsPerPixel(format_) == stride_ * 8;
   if (exact || bytes == 0) return;
-  for (int y = 0; y < height_; ++y) {
+  for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
     unsigned char* row = MutableRow(y);
     std::memset(row + bytes, 0, stride_ - bytes);
     ClearBitsBeyond(row, width_, format_);

@@ -189,13 +189,21 @@ class Bitmap {
   static Bitmap FromStoredRows(int width, int height, PixelFormat format,
                                std::vector<Colour> palette,
                                const std::function<void(std::span<unsigned char>)>& fill);
+  /// A bitmap of the given size, format and palette whose pixel memory is
+  /// left as allocated, for a decoder that writes its rows a part at a time
+  /// through MutableStoredRows, then clears their padding with ClearPadding;
+  /// until then those rows hold undefined bytes.
+  static Bitmap WithUnfilledRows(int width, int height, PixelFormat format,
+                                 std::vector<Colour> palette);
+  std::span<unsigned char> MutableStoredRows() { return {pixels_.data(), pixels_.size()}; }
+  /// Clears the bits past the last pixel of rows `top` to `bottom` (exclusive).
+  void ClearPadding(int top, int bottom);
 
  private:
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   unsigned char* MutableRow(int y) { return pixels_.data() + StoredIndex(y) * stride_; }
   // Where row y (0 = top) lies among the stored rows, which run bottom-up.
   std::size_t StoredIndex(int y) const { return static_cast<std::size_t>(height_ - 1 - y); }
-  void ClearPadding();
   std::uint32_t Load(int x, int y) const;
   void Store(int x, int y, std::uint32_t value);
   std::uint32_t Encode(Colour colour) const;

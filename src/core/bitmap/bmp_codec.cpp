@@ -602,6 +602,51 @@ Bitmap LoadBmp(const std::string& path) {
   return DecodeBmp(bytes, path);
 }
 
+BmpOnDemand::BmpOnDemand(const std::string& path)
+    : file_(FileStream::Open(path, Access::kReadShared)) {
+  const std::uint64_t size = file_.Size();
+  const std::string prefix = ReadPrefix(file_);
+  const BmpBytes reader(prefix, path);
+  const BmpHeader header = ReadCheckedHeader(reader, path, size);
+  const bool whole_rows_in_file =
+      header.pixel_offset <= size && PixelBytes(header) <= size - header.pixel_offset;
+  if (!PacksRowsAsStored(header) || header.top_down || !whole_rows_in_file) {
+    bitmap_ = LoadBmp(path);
+    return;
+  }
+  pixel_offset_ = header.pixel_offset;
+  const bool paletted = header.bits <= 8;
+  bitmap_ = Bitmap::WithUnfilledRows(static_cast<int>(header.width), static_cast<int>(header.height),
+                                     paletted ? IndexedFormat(header.bits) : *NativeFormat(header),
+                                     paletted ? ReadPalette(reader, header) : std::vector<Colour>{});
+  const std::size_t stride = bitmap_.Stride();
+  const auto height = static_cast<std::size_t>(bitmap_.Height());
+  rows_per_block_ = std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(stride, 1));
+  block_read_.assign((height + rows_per_block_ - 1) / rows_per_block_, false);
+}
+
+void BmpOnDemand::Need(int top, int bottom) {
+  const int height = bitmap_.Height();
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height);
+  if (block_read_.empty() || top >= bottom) return;
+  // Stored rows run bottom-up: image row y is stored row height - 1 - y.
+  const auto first_stored = static_cast<std::size_t>(height - bottom);
+  const auto last_stored = static_cast<std::size_t>(height - 1 - top);
+  const std::size_t stride = bitmap_.Stride();
+  for (std::size_t block = first_stored / rows_per_block_; block <= last_stored / rows_per_block_;
+       ++block) {
+    if (block >= block_read_.size() || block_read_[block]) continue;
+    const std::size_t first_row = block * rows_per_block_;
+    const std::size_t rows = std::min(rows_per_block_, static_cast<std::size_t>(height) - first_row);
+    unsigned char* to = bitmap_.MutableStoredRows().data() + first_row * stride;
+    file_.ReadAt(pixel_offset_ + first_row * stride, to, rows * stride);
+    const int bottom_row = height - static_cast<int>(first_row);
+    bitmap_.ClearPadding(bottom_row - static_cast<int>(rows), bottom_row);
+    block_read_[block] = true;
+  }
+}
+
 void CheckBmpHeader(const std::string& path) {
   FileStream file = FileStream::Open(path, Access::kReadShared);
   ReadCheckedHeader(BmpBytes(ReadPrefix(file), path), path, file.Size());

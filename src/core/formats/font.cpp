@@ -1,6 +1,7 @@
 #include "core/formats/font.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -163,10 +164,12 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
 // The sheet is written as it is drawn: a BMP file stores its bottom row
 // first, so the bands go from the last glyph's up, as many glyphs' bands at a
 // time as fit in about 1 MiB, and the sheet is never whole in memory.
-void WriteSheet(ExtractOutput& output, const Metrics& metrics, const Bitmap& atlas,
+void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atlas_file,
                 const SheetGeometry& geometry, int sheet_width, int sheet_height,
                 Reporter& report) {
+  const Bitmap& atlas = atlas_file.Image();
   const int band_height = geometry.max_height + kBandExtraRows;
+  atlas_file.Need(atlas.Height() - 1, atlas.Height());
   const Colour background = BottomRightColour(atlas);
   const GlyphRect origin = metrics.Record(0);
   const std::size_t count = metrics.Count();
@@ -179,7 +182,10 @@ void WriteSheet(ExtractOutput& output, const Metrics& metrics, const Bitmap& atl
     rows.FillRect({0, 0, rows.Width(), rows.Height()}, background);
     for (int y = rows.Height() - band_height; y >= 0; y -= band_height) {
       const auto k = static_cast<std::size_t>((top + y) / band_height);
-      DrawBand(rows, atlas, ShownGlyph(metrics.Record(k), atlas), origin, y, geometry.max_height);
+      const GlyphRect shown = ShownGlyph(metrics.Record(k), atlas);
+      const Rect area = AtlasRect(shown, origin);
+      atlas_file.Need(area.top, area.bottom);
+      DrawBand(rows, atlas, shown, origin, y, geometry.max_height);
       report.StepProgressTo(Percent(done++, count));
     }
   };
@@ -214,7 +220,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   // The first pass of a run wants no bytes where no sheet is there yet: the
   // atlas, the largest thing read, is then not read at all.
   if (!output->WantsBytes()) return;
-  const Bitmap atlas = LoadBmp(atlas_path);
+  BmpOnDemand atlas_file(atlas_path);
+  const Bitmap& atlas = atlas_file.Image();
   const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
   const int band_height = geometry.max_height + kBandExtraRows;
   const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
@@ -228,7 +235,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
 
   report.ShowProcessing(path);
   report.SetProgress(0);
-  WriteSheet(*output, metrics, atlas, geometry, sheet_width, static_cast<int>(sheet_height), report);
+  WriteSheet(*output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
+             report);
   output->Commit();
   context.Written.push_back(sheet_path);
   // "extacted." as the journal has always spelt it: scripts read the journal.
@@ -273,18 +281,24 @@ PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const Glyp
   return {&atlas, AtlasRect(glyph, origin), glyph.Width, glyph.Height};
 }
 
+// Reads rows `top` to `bottom` (exclusive) of the old atlas before they are
+// copied, where it is read as it is needed.
+using NeedOldRows = std::function<void(int top, int bottom)>;
+
 class FontRebuild {
  public:
-  FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas, const Bitmap& sheet,
-              std::vector<GlyphBand> bands, std::string font_name)
+  FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas,
+              NeedOldRows need_old_rows, const Bitmap& sheet, std::vector<GlyphBand> bands,
+              std::string font_name)
       : report_(report),
         metrics_(metrics),
         old_atlas_(old_atlas),
+        need_old_rows_(std::move(need_old_rows)),
         sheet_(sheet),
         bands_(std::move(bands)),
         font_name_(std::move(font_name)),
         origin_(metrics.Record(0)),
-        background_(BottomRightColour(old_atlas)) {
+        background_(BackgroundOf(old_atlas, need_old_rows_)) {
     records_.assign(metrics.Header());
   }
 
@@ -323,6 +337,14 @@ class FontRebuild {
         [&stream](std::span<const unsigned char> rows) { stream.Write(rows.data(), rows.size()); });
   }
 
+  /// Has every row of the old atlas that the new one takes read, so that
+  /// the old file can be closed before any output is looked at or written.
+  void ReadOldRows() const {
+    for (const Placement& placed : placements_) {
+      if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
+    }
+  }
+
   const std::string& Records() const { return records_; }
   /// Journal warnings, for once the new font is written.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -352,6 +374,7 @@ class FontRebuild {
     const std::int64_t end = std::int64_t{top} + rows.Height();
     for (const Placement& placed : placements_) {
       if (placed.end_row <= top || placed.first_row >= end) continue;
+      if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
       rows.CopyRect(placed.x, placed.y - top, *placed.source, placed.area);
     }
   }
@@ -407,9 +430,15 @@ class FontRebuild {
                 ". Nothing was written");
   }
 
+  static Colour BackgroundOf(const Bitmap& old_atlas, const NeedOldRows& need_old_rows) {
+    need_old_rows(old_atlas.Height() - 1, old_atlas.Height());
+    return BottomRightColour(old_atlas);
+  }
+
   Reporter& report_;
   const Metrics& metrics_;
   const Bitmap& old_atlas_;
+  const NeedOldRows need_old_rows_;
   const Bitmap& sheet_;
   const std::vector<GlyphBand> bands_;
   const std::string font_name_;
@@ -488,7 +517,10 @@ void InsertFont(InsertContext& context) {
   const std::string old_atlas_path = ChangeExtension(context.SourceFile, ".bmp");
   RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
   const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
-  const Bitmap old_atlas = LoadBmp(old_atlas_path);
+  // The rebuild copies only the kept glyphs from the old atlas: only their
+  // rows are read.
+  BmpOnDemand old_atlas_file(old_atlas_path);
+  const Bitmap& old_atlas = old_atlas_file.Image();
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
@@ -501,10 +533,16 @@ void InsertFont(InsertContext& context) {
     lost_paint.insert(lost_paint.begin(), std::move(*letters));
   }
 
-  FontRebuild rebuild(report, metrics, old_atlas, sheet, std::move(bands), font_name);
+  FontRebuild rebuild(
+      report, metrics, old_atlas,
+      [&old_atlas_file](int top, int bottom) { old_atlas_file.Need(top, bottom); }, sheet,
+      std::move(bands), font_name);
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
   rebuild.Run();
+  // The new atlas may replace the old one, which must then not be open.
+  rebuild.ReadOldRows();
+  old_atlas_file.Close();
 
   // The atlas is drawn as it is written, never whole in memory beside the old one.
   CheckOutputs(context, {{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
@@ -549,7 +587,8 @@ FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::s
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
   SilentReporter silent;
-  FontRebuild rebuild(silent, metrics, font.Atlas, sheet, std::move(bands), std::move(font_name));
+  FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, sheet, std::move(bands),
+                      std::move(font_name));
   rebuild.Run();
   return {rebuild.Records(), rebuild.Atlas()};
 }
