@@ -140,15 +140,6 @@ void Bitmap::SetSize(int width, int height) {
   pixels_ = std::move(pixels);
 }
 
-Bitmap Bitmap::FromStoredRows(int width, int height, PixelFormat format,
-                              std::vector<Colour> palette,
-                              const std::function<void(std::span<unsigned char>)>& fill) {
-  Bitmap bitmap = WithUnfilledRows(width, height, format, std::move(palette));
-  fill(bitmap.MutableStoredRows());
-  bitmap.ClearPadding(0, height);
-  return bitmap;
-}
-
 Bitmap Bitmap::WithUnfilledRows(int width, int height, PixelFormat format,
                                 std::vector<Colour> palette) {
   CheckBitmapSize(width, height);

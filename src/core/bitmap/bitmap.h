@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -182,15 +181,8 @@ class Bitmap {
   /// Every row at once, bottom row first, Stride() bytes each: the pixel
   /// data of an uncompressed bottom-up BMP file of this bitmap.
   std::span<const unsigned char> StoredRows() const { return {pixels_.data(), pixels_.size()}; }
-  /// A bitmap of the given size, format and palette (as SetPalette takes it)
-  /// whose rows `fill` writes, every byte of the StoredRows layout it is given;
-  /// the bits past each row's pixels are then cleared. For decoders: the
-  /// pixel memory is filled once, never zeroed first.
-  static Bitmap FromStoredRows(int width, int height, PixelFormat format,
-                               std::vector<Colour> palette,
-                               const std::function<void(std::span<unsigned char>)>& fill);
-  /// A bitmap of the given size, format and palette whose pixel memory is
-  /// left as allocated, for a decoder that writes its rows a part at a time
+  /// A bitmap of the given size, format and palette (as SetPalette takes
+  /// it) whose pixel memory is left as allocated, for a decoder that writes its rows a part at a time
   /// through MutableStoredRows, then clears their padding with ClearPadding;
   /// until then those rows hold undefined bytes.
   static Bitmap WithUnfilledRows(int width, int height, PixelFormat format,

@@ -243,18 +243,40 @@ void ReverseRows(std::span<unsigned char> rows, std::size_t stride) {
 // the data's start) on into `to`.
 using ReadPixels = std::function<void(std::uint64_t offset, unsigned char* to, std::size_t count)>;
 
+// Rows of about this many bytes are read at once, their padding cleared
+// while they are still in the cache.
+constexpr std::size_t kRowBlockBytes = std::size_t{1} << 20;
+
+std::size_t RowsPerBlock(std::size_t stride) {
+  return std::max<std::size_t>(1, kRowBlockBytes / std::max<std::size_t>(stride, 1));
+}
+
 // The bitmap of a file whose uncompressed rows it keeps as they are stored:
 // a bottom-up file's pixel data is the bitmap's memory byte for byte, read
-// in one piece; a top-down file's rows are then put in bottom-up order.
+// straight into it; a top-down file's rows are then put in bottom-up order.
 Bitmap PackedBitmap(const BmpHeader& header, PixelFormat format, std::vector<Colour> palette,
                     const ReadPixels& read) {
-  return Bitmap::FromStoredRows(
-      static_cast<int>(header.width), static_cast<int>(header.height), format, std::move(palette),
-      [&](std::span<unsigned char> rows) {
-        if (rows.empty()) return;  // no rows, or rows of no bytes: nothing to read
-        read(0, rows.data(), rows.size());
-        if (header.top_down) ReverseRows(rows, static_cast<std::size_t>(FileStride(header)));
-      });
+  Bitmap bitmap = Bitmap::WithUnfilledRows(static_cast<int>(header.width),
+                                           static_cast<int>(header.height), format,
+                                           std::move(palette));
+  const std::span<unsigned char> rows = bitmap.MutableStoredRows();
+  if (rows.empty()) return bitmap;  // no rows, or rows of no bytes: nothing to read
+  const std::size_t stride = bitmap.Stride();
+  const auto height = static_cast<std::size_t>(bitmap.Height());
+  const std::size_t rows_at_once = RowsPerBlock(stride);
+  for (std::size_t first = 0; first < height; first += rows_at_once) {
+    const std::size_t count = std::min(rows_at_once, height - first);
+    read(first * stride, rows.data() + first * stride, count * stride);
+    // Stored row s is row height - 1 - s from the top.
+    if (!header.top_down) {
+      bitmap.ClearPadding(static_cast<int>(height - first - count), static_cast<int>(height - first));
+    }
+  }
+  if (header.top_down) {
+    ReverseRows(rows, stride);
+    bitmap.ClearPadding(0, bitmap.Height());
+  }
+  return bitmap;
 }
 
 // One colour channel of a bit-field pixel, scaled to 0..255.
@@ -621,7 +643,7 @@ BmpOnDemand::BmpOnDemand(const std::string& path)
                                      paletted ? ReadPalette(reader, header) : std::vector<Colour>{});
   const std::size_t stride = bitmap_.Stride();
   const auto height = static_cast<std::size_t>(bitmap_.Height());
-  rows_per_block_ = std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(stride, 1));
+  rows_per_block_ = RowsPerBlock(stride);
   block_read_.assign((height + rows_per_block_ - 1) / rows_per_block_, false);
 }
 

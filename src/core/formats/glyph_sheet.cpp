@@ -38,13 +38,69 @@ int LastByteNot(const unsigned char* row, int from, int to, unsigned char value)
   return end - 1;
 }
 
+// A 24-bit colour as a row stores it: blue, green, red.
+std::array<unsigned char, 3> StoredBytes(Colour colour) {
+  return {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+          static_cast<unsigned char>(colour)};
+}
+
+// Eight pixels of one 24-bit colour: three words, as they lie in a row from
+// a pixel's first byte on.
+std::array<std::uint64_t, 3> EightPixels(const std::array<unsigned char, 3>& pixel) {
+  unsigned char bytes[24];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = pixel[i % 3];
+  std::array<std::uint64_t, 3> words{};
+  std::memcpy(words.data(), bytes, sizeof bytes);
+  return words;
+}
+
+bool EightPixelsAre(const unsigned char* at, const std::array<std::uint64_t, 3>& words) {
+  std::uint64_t got[3];
+  std::memcpy(got, at, sizeof got);
+  return got[0] == words[0] && got[1] == words[1] && got[2] == words[2];
+}
+
+bool PixelIs(const unsigned char* at, const std::array<unsigned char, 3>& pixel) {
+  return at[0] == pixel[0] && at[1] == pixel[1] && at[2] == pixel[2];
+}
+
+// The first x in [from, to) whose 24-bit pixel is not `pixel`, or `to`.
+int FirstPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+                  const std::array<std::uint64_t, 3>& eight) {
+  int x = from;
+  for (; to - x >= 8; x += 8) {
+    if (!EightPixelsAre(row + static_cast<std::size_t>(x) * 3, eight)) break;
+  }
+  while (x < to && PixelIs(row + static_cast<std::size_t>(x) * 3, pixel)) ++x;
+  return x;
+}
+
+// The last x in [from, to) whose 24-bit pixel is not `pixel`, or from - 1.
+int LastPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+                 const std::array<std::uint64_t, 3>& eight) {
+  int end = to;
+  for (; end - from >= 8; end -= 8) {
+    if (!EightPixelsAre(row + static_cast<std::size_t>(end - 8) * 3, eight)) break;
+  }
+  while (end > from && PixelIs(row + static_cast<std::size_t>(end - 1) * 3, pixel)) --end;
+  return end - 1;
+}
+
 // Which columns of a row are painted, that is not of the background colour:
 // asked of every row of a sheet of thousands of bands. Glyph sheets are
 // mostly 8-bit, and there which palette entries show the background is
-// worked out once, not once a pixel.
+// worked out once, not once a pixel. In a 24-bit sheet a pixel shows the
+// background exactly when its three bytes are the background's, so rows are
+// compared eight pixels at a time.
 class PaintFinder {
  public:
-  PaintFinder(const Bitmap& sheet, Colour background) : sheet_(sheet), background_(background) {
+  PaintFinder(const Bitmap& sheet, Colour background)
+      : sheet_(sheet),
+        background_(background),
+        // kNoColour, read outside a sheet too small to scan, matches no pixel.
+        rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
+        background_pixel_(StoredBytes(background)),
+        eight_background_pixels_(EightPixels(background_pixel_)) {
     if (sheet.Format() != PixelFormat::kIndexed8) return;
     const std::vector<Colour>& palette = sheet.Palette();
     int background_entries = 0;
@@ -61,6 +117,7 @@ class PaintFinder {
 
   // The first and the last painted column of row y from column 1 on.
   std::optional<std::pair<int, int>> PaintedColumns(int y) const {
+    if (rgb24_ && y >= 0 && y < sheet_.Height()) return PaintedRgb24Columns(y);
     if (!indexed_ || y < 0 || y >= sheet_.Height()) return sheet_.ColumnsNotOf(y, 1, background_);
     const unsigned char* row = sheet_.Row(y);
     const int width = sheet_.Width();
@@ -78,8 +135,20 @@ class PaintFinder {
   }
 
  private:
+  std::optional<std::pair<int, int>> PaintedRgb24Columns(int y) const {
+    const unsigned char* row = sheet_.Row(y);
+    const int width = sheet_.Width();
+    const int first = FirstPixelNot(row, 1, width, background_pixel_, eight_background_pixels_);
+    if (first >= width) return std::nullopt;
+    return std::pair<int, int>(
+        first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_));
+  }
+
   const Bitmap& sheet_;
   Colour background_;
+  bool rgb24_ = false;
+  std::array<unsigned char, 3> background_pixel_;
+  std::array<std::uint64_t, 3> eight_background_pixels_;
   bool indexed_ = false;
   std::array<bool, 256> painted_{};
   bool one_background_entry_ = false;  // then only background_index_ shows it
