@@ -508,9 +508,14 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
 void InsertFont(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string sheet_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const Bitmap sheet = LoadBmp(sheet_path);
+  // The sheet is read as it is scanned, each block of rows while in the cache.
+  BmpOnDemand sheet_file(sheet_path);
+  const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
-  ScanGlyphSheet(sheet, bands);
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(
+      sheet, [&sheet_file](int top, int bottom) { sheet_file.Need(top, bottom); }, bands, strays);
+  sheet_file.Close();
   context.SourceStream.Close();
 
   const std::string font_name(FileNamePart(context.SourceFile));
@@ -528,7 +533,7 @@ void InsertFont(InsertContext& context) {
   }
 
   const std::string sheet_name(FileNamePart(sheet_path));
-  std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, FindPaintBelowBands(sheet));
+  std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, strays);
   if (auto letters = LettersWithoutSlot(font_name, sheet_name, metrics.Count(), bands)) {
     lost_paint.insert(lost_paint.begin(), std::move(*letters));
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -157,55 +158,73 @@ class PaintFinder {
 
 }  // namespace
 
-std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
+void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
+                    std::vector<PaintBelowBand>& strays) {
+  bands.clear();
+  strays.clear();
+  const int height = sheet.Height();
+  if (height == 0) return;
+  const int rows_at_once = static_cast<int>(
+      std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(sheet.Stride(), 1), 1,
+                              static_cast<std::size_t>(height)));
+  int needed_to = std::min(rows_at_once, height);
+  need(0, needed_to);
   const Colour marker = sheet.Pixel(0, 0);
   const PaintFinder paint(sheet, sheet.Pixel(1, 0));
-  bands.clear();
-  const int width = sheet.Width();
-  // Wide enough that stepping past the last row of the tallest sheet cannot overflow.
-  const std::int64_t height = sheet.Height();
-  std::int64_t y = 0;
-  while (y < height) {
-    const auto top = static_cast<std::int32_t>(y);
-    GlyphBand band{width, top, 0, 0, 0, top};
-    bool painted = false;
-    // The height bound matters only for a sheet without columns, whose
-    // "marker" is the colour outside the bitmap.
-    while (y < height && sheet.Pixel(0, static_cast<int>(y)) == marker) {
-      if (const auto columns = paint.PaintedColumns(static_cast<int>(y))) {
-        band.Left = std::min(band.Left, columns->first);
-        band.Right = std::max(band.Right, columns->second);
-        painted = true;
+  // Each row is looked at once: a run of marked rows is a band, and the
+  // unmarked rows after it are looked at for paint the band cuts off.
+  GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
+  bool band_painted = false;
+  PaintBelowBand stray{-1, -1, 0, 0};
+  bool in_band = true;
+  for (int y = 0; y < height; ++y) {
+    if (y == needed_to) {
+      needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
+      need(y, needed_to);
+    }
+    const bool marked = sheet.Pixel(0, y) == marker;
+    if (marked && !in_band) {
+      if (stray.FirstRow >= 0) strays.push_back(stray);
+      band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
+      band_painted = false;
+      in_band = true;
+    } else if (!marked && in_band) {
+      if (band_painted) {
+        band.Bottom = y;
+        bands.push_back(band);
       }
-      ++y;
+      stray = PaintBelowBand{-1, -1, band.Top, y};
+      in_band = false;
     }
-    if (painted) {
-      band.Bottom = static_cast<std::int32_t>(y);
-      bands.push_back(band);
+    const auto columns = paint.PaintedColumns(y);
+    if (!columns) continue;
+    if (in_band) {
+      band.Left = std::min(band.Left, columns->first);
+      band.Right = std::max(band.Right, columns->second);
+      band_painted = true;
+    } else {
+      if (stray.FirstRow < 0) stray.FirstRow = y;
+      stray.LastRow = y;
     }
-    ++y;  // the row that ended the band is never part of one
   }
+  if (in_band && band_painted) {
+    band.Bottom = height;
+    bands.push_back(band);
+  }
+  if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
+}
+
+std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
   return static_cast<std::int32_t>(bands.size());
 }
 
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
-  const Colour marker = sheet.Pixel(0, 0);
-  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
-  const int height = sheet.Height();
-  std::vector<PaintBelowBand> found;
-  int y = 0;
-  while (y < height) {
-    const int top = y;
-    while (y < height && sheet.Pixel(0, y) == marker) ++y;
-    PaintBelowBand stray{-1, -1, top, y};
-    for (; y < height && sheet.Pixel(0, y) != marker; ++y) {
-      if (!paint.PaintedColumns(y)) continue;
-      if (stray.FirstRow < 0) stray.FirstRow = y;
-      stray.LastRow = y;
-    }
-    if (stray.FirstRow >= 0) found.push_back(stray);
-  }
-  return found;
+  std::vector<GlyphBand> bands;
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  return strays;
 }
 
 }  // namespace eitool
