@@ -182,9 +182,9 @@ class Bitmap {
   /// data of an uncompressed bottom-up BMP file of this bitmap.
   std::span<const unsigned char> StoredRows() const { return {pixels_.data(), pixels_.size()}; }
   /// A bitmap of the given size, format and palette (as SetPalette takes
-  /// it) whose pixel memory is left as allocated, for a decoder that writes its rows a part at a time
-  /// through MutableStoredRows, then clears their padding with ClearPadding;
-  /// until then those rows hold undefined bytes.
+  /// it) whose pixel memory is left as allocated, for a decoder that writes
+  /// its rows a part at a time through MutableStoredRows, then clears their
+  /// padding with ClearPadding; until then those rows hold undefined bytes.
   static Bitmap WithUnfilledRows(int width, int height, PixelFormat format,
                                  std::vector<Colour> palette);
   std::span<unsigned char> MutableStoredRows() { return {pixels_.data(), pixels_.size()}; }
