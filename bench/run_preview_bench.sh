@@ -47,17 +47,21 @@ mkdir -p "$game"
 tr a-z A-Z <"$out/text/MENU.txt" >"$out/text/MENU.upper" && mv "$out/text/MENU.upper" "$out/text/MENU.txt"
 logs="$out/text/result.log $out/font/result.log"
 
-names=(preview check "check --no-measure")
-commands=("$eitool preview -C $out/work -o $out/view $logs"
-          "$eitool check -C $out/work $logs"
-          "$eitool check --no-measure -C $out/work $logs")
-args=()
-for i in "${!commands[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+preview_command="$eitool preview -C $out/work -o $out/view $logs"
+check_command="$eitool check -C $out/work $logs"
+plain_command="$eitool check --no-measure -C $out/work $logs"
 rm -f "$out"/round.*.csv
 for ((round = 1; round <= rounds; round++)); do
   sync
-  # A check with warnings exits 0; one with errors would end the benchmark.
-  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.csv" "${args[@]}" >/dev/null
+  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.preview.csv" \
+    --command-name preview "$preview_command" >/dev/null
+  # The two checks side by side, away from the preview's writing, the one
+  # that goes first changing from round to round. A check with warnings
+  # exits 0; one with errors would end the benchmark.
+  sync
+  checks=(--command-name check "$check_command" --command-name "check --no-measure" "$plain_command")
+  ((round % 2)) || checks=("${checks[@]:2:2}" "${checks[@]:0:2}")
+  hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$out/round.$round.check.csv" "${checks[@]}" >/dev/null
 done
 
 median_of() {

@@ -101,30 +101,38 @@ TEST(PreviewBrowserTest, ChromiumDrawsAKnownEntryWithTheGlyphsOwnPixels) {
   fs::create_directories(dir / "view");
   const std::string page = WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
 
-  const std::string shot_path = dir / "shot.png";
-  test::ProgramRun run{chromium,
-                       {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                        "--user-data-dir=" + (dir / "profile"), "--force-device-scale-factor=1",
-                        "--force-color-profile=srgb", "--hide-scrollbars", "--window-size=900,500",
-                        "--virtual-time-budget=5000", "--screenshot=" + shot_path, "file://" + page},
-                       dir.Path(),
-                       test::StreamUse::kNullDevice,
-                       test::StreamUse::kNullDevice,
-                       test::StreamUse::kNullDevice};
-  ASSERT_EQ(test::RunProgram(run).exit_code, 0);
-
-  Screenshot shot;
-  int channels = 0;
-  shot.pixels.reset(stbi_load(shot_path.c_str(), &shot.width, &shot.height, &channels, 3));
-  ASSERT_NE(shot.pixels, nullptr) << stbi_failure_reason();
-
   const FontFiles old_files = ReadFontFiles(dir / "game/FONT.TAB");
   const GlyphFont old_font(old_files);
   const GlyphFont rebuilt(RebuildFontInMemory(old_files, LoadBmp(dir / "font/FONT.bmp"), "FONT.TAB"));
   const LayoutSettings layout{old_font.DefaultSpaceWidth(), old_font.DefaultLetterSpacing(), std::nullopt};
-  EXPECT_TRUE(Shows(shot, Drawn(old_font, "QUIT", layout))) << "the source line in the font as it is";
-  EXPECT_TRUE(Shows(shot, Drawn(rebuilt, translation, layout))) << "the translation in the rebuilt font";
+  const Bitmap source_line = Drawn(old_font, "QUIT", layout);
+  const Bitmap translated_line = Drawn(rebuilt, translation, layout);
+
+  // The page draws once the browser has decoded its atlas images, which
+  // happens off the page's clock: on a busy machine the screenshot can come
+  // first. A later shot, with more time, shows what the page draws.
+  Screenshot shot;
+  for (const int budget_ms : {5000, 15000, 30000}) {
+    const std::string shot_path = dir / "shot.png";
+    test::ProgramRun run{chromium,
+                         {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                          "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                          "--user-data-dir=" + (dir / "profile"), "--force-device-scale-factor=1",
+                          "--force-color-profile=srgb", "--hide-scrollbars", "--window-size=900,500",
+                          "--virtual-time-budget=" + std::to_string(budget_ms), "--screenshot=" + shot_path,
+                          "file://" + page},
+                         dir.Path(),
+                         test::StreamUse::kNullDevice,
+                         test::StreamUse::kNullDevice,
+                         test::StreamUse::kNullDevice};
+    ASSERT_EQ(test::RunProgram(run).exit_code, 0);
+    int channels = 0;
+    shot.pixels.reset(stbi_load(shot_path.c_str(), &shot.width, &shot.height, &channels, 3));
+    ASSERT_NE(shot.pixels, nullptr) << stbi_failure_reason();
+    if (Shows(shot, source_line) && Shows(shot, translated_line)) break;
+  }
+  EXPECT_TRUE(Shows(shot, source_line)) << "the source line in the font as it is";
+  EXPECT_TRUE(Shows(shot, translated_line)) << "the translation in the rebuilt font";
   // The same letters in the old font would show other glyphs.
   EXPECT_FALSE(Shows(shot, Drawn(old_font, translation, layout)));
 }

@@ -76,6 +76,8 @@ class BmpOnDemand {
   /// Reads rows `top` to `bottom` (exclusive, clipped to the bitmap) where
   /// they have not been read yet.
   void Need(int top, int bottom);
+  /// Hands the bitmap over, for a caller that has asked for every row.
+  Bitmap TakeImage() { return std::move(bitmap_); }
   /// Closes the file, so that it may be replaced; rows not read by then may
   /// no longer be asked for.
   void Close() { file_.Close(); }

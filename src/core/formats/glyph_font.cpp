@@ -1,6 +1,7 @@
 #include "core/formats/glyph_font.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/platform/byte_reader.h"
 
@@ -8,7 +9,7 @@ namespace eitool {
 
 std::uint8_t ShownTextByte(std::uint8_t stored) { return static_cast<std::uint8_t>(stored + 31); }
 
-GlyphFont::GlyphFont(const FontFiles& files) : atlas_(files.Atlas) {
+GlyphFont::GlyphFont(FontFiles files) : atlas_(std::move(files.Atlas)) {
   const std::size_t count =
       files.Metrics.size() < kFontHeaderSize ? 0 : (files.Metrics.size() - kFontHeaderSize) / GlyphRect::kSize;
   const ByteReader reader(files.Metrics);

@@ -27,7 +27,7 @@ class GlyphFont {
  public:
   GlyphFont() = default;
   /// The font in `files`: its records after the header, its atlas.
-  explicit GlyphFont(const FontFiles& files);
+  explicit GlyphFont(FontFiles files);
 
   std::size_t Count() const { return glyphs_.size(); }
   /// The glyph a text byte shows, or nothing: the space, a byte below 33, an

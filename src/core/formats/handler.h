@@ -17,6 +17,8 @@
 // of the run is within their reach.
 namespace eitool {
 
+struct KeptForMeasuring;
+
 /// Choices that change what an extraction writes.
 struct ExtractOptions {
   /// Write image entries that are well-formed TIM images as editable BMPs.
@@ -84,6 +86,9 @@ struct InsertContext {
   /// The project log being replayed (resolved against WorkDir); empty when
   /// the inserter is called without one.
   std::string LogPath = {};
+  /// In a check whose texts are measured afterwards: where the inserters
+  /// leave what they read and built (see kept_for_measuring.h); else null.
+  KeptForMeasuring* Kept = nullptr;
 };
 
 /// Refuses, in a check as in a rebuild and before anything is written, an

@@ -6,34 +6,72 @@
 
 namespace eitool {
 
-LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout) {
+namespace {
+
+std::uint8_t ShownByteOf(std::uint8_t byte, MeasuredBytes bytes) {
+  switch (bytes) {
+    case MeasuredBytes::kStored:
+      return ShownTextByte(byte);
+    case MeasuredBytes::kShown:
+      return byte;
+    case MeasuredBytes::kEdited:
+      return ShownTextByte(EncodeTextByte(byte));
+  }
+  return byte;
+}
+
+// A string block holds at most 16 MiB: the width stays far below this.
+int ClampedWidth(std::int64_t widest) { return static_cast<int>(std::clamp<std::int64_t>(widest, 0, INT32_MAX)); }
+
+}  // namespace
+
+LineMeasure::LineMeasure(const GlyphFont& font, const LayoutSettings& layout, MeasuredBytes bytes)
+    : spacing_(layout.LetterSpacing), empty_is_blank_(bytes == MeasuredBytes::kEdited) {
+  for (int b = 0; b < 256; ++b) {
+    const std::uint8_t shown = ShownByteOf(static_cast<std::uint8_t>(b), bytes);
+    const auto i = static_cast<std::size_t>(b);
+    shown_[i] = shown;
+    breaks_[i] = layout.LineBreak && shown == *layout.LineBreak;
+    if (shown == kSpaceTextByte) {
+      advance_[i] = layout.SpaceWidth;
+    } else if (const auto glyph = font.GlyphOf(shown)) {
+      advance_[i] = glyph->Width;
+    } else {
+      missing_[i] = true;
+    }
+  }
+}
+
+// Letter spacing goes between any two characters of a line: a line of n
+// characters has n - 1 gaps.
+LineWidth LineMeasure::Of(std::string_view bytes) const {
+  if (bytes.empty() && empty_is_blank_) bytes = " ";
   LineWidth result;
   std::int64_t pen = 0;
   std::int64_t widest = 0;
-  bool line_started = false;
-  for (const char c : stored) {
-    const std::uint8_t shown = ShownTextByte(static_cast<std::uint8_t>(c));
-    if (layout.LineBreak && shown == *layout.LineBreak) {
-      widest = std::max(widest, pen);
+  std::int64_t in_line = 0;
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (breaks_[b]) {
+      widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
       pen = 0;
-      line_started = false;
+      in_line = 0;
       ++result.Lines;
       continue;
     }
-    if (line_started) pen += layout.LetterSpacing;
-    line_started = true;
-    if (shown == kSpaceTextByte) {
-      pen += layout.SpaceWidth;
-    } else if (const auto glyph = font.GlyphOf(shown)) {
-      pen += glyph->Width;
-    } else if (result.Missing.find(static_cast<char>(shown)) == std::string::npos) {
-      result.Missing += static_cast<char>(shown);
+    ++in_line;
+    pen += advance_[b];
+    if (missing_[b] && result.Missing.find(static_cast<char>(shown_[b])) == std::string::npos) {
+      result.Missing += static_cast<char>(shown_[b]);
     }
   }
-  widest = std::max(widest, pen);
-  // A string block holds at most 16 MiB: the width stays far below this.
-  result.Width = static_cast<int>(std::clamp<std::int64_t>(widest, 0, INT32_MAX));
+  widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
+  result.Width = ClampedWidth(widest);
   return result;
+}
+
+LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout) {
+  return LineMeasure(font, layout, MeasuredBytes::kStored).Of(stored);
 }
 
 std::string StoredBytesOf(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,32 @@ struct LineWidth {
   int Lines = 1;
   /// The text bytes without a glyph, each once, in the order met.
   std::string Missing;
+};
+
+/// What the bytes a measure is given stand for.
+enum class MeasuredBytes {
+  kStored,  ///< as the game's string block holds them
+  kShown,   ///< text bytes as the game takes them (what the export writes)
+  kEdited,  ///< an edited text, measured as its insertion will store it
+};
+
+/// One font and layout, for measuring many strings: how far each byte
+/// moves the pen is looked up once here rather than once per character.
+class LineMeasure {
+ public:
+  LineMeasure(const GlyphFont& font, const LayoutSettings& layout, MeasuredBytes bytes);
+
+  LineWidth Of(std::string_view bytes) const;
+
+ private:
+  // Per input byte: the text byte the game takes it for, its advance, and
+  // whether it has no glyph or breaks the line.
+  std::array<std::uint8_t, 256> shown_{};
+  std::array<std::int32_t, 256> advance_{};
+  std::array<bool, 256> missing_{};
+  std::array<bool, 256> breaks_{};
+  std::int64_t spacing_ = 0;
+  bool empty_is_blank_ = false;
 };
 
 /// Measures the stored bytes `stored` (as the game's string block holds them).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/formats/edited_text.h"
+#include "core/formats/kept_for_measuring.h"
 #include "core/formats/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
@@ -421,15 +422,7 @@ std::optional<std::vector<std::string>> SourceTexts(FileStream& offset_table, co
     CheckFileSize(source_file, offset_table.Size(), kOffsetTableLimit);
     std::string offsets(static_cast<std::size_t>(offset_table.Size()), '\0');
     offset_table.ReadAt(0, offsets.data(), offsets.size());
-    const DecodedBlock block(ReadWholeFile(ChangeExtension(source_file, ".bin"), kStringBlockLimit));
-    const ByteReader reader(offsets);
-    // Entries that share long strings would ask for far more than the
-    // export would ever write: such a table goes uncounted.
-    if (TextSize(reader, offsets.size() / 2, block) > kLargestTextExport) return std::nullopt;
-    std::vector<std::string> texts;
-    texts.reserve(offsets.size() / 2);
-    for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));
-    return texts;
+    return ExportedTexts(offsets, source_file);
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -441,6 +434,26 @@ void EncodeEntries(EncodedTable& table, const EditedText& text) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, const std::string& table_path) {
+  const DecodedBlock block(ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit));
+  const ByteReader reader(offsets);
+  // Entries that share long strings would ask for far more than the
+  // export would ever write: such a table goes unread.
+  if (TextSize(reader, offsets.size() / 2, block) > kLargestTextExport) return std::nullopt;
+  std::vector<std::string> texts;
+  texts.reserve(offsets.size() / 2);
+  for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));
+  return texts;
+}
+
+std::optional<std::vector<std::string>> ReadExportedTexts(const std::string& table_path) {
+  try {
+    return ExportedTexts(ReadWholeFile(table_path, kOffsetTableLimit), table_path);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
@@ -450,14 +463,15 @@ void InsertText(InsertContext& context) {
   SourceTable source;
   if (context.SourceStream.IsOpen()) {
     source.entries = context.SourceStream.Size() / 2;
-    if (!IsPoFile(text_path)) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
+    // Measuring needs the source's texts for a PO as well.
+    if (!IsPoFile(text_path) || context.Kept) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
   }
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
 
   const std::string table_name(FileNamePart(context.SourceFile));
-  const EditedText text = ParseEditedText(raw, text_path, source, &report);
+  EditedText text = ParseEditedText(raw, text_path, IsPoFile(text_path) ? SourceTable{source.entries} : source, &report);
   RefuseFaultyText(report, text_path, text);
   if (source.entries && text.entries.empty() && *source.entries > 0) {
     RefuseEmptyText(text_path, text, *source.entries, table_name);
@@ -478,6 +492,9 @@ void InsertText(InsertContext& context) {
   for (const std::string& warning : warnings) report.AddWarning(warning);
   if (text.states_known) report.AddCount(ProgressLine(table_name, text.entries));
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
+  if (context.Kept) {
+    context.Kept->Texts.push_back({table_name, text_path, std::move(source.texts), std::move(text.entries)});
+  }
 }
 
 }  // namespace eitool

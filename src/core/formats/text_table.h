@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/formats/format_row.h"
 #include "core/formats/handler.h"
@@ -44,6 +46,16 @@ inline constexpr std::string_view kEntryEndLine = "[########]";
 /// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt,
 /// or as `WorkDir`/NAME.po with the option TextAsPo.
 void ExtractText(ExtractContext& context, const std::string& path);
+
+/// The text bytes of each entry as the export writes them, of the table
+/// whose offset table holds `offsets` (its string block beside
+/// `table_path`, ".bin"); nothing when the export would exceed its size
+/// limit. Fails with Error when the block cannot be read.
+std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, const std::string& table_path);
+
+/// The same for the offset table at `table_path`; nothing when either file
+/// cannot be read.
+std::optional<std::vector<std::string>> ReadExportedTexts(const std::string& table_path);
 
 /// Encodes the edited text file named by the section's one line into a new
 /// offset table at the output path and its string block beside it (".bin"),

@@ -165,9 +165,9 @@ constexpr int kProblem = 8;
 // hex), source width, width, box, flags, missing, latin, layout]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   out += "[\"" + EntryId(entry.Index) + "\",\"";
-  AppendHex(out, TextBytesOf(entry.SourceStored));
+  AppendHex(out, entry.SourceShown);
   out += "\",\"";
-  AppendHex(out, TextBytesOf(entry.Stored));
+  AppendHex(out, entry.Shown);
   const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.Translated ? kTranslated : 0) |
                     (entry.Fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
   out += "\"," + std::to_string(entry.Source.Width) + ',' + std::to_string(entry.Translation.Width) + ',' +

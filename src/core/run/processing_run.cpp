@@ -238,12 +238,14 @@ class ProcessingRun {
   void ProcessFile(const std::string& path);
   void AbandonFile(const std::string& path);
   std::string InsertionFailure(std::string message, std::size_t failed) const;
+  bool MeasuresTexts() const { return request_.check_only && request_.measure_texts; }
 
   RunReporter& reporter_;
   const RunRequest& request_;
   RunOutputs outputs_;
   std::optional<Extraction> extraction_;  // none in a replay
   ReplayTally tally_;
+  KeptForMeasuring kept_;  // what a check's replays leave for measuring
 };
 
 // The per-file dispatcher: extracts `path` with the request's format, or
@@ -253,7 +255,7 @@ void ProcessingRun::ProcessFile(const std::string& path) {
   if (extraction_) {
     extraction_->ExtractFile(path);
   } else {
-    ProcessLog(reporter_, request_.work_dir, path, tally_);
+    ProcessLog(reporter_, request_.work_dir, path, tally_, MeasuresTexts() ? &kept_ : nullptr);
   }
   reporter_.Observer().FileFinished();
 }
@@ -352,8 +354,8 @@ RunEnd ProcessingRun::Run() {
   reporter_.SetTotal(0);
   if (extraction_) extraction_->Finish();
   if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
-  if (request_.check_only && request_.measure_texts && !reporter_.Stopped()) {
-    ReportMeasurements(reporter_, MeasureProject(request_.work_dir, request_.files, false));
+  if (MeasuresTexts() && !reporter_.Stopped()) {
+    ReportMeasurements(reporter_, MeasureKept(std::move(kept_), false));
   }
   if (request_.check_only) {
     reporter_.AddJournalLine(

@@ -124,12 +124,13 @@ int TotalForLine(std::size_t i, std::size_t count) {
 class Replay {
  public:
   Replay(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-         ReplayTally& tally)
+         ReplayTally& tally, KeptForMeasuring* kept)
       : reporter_(reporter),
         work_dir_(work_dir),
         path_(path),
         log_file_(ResolveAgainst(work_dir, path)),
-        tally_(tally) {}
+        tally_(tally),
+        kept_(kept) {}
 
   void Run();
 
@@ -146,6 +147,7 @@ class Replay {
   const std::string& path_;     ///< the log as the list names it
   const std::string log_file_;  ///< resolved against the working folder
   ReplayTally& tally_;
+  KeptForMeasuring* kept_;
   Lines lines_;
   const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
   std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
@@ -206,7 +208,8 @@ std::size_t Replay::DispatchSource(const std::string& source, std::size_t i) {
                                   .Lines = {},       // set by RunInserter
                                   .OutputPath = {},  // set by RunInserter
                                   .Writes = !reporter_.CheckOnly(),
-                                  .LogPath = log_file_});
+                                  .LogPath = log_file_,
+                                  .Kept = kept_});
     ++tally_.rebuilt_files;
     return after;
   } catch (const Error& error) {
@@ -294,8 +297,8 @@ void Replay::Run() {
 }  // namespace
 
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-                ReplayTally& tally) {
-  Replay(reporter, work_dir, path, tally).Run();
+                ReplayTally& tally, KeptForMeasuring* kept) {
+  Replay(reporter, work_dir, path, tally, kept).Run();
 }
 
 }  // namespace eitool

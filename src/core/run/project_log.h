@@ -54,8 +54,9 @@ struct ReplayTally {
 /// Replays one project log (the path is resolved against `work_dir`): each
 /// "#Source:" line hands the lines after it to the inserter of the format in
 /// force, which writes the rebuilt file into `work_dir`. The log is read as
-/// it is and never rewritten.
+/// it is and never rewritten. In a check, `kept` (when given) receives what
+/// the inserters read and built, for measuring the texts afterwards.
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-                ReplayTally& tally);
+                ReplayTally& tally, KeptForMeasuring* kept = nullptr);
 
 }  // namespace eitool

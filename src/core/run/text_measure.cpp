@@ -1,10 +1,11 @@
 #include "core/run/text_measure.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
-#include "core/formats/table_texts.h"
 #include "core/formats/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
@@ -22,8 +23,6 @@ struct SourceLine {
   std::string Format;
   std::string Source;
   std::string Input;
-  std::string Log;
-  std::size_t Line = 0;
 };
 
 std::vector<SourceLine> SourceLinesOf(const std::string& work_dir, const std::vector<std::string>& logs) {
@@ -41,18 +40,37 @@ std::vector<SourceLine> SourceLinesOf(const std::string& work_dir, const std::ve
       if (tag == LogTag::kFormat) format = FirstWord(CutTag(lines[i], tag));
       if (tag != LogTag::kSource || i + 1 >= lines.size()) continue;
       found.push_back({format, ResolveAgainst(work_dir, CutTag(lines[i], tag)),
-                       ResolveAgainst(work_dir, lines[i + 1]), log, i + 1});
+                       ResolveAgainst(work_dir, lines[i + 1])});
     }
   }
   return found;
 }
 
-std::unique_ptr<ProjectFont> LoadProjectFont(const SourceLine& line) {
+KeptFont ReadFont(const SourceLine& line) {
+  std::string name(FileNamePart(line.Source));
+  FontFiles old = ReadFontFiles(line.Source);
+  FontFiles rebuilt = RebuildFontInMemory(old, LoadBmp(line.Input), name);
+  return {std::move(name), std::move(old), std::move(rebuilt)};
+}
+
+KeptText ReadText(const SourceLine& line) {
+  KeptText text{std::string(FileNamePart(line.Source)), line.Input, ReadExportedTexts(line.Source), {}};
+  // Without the game's table (it could not be read) nothing is known of it.
+  SourceTable source;
+  if (text.SourceTexts) source = {text.SourceTexts->size(), text.SourceTexts};
+  try {
+    text.Entries = ReadEditedText(line.Input, source).entries;
+  } catch (const Error& error) {
+    text.NotRead = error.what();
+  }
+  return text;
+}
+
+std::unique_ptr<ProjectFont> ProjectFontOf(KeptFont& kept) {
   auto font = std::make_unique<ProjectFont>();
-  font->Name = std::string(FileNamePart(line.Source));
-  const FontFiles old = ReadFontFiles(line.Source);
-  font->Old = GlyphFont(old);
-  font->Rebuilt = GlyphFont(RebuildFontInMemory(old, LoadBmp(line.Input), font->Name));
+  font->Name = std::move(kept.Name);
+  font->Old = GlyphFont(std::move(kept.Old));
+  font->Rebuilt = GlyphFont(std::move(kept.Rebuilt));
   return font;
 }
 
@@ -86,21 +104,34 @@ std::string CharacterName(std::uint8_t text_byte) {
 constexpr std::uint8_t kFirstLatinAsCyrillic = 'c';
 constexpr std::uint8_t kLastLatinAsCyrillic = 'z';
 
+// The Latin small letters of an edited text that the rebuilt font draws
+// with a new glyph, by text byte.
+std::array<bool, 256> LatinAsCyrillicIn(const GlyphFont& rebuilt) {
+  std::array<bool, 256> shows_new{};
+  for (std::uint8_t byte = kFirstLatinAsCyrillic; byte <= kLastLatinAsCyrillic; ++byte) {
+    const std::size_t glyph = std::size_t{byte} - kFirstGlyphTextByte;
+    shows_new[byte] = glyph >= kFirstNewGlyph && glyph < std::min(rebuilt.Count(), kFirstClearedGlyph);
+  }
+  return shows_new;
+}
+
+bool HasAny(std::string_view text, const std::array<bool, 256>& flagged) {
+  return std::any_of(text.begin(), text.end(), [&](char c) { return flagged[static_cast<std::uint8_t>(c)]; });
+}
+
 // The edited text's characters whose shown byte has no glyph, named as the
 // translator wrote them, and its Latin small letters that show a new glyph.
-void NameTheTraps(MeasuredEntry& entry, std::string_view text, const GlyphFont& rebuilt) {
-  std::string seen;
+void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic) {
+  std::array<bool, 256> seen{};
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (seen.find(c) != std::string::npos) continue;
-    seen += c;
+    if (seen[byte]) continue;
+    seen[byte] = true;
     const std::uint8_t shown = ShownTextByte(EncodeTextByte(byte));
     if (entry.Translation.Missing.find(static_cast<char>(shown)) != std::string::npos) {
       entry.MissingNames += (entry.MissingNames.empty() ? "" : ", ") + CharacterName(byte);
     }
-    const std::size_t glyph = std::size_t{byte} - kFirstGlyphTextByte;
-    if (byte >= kFirstLatinAsCyrillic && byte <= kLastLatinAsCyrillic && glyph >= kFirstNewGlyph &&
-        glyph < std::min(rebuilt.Count(), kFirstClearedGlyph)) {
+    if (latin_as_cyrillic[byte]) {
       entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
     }
   }
@@ -116,142 +147,175 @@ LayoutSettings LayoutOf(const MeasureRule& rule, const LayoutSettings& font_defa
   return layout;
 }
 
-// True when the edited text is the text the export showed for `stored`.
-bool SameAsSource(std::string_view text, std::string_view stored) {
-  if (text.size() != stored.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<std::uint8_t>(text[i]) != DecodeStoredByte(static_cast<std::uint8_t>(stored[i]))) return false;
+bool SameLayout(const LayoutSettings& a, const LayoutSettings& b) {
+  return a.SpaceWidth == b.SpaceWidth && a.LetterSpacing == b.LetterSpacing && a.LineBreak == b.LineBreak;
+}
+
+// The measures of one table's entries, made anew only when a range of
+// entries sets another layout: a table has tens of thousands of entries,
+// and its ranges are few.
+class TableMeasures {
+ public:
+  TableMeasures(const ProjectFont& font, const TableRules& rules)
+      : font_(font),
+        rules_(rules),
+        font_defaults_{font.Old.DefaultSpaceWidth(), font.Old.DefaultLetterSpacing(), std::nullopt} {}
+
+  /// The rule in force for entry k, with the measures of its layout.
+  const MeasureRule& RuleFor(std::size_t k) {
+    if (rules_.Ranges.empty() && source_) return rules_.Table;
+    const MeasureRule* rule = &rules_.Table;
+    if (!rules_.Ranges.empty()) {
+      scratch_ = rules_.For(k);
+      rule = &scratch_;
+    }
+    const LayoutSettings layout = LayoutOf(*rule, font_defaults_);
+    if (!source_ || !SameLayout(layout, layout_)) {
+      layout_ = layout;
+      source_.emplace(font_.Old, layout, MeasuredBytes::kShown);
+      translation_.emplace(font_.Rebuilt, layout, MeasuredBytes::kEdited);
+      unchanged_.emplace(font_.Rebuilt, layout, MeasuredBytes::kShown);
+    }
+    return *rule;
   }
-  return true;
-}
 
-// The stored bytes of a text into `stored`, whose room is kept from entry
-// to entry.
-void StoreInto(std::string_view text, std::string& stored) {
-  if (text.empty()) text = " ";
-  stored.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    stored[i] = static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(text[i])));
+  const LayoutSettings& Layout() const { return layout_; }
+  /// The game's text as it is, in the font as it is.
+  const LineMeasure& Source() const { return *source_; }
+  /// An edited text as its insertion stores it, in the rebuilt font.
+  const LineMeasure& Translation() const { return *translation_; }
+  /// The game's text left as it is, in the rebuilt font.
+  const LineMeasure& Unchanged() const { return *unchanged_; }
+
+ private:
+  const ProjectFont& font_;
+  const TableRules& rules_;
+  const LayoutSettings font_defaults_;
+  MeasureRule scratch_;
+  LayoutSettings layout_;
+  std::optional<LineMeasure> source_;
+  std::optional<LineMeasure> translation_;
+  std::optional<LineMeasure> unchanged_;
+};
+
+// The box that no setting gives: the widest source line, the game's
+// longest original line being taken to fit.
+int WidestSource(TableMeasures& measures, const std::vector<std::string>& source) {
+  int widest = 0;
+  for (std::size_t k = 0; k < source.size(); ++k) {
+    if (measures.RuleFor(k).Box) continue;
+    widest = std::max(widest, measures.Source().Of(source[k]).Width);
   }
+  return widest;
 }
 
-// The rule in force for entry k: the table's own unless ranges are set.
-const MeasureRule& RuleFor(const TableRules& rules, std::size_t k, MeasureRule& scratch) {
-  if (rules.Ranges.empty()) return rules.Table;
-  scratch = rules.For(k);
-  return scratch;
-}
-
-// Two passes: the box that no setting gives is the widest source line, so
-// every source entry is measured before any translation is held against it.
-void MeasureTable(MeasuredTable& table, std::vector<std::string> source, const std::vector<EditedEntry>& edited,
-                  const TableRules& rules, bool keep_all) {
-  const ProjectFont& font = *table.Font;
+// Every entry measured; kept are all of them, with their shown bytes, or
+// only those with a problem. Run for tables of tens of thousands of
+// entries: an entry without a problem costs its measure and no more.
+void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& rules, bool keep_all) {
+  static const std::vector<std::string> kNoSource;
+  const std::vector<std::string>& source = text.SourceTexts ? *text.SourceTexts : kNoSource;
+  const std::vector<EditedEntry>& edited = text.Entries;
+  TableMeasures measures(*table.Font, rules);
+  const std::array<bool, 256> latin_as_cyrillic = LatinAsCyrillicIn(table.Font->Rebuilt);
+  const int widest_source = WidestSource(measures, source);
   const std::size_t count = std::max(source.size(), edited.size());
-  const LayoutSettings font_defaults{font.Old.DefaultSpaceWidth(), font.Old.DefaultLetterSpacing(), std::nullopt};
-  MeasureRule scratch;
-  std::vector<LineWidth> source_widths(count);
-  int widest_source = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const MeasureRule& rule = RuleFor(rules, k, scratch);
-    const std::string_view bytes = k < source.size() ? std::string_view(source[k]) : std::string_view();
-    source_widths[k] = MeasureStored(font.Old, bytes, LayoutOf(rule, font_defaults));
-    if (!rule.Box) widest_source = std::max(widest_source, source_widths[k].Width);
-  }
-
   if (keep_all) table.Entries.reserve(count);
   table.Measured = count;
-  std::string stored;
   for (std::size_t k = 0; k < count; ++k) {
-    const MeasureRule& rule = RuleFor(rules, k, scratch);
-    const std::string_view source_bytes = k < source.size() ? std::string_view(source[k]) : std::string_view();
-    MeasuredEntry entry;
-    entry.Index = k;
-    entry.Layout = LayoutOf(rule, font_defaults);
-    entry.BoxLines = rule.Lines.value_or(0);
-    entry.OverflowIsError = rule.OverflowIsError.value_or(false);
-    entry.Box = rule.Box.value_or(widest_source);
-    entry.Source = std::move(source_widths[k]);
-    if (k < edited.size()) {
-      const std::string_view text = edited[k].text;
-      entry.Line = edited[k].line;
-      entry.Fuzzy = edited[k].state == EntryState::kFuzzy;
-      entry.Translated = edited[k].state == EntryState::kTranslated && !SameAsSource(text, source_bytes);
-      StoreInto(text, stored);
-      entry.Translation = MeasureStored(font.Rebuilt, stored, entry.Layout);
-      NameTheTraps(entry, text, font.Rebuilt);
-      if (keep_all) entry.Stored = stored;
-    } else {
-      entry.Translation = MeasureStored(font.Rebuilt, source_bytes, entry.Layout);
-      if (keep_all) entry.Stored = source_bytes;
-    }
-    if (entry.Translation.Width > table.WidestWidth || k == 0) {
-      table.WidestWidth = entry.Translation.Width;
+    const MeasureRule& rule = measures.RuleFor(k);
+    const std::string_view source_text = k < source.size() ? std::string_view(source[k]) : std::string_view();
+    const EditedEntry* entry_text = k < edited.size() ? &edited[k] : nullptr;
+    LineWidth translation =
+        entry_text ? measures.Translation().Of(entry_text->text) : measures.Unchanged().Of(source_text);
+    const int box = rule.Box.value_or(widest_source);
+    const int box_lines = rule.Lines.value_or(0);
+    if (translation.Width > table.WidestWidth || k == 0) {
+      table.WidestWidth = translation.Width;
       table.WidestIndex = k;
     }
-    if (entry.Overflows()) ++table.OverflowCount;
-    if (keep_all && k < source.size()) entry.SourceStored = std::move(source[k]);
-    if (keep_all || entry.HasProblem()) table.Entries.push_back(std::move(entry));
+    const bool overflows = translation.Width > box || (box_lines > 0 && translation.Lines > box_lines);
+    if (overflows) ++table.OverflowCount;
+    const bool has_traps =
+        entry_text && (!translation.Missing.empty() || HasAny(entry_text->text, latin_as_cyrillic));
+    if (!keep_all && !has_traps && !overflows) continue;
+
+    MeasuredEntry entry;
+    entry.Translation = std::move(translation);
+    entry.Box = box;
+    entry.BoxLines = box_lines;
+    entry.Index = k;
+    entry.OverflowIsError = rule.OverflowIsError.value_or(false);
+    entry.Layout = measures.Layout();
+    entry.Source = measures.Source().Of(source_text);
+    if (entry_text) {
+      entry.Line = entry_text->line;
+      entry.Fuzzy = entry_text->state == EntryState::kFuzzy;
+      entry.Translated = entry_text->state == EntryState::kTranslated && entry_text->text != source_text;
+      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic);
+    }
+    if (keep_all) {
+      entry.SourceShown = source_text;
+      entry.Shown = entry_text ? TextBytesOf(StoredBytesOf(entry_text->text)) : std::string(source_text);
+    }
+    table.Entries.push_back(std::move(entry));
   }
+}
+
+const MeasureSettings& SettingsOf(const std::string& folder, std::map<std::string, MeasureSettings>& by_folder,
+                                  std::vector<SettingsNote>& notes) {
+  auto found = by_folder.find(folder);
+  if (found != by_folder.end()) return found->second;
+  MeasureSettings settings;
+  try {
+    settings = MeasureSettings::Find(folder);
+  } catch (const Error& error) {
+    notes.push_back({JoinPath(folder, kMeasureSettingsName), {0, error.what()}});
+  }
+  for (const SettingsProblem& problem : settings.Problems()) notes.push_back({settings.Path(), problem});
+  return by_folder.emplace(folder, std::move(settings)).first->second;
 }
 
 }  // namespace
 
-MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs,
-                               bool keep_all) {
-  MeasuredProject project;
-  const std::vector<SourceLine> lines = SourceLinesOf(work_dir, logs);
-  for (const SourceLine& line : lines) {
-    if (line.Format != "FNT") continue;
+KeptForMeasuring ReadProjectForMeasuring(const std::string& work_dir, const std::vector<std::string>& logs) {
+  KeptForMeasuring kept;
+  for (const SourceLine& line : SourceLinesOf(work_dir, logs)) {
     try {
-      project.Fonts.push_back(LoadProjectFont(line));
+      if (line.Format == "FNT") kept.Fonts.push_back(ReadFont(line));
+      if (line.Format == "OFS") kept.Texts.push_back(ReadText(line));
     } catch (const Error&) {
       // The replay reports why the font cannot be rebuilt.
     }
   }
+  return kept;
+}
+
+MeasuredProject MeasureKept(KeptForMeasuring kept, bool keep_all) {
+  MeasuredProject project;
+  for (KeptFont& font : kept.Fonts) project.Fonts.push_back(ProjectFontOf(font));
   std::map<std::string, MeasureSettings> settings_by_folder;
-  for (const SourceLine& line : lines) {
-    if (line.Format != "OFS") continue;
+  for (const KeptText& text : kept.Texts) {
     MeasuredTable table;
-    table.Name = std::string(FileNamePart(line.Source));
-    table.TextPath = line.Input;
-    table.Log = line.Log;
-    table.LogLine = line.Line;
-    const std::string folder(FolderPart(line.Input));
-    auto found = settings_by_folder.find(folder);
-    if (found == settings_by_folder.end()) {
-      MeasureSettings settings;
-      try {
-        settings = MeasureSettings::Find(folder);
-      } catch (const Error& error) {
-        project.SettingsNotes.push_back({JoinPath(folder, kMeasureSettingsName), {0, error.what()}});
-      }
-      for (const SettingsProblem& problem : settings.Problems()) {
-        project.SettingsNotes.push_back({settings.Path(), problem});
-      }
-      found = settings_by_folder.emplace(folder, std::move(settings)).first;
-    }
-    const TableRules rules = found->second.ForTable(table.Name);
+    table.Name = text.TableName;
+    table.TextPath = text.TextPath;
+    const MeasureSettings& settings =
+        SettingsOf(std::string(FolderPart(text.TextPath)), settings_by_folder, project.SettingsNotes);
+    const TableRules rules = settings.ForTable(table.Name);
     table.Font = FontForTable(project, rules.Table, table.NotMeasured);
-    if (table.Font != nullptr) {
-      try {
-        std::vector<std::string> source;
-        try {
-          source = ReadTableStrings(line.Source);
-        } catch (const Error&) {
-          // Without the game's table only the translations are measured.
-        }
-        std::vector<EditedEntry> edited = ReadTranslations(line.Input, source);
-        MeasureTable(table, std::move(source), edited, rules, keep_all);
-      } catch (const Error& error) {
-        table.Font = nullptr;
-        table.Entries.clear();
-        table.NotMeasured = error.what();
-      }
+    if (table.Font != nullptr && !text.NotRead.empty()) {
+      table.Font = nullptr;
+      table.NotMeasured = text.NotRead;
     }
+    if (table.Font != nullptr) MeasureTable(table, text, rules, keep_all);
     project.Tables.push_back(std::move(table));
   }
   return project;
+}
+
+MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs,
+                               bool keep_all) {
+  return MeasureKept(ReadProjectForMeasuring(work_dir, logs), keep_all);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/formats/glyph_font.h"
+#include "core/formats/kept_for_measuring.h"
 #include "core/formats/line_width.h"
 #include "core/formats/measure_settings.h"
 #include "core/run/run_reporter.h"
@@ -25,13 +26,13 @@ struct ProjectFont {
 struct MeasuredEntry {
   std::size_t Index = 0;
   std::size_t Line = 0;        ///< its line in the edited text (0: no translation)
-  std::string SourceStored;    ///< the game's stored bytes now (when all are kept)
-  std::string Stored;          ///< the stored bytes the insertion makes (when all are kept)
+  std::string SourceShown;     ///< the text bytes the game shows now (when all are kept)
+  std::string Shown;           ///< the text bytes it shows after the insertion (when all are kept)
   bool Translated = false;     ///< its text differs from the source's
   bool Fuzzy = false;
-  LineWidth Source;
+  LineWidth Source;            ///< (when kept)
   LineWidth Translation;
-  LayoutSettings Layout;
+  LayoutSettings Layout;       ///< (when kept)
   int Box = 0;
   int BoxLines = 0;            ///< lines the box holds; 0 when not set
   bool OverflowIsError = false;
@@ -48,8 +49,6 @@ struct MeasuredEntry {
 struct MeasuredTable {
   std::string Name;      ///< the game file's name ("MENU.OFS")
   std::string TextPath;  ///< the edited text, resolved
-  std::string Log;       ///< the log and line that name it
-  std::size_t LogLine = 0;
   const ProjectFont* Font = nullptr;  ///< null when not measured
   std::string NotMeasured;            ///< why, when Font is null
   /// Every entry, or, when not all are kept, those with a problem.
@@ -72,11 +71,19 @@ struct MeasuredProject {
   std::vector<SettingsNote> SettingsNotes;
 };
 
-/// Measures every text table that the project logs `logs` (resolved against
-/// `work_dir`) list, in the font the settings name or the project's only
-/// font. What cannot be read is left out: the replay reports it. Without
-/// `keep_all` only the entries with a problem are kept, without their
-/// bytes (the check needs no more, and tables run to tens of thousands).
+/// Reads, parses and rebuilds what measuring needs of the text tables and
+/// fonts that the project logs `logs` (resolved against `work_dir`) list,
+/// as a check's replay keeps them. A font that cannot be rebuilt is left
+/// out: the replay reports it.
+KeptForMeasuring ReadProjectForMeasuring(const std::string& work_dir, const std::vector<std::string>& logs);
+
+/// Measures every kept text table in the font the settings name or the
+/// project's only font. Without `keep_all` only the entries with a problem
+/// are kept, without their bytes (the check needs no more, and tables run
+/// to tens of thousands).
+MeasuredProject MeasureKept(KeptForMeasuring kept, bool keep_all);
+
+/// Both: what a preview draws.
 MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<std::string>& logs,
                                bool keep_all = true);
 

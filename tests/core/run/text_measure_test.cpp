@@ -32,11 +32,11 @@ class TextMeasureTest : public ::testing::Test {
     fs::create_directories(dir / "out");
   }
 
-  void Extract(const char* format, const char* folder, const char* file) {
+  void Extract(const char* format, const char* folder, const char* file, ExtractOptions options = {}) {
     test::RecordingObserver quiet;
     RunReporter extraction(quiet);
     fs::create_directories(dir / folder);
-    RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), {}, dir / folder});
+    RunProcess(extraction, {{dir / file}, RunMode::Extract(test::Format(format)), options, dir / folder});
   }
 
   // Replaces the translations of the entries, in order.
@@ -58,7 +58,9 @@ class TextMeasureTest : public ::testing::Test {
     return observer.Channel("result:");
   }
 
-  std::vector<std::string> Logs() const { return {dir / "text/result.log", dir / "font/result.log"}; }
+  std::vector<std::string> Logs() const { return {dir / (text_folder + "/result.log"), dir / "font/result.log"}; }
+
+  std::string text_folder = "text";
 
   test::TempDir dir;
   test::RecordingObserver observer;
@@ -110,6 +112,37 @@ TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
   EXPECT_NE(problems[0].find(":1: error: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px"), std::string::npos);
   EXPECT_NE(problems[1].find("entry 00000001 is 48 px wide"), std::string::npos);
   EXPECT_NE(problems[2].find("entry 00000002 is 42 px wide"), std::string::npos);
+}
+
+TEST_F(TextMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
+  text_folder = "po";
+  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
+  std::string po = test::ReadFile(dir / "po/MENU.po");
+  const std::string continue_entry = "msgid \"CONTINUE\"\nmsgstr \"\"";
+  ASSERT_NE(po.find(continue_entry), std::string::npos);
+  po.replace(po.find(continue_entry), continue_entry.size(), "msgid \"CONTINUE\"\nmsgstr \"CONTINUE AND CONTINUE\"");
+  dir.Write("po/MENU.po", po);
+  const std::vector<std::string> problems = LinesWith(Check(), "MENU.OFS: entry");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("MENU.po:"), std::string::npos);
+  EXPECT_NE(problems[0].find("entry 00000001 is 120 px wide, its box 63 px"), std::string::npos);
+}
+
+// The check measures what its replay read and rebuilt; the preview reads
+// and rebuilds for itself. Both must come to the same widths and problems.
+TEST_F(TextMeasureTest, TheCheckAndThePreviewMeasureAlike) {
+  Translate({"NEW GAME", "CONTINUE AND CONTINUE", "\xA8LKA", "menu", "SOUND: 100%"});
+  dir.Write("text/measure.ini", "[MENU.OFS 2-3]\nspacing = 2\nspace = 5\n");
+  test::RecordingObserver preview_observer;
+  RunReporter preview_state(preview_observer);
+  preview_state.StartRun(true);
+  ReportMeasurements(preview_state, MeasureProject(dir / "out", Logs(), false));
+  const std::vector<std::string> from_check = LinesWith(Check(), "MENU.OFS: ");
+  EXPECT_EQ(from_check.size(), 5u);  // three entries, the table's line, the progress line
+  EXPECT_EQ(LinesWith(from_check, "MENU.OFS: entry"),
+            LinesWith(preview_observer.Channel("result:"), "MENU.OFS: entry"));
+  EXPECT_EQ(LinesWith(from_check, "entries measured"),
+            LinesWith(preview_observer.Channel("result:"), "entries measured"));
 }
 
 TEST_F(TextMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
