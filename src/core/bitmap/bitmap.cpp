@@ -158,7 +158,8 @@ void Bitmap::ClearPadding(int top, int bottom) {
   if (exact || bytes == 0) return;
   for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
     unsigned char* row = MutableRow(y);
-    std::memset(row + bytes, 0, stride_ - bytes);
+    // At most three bytes: no call to memset for each row.
+    for (std::size_t at = bytes; at < stride_; ++at) row[at] = 0;
     ClearBitsBeyond(row, width_, format_);
   }
 }

@@ -156,6 +156,32 @@ class PaintFinder {
   unsigned char background_index_ = 0;
 };
 
+// Whether a row's column-0 pixel has the marker colour: asked of every row
+// of a sheet, in an 8-bit one through a table of the palette's entries.
+class MarkerColumn {
+ public:
+  MarkerColumn(const Bitmap& sheet, Colour marker) : sheet_(sheet), marker_(marker) {
+    if (sheet.Format() != PixelFormat::kIndexed8 || sheet.Width() == 0) return;
+    const std::vector<Colour>& palette = sheet.Palette();
+    for (std::size_t index = 0; index < marks_.size(); ++index) {
+      marks_[index] = (index < palette.size() ? palette[index] : kBlack) == marker;
+    }
+    indexed_ = true;
+  }
+
+  // Row y lies inside the sheet.
+  bool Marked(int y) const {
+    if (indexed_) return marks_[sheet_.Row(y)[0]];
+    return sheet_.Pixel(0, y) == marker_;
+  }
+
+ private:
+  const Bitmap& sheet_;
+  Colour marker_;
+  bool indexed_ = false;
+  std::array<bool, 256> marks_{};
+};
+
 }  // namespace
 
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
@@ -169,7 +195,7 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
                               static_cast<std::size_t>(height)));
   int needed_to = std::min(rows_at_once, height);
   need(0, needed_to);
-  const Colour marker = sheet.Pixel(0, 0);
+  const MarkerColumn markers(sheet, sheet.Pixel(0, 0));
   const PaintFinder paint(sheet, sheet.Pixel(1, 0));
   // Each row is looked at once: a run of marked rows is a band, and the
   // unmarked rows after it are looked at for paint the band cuts off.
@@ -182,7 +208,7 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
       need(y, needed_to);
     }
-    const bool marked = sheet.Pixel(0, y) == marker;
+    const bool marked = markers.Marked(y);
     if (marked && !in_band) {
       if (stray.FirstRow >= 0) strays.push_back(stray);
       band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
