@@ -124,11 +124,13 @@ void Bitmap::SetSize(int width, int height) {
   CheckBitmapSize(width, height);
   const std::size_t stride = RowStride(width, format_);
   if (width == width_ && height == height_ && stride == stride_) return;
-  std::vector<unsigned char> pixels(stride * static_cast<std::size_t>(height));
+  decltype(pixels_) pixels(stride * static_cast<std::size_t>(height));
+  std::fill(pixels.begin(), pixels.end(), static_cast<unsigned char>(0));
   const std::size_t kept_bytes = std::min(RowBytes(width, format_), RowBytes(width_, format_));
   const int kept_rows = std::min(height, height_);
   for (int y = 0; y < kept_rows && kept_bytes > 0; ++y) {
-    unsigned char* row = pixels.data() + static_cast<std::size_t>(y) * stride;
+    // The new rows run bottom-up too, from the new height's last row.
+    unsigned char* row = pixels.data() + static_cast<std::size_t>(height - 1 - y) * stride;
     std::memcpy(row, Row(y), kept_bytes);
     ClearBitsBeyond(row, width, format_);
   }
@@ -136,6 +138,30 @@ void Bitmap::SetSize(int width, int height) {
   height_ = height;
   stride_ = stride;
   pixels_ = std::move(pixels);
+}
+
+Bitmap Bitmap::WithUnfilledRows(int width, int height, PixelFormat format,
+                                std::vector<Colour> palette) {
+  CheckBitmapSize(width, height);
+  Bitmap bitmap(0, 0, format);
+  if (IsPaletted(format)) bitmap.SetPalette(std::move(palette));
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.stride_ = RowStride(width, format);
+  bitmap.pixels_.resize(bitmap.stride_ * static_cast<std::size_t>(height));
+  return bitmap;
+}
+
+void Bitmap::ClearPadding(int top, int bottom) {
+  const std::size_t bytes = RowBytes(width_, format_);
+  const bool exact = static_cast<std::size_t>(width_) * BitsPerPixel(format_) == stride_ * 8;
+  if (exact || bytes == 0) return;
+  for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
+    unsigned char* row = MutableRow(y);
+    // At most three bytes: no call to memset for each row.
+    for (std::size_t at = bytes; at < stride_; ++at) row[at] = 0;
+    ClearBitsBeyond(row, width_, format_);
+  }
 }
 
 void Bitmap::SetPixelFormat(PixelFormat format) {

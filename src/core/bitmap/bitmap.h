@@ -2,10 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "core/platform/memory_advice.h"
 #include "core/platform/size_limits.h"
 
 // An in-memory bitmap with the pixel formats of Windows BMP files, and the few
@@ -57,15 +61,45 @@ struct Rect {
   int Height() const { return bottom - top; }
 };
 
+/// Allocates pixel memory without zero-filling it: a bitmap fills its pixels
+/// itself, once, rather than having them zeroed first and then overwritten.
+/// A large block is asked to come in huge pages: a bitmap of tens of
+/// megabytes, read from a file, would otherwise spend much of its loading
+/// time in one page fault per 4 KiB.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    T* block = std::allocator<T>::allocate(count);
+    system::AdviseHugePages(block, count * sizeof(T));
+    return block;
+  }
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
 /// A bitmap: size, pixel format, palette and pixels.
 ///
-/// Rows are kept top row first, each in the packed layout of a BMP file row
-/// (1- and 4-bit indexes high bits first, 16-bit values little-endian, 24 and
-/// 32 bits as blue, green, red[, unused]), padded to a multiple of 4 bytes with
-/// zero bits. That layout keeps the memory of a large 8-bit glyph sheet at one
-/// byte a pixel, lets the BMP codec move whole rows, and lets a copy between
-/// bitmaps of one format move whole byte runs; a pixel read is one switch on
-/// the format, with no allocation.
+/// Rows are kept bottom row first, as a BMP file stores them, each in the
+/// packed layout of a BMP file row (1- and 4-bit indexes high bits first,
+/// 16-bit values little-endian, 24 and 32 bits as blue, green, red[, unused]),
+/// padded to a multiple of 4 bytes with zero bits. That layout keeps the
+/// memory of a large 8-bit glyph sheet at one byte a pixel, lets the BMP codec
+/// read and write all rows in one piece, and lets a copy between bitmaps of
+/// one format move whole byte runs; a pixel read is one switch on the format,
+/// with no allocation.
 ///
 /// In a paletted bitmap a colour is stored as one palette entry: the first
 /// entry equal to it, else the nearest entry (least sum of squared channel
@@ -139,18 +173,29 @@ class Bitmap {
   /// Bytes from one row to the next (the row's bytes padded to 4).
   std::size_t Stride() const { return stride_; }
   /// Row y (0 = top) in the packed layout described above.
-  const unsigned char* Row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
-  }
+  const unsigned char* Row(int y) const { return pixels_.data() + StoredIndex(y) * stride_; }
   /// Replaces row y (0 = top) with the packed pixels at `packed`, which holds
   /// at least the row's bytes without padding; for the codec.
   void SetRow(int y, const unsigned char* packed);
 
+  /// Every row at once, bottom row first, Stride() bytes each: the pixel
+  /// data of an uncompressed bottom-up BMP file of this bitmap.
+  std::span<const unsigned char> StoredRows() const { return {pixels_.data(), pixels_.size()}; }
+  /// A bitmap of the given size, format and palette (as SetPalette takes
+  /// it) whose pixel memory is left as allocated, for a decoder that writes
+  /// its rows a part at a time through MutableStoredRows, then clears their
+  /// padding with ClearPadding; until then those rows hold undefined bytes.
+  static Bitmap WithUnfilledRows(int width, int height, PixelFormat format,
+                                 std::vector<Colour> palette);
+  std::span<unsigned char> MutableStoredRows() { return {pixels_.data(), pixels_.size()}; }
+  /// Clears the bits past the last pixel of rows `top` to `bottom` (exclusive).
+  void ClearPadding(int top, int bottom);
+
  private:
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  unsigned char* MutableRow(int y) {
-    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
-  }
+  unsigned char* MutableRow(int y) { return pixels_.data() + StoredIndex(y) * stride_; }
+  // Where row y (0 = top) lies among the stored rows, which run bottom-up.
+  std::size_t StoredIndex(int y) const { return static_cast<std::size_t>(height_ - 1 - y); }
   std::uint32_t Load(int x, int y) const;
   void Store(int x, int y, std::uint32_t value);
   std::uint32_t Encode(Colour colour) const;
@@ -166,7 +211,7 @@ class Bitmap {
   PixelFormat format_ = PixelFormat::kRgb24;
   std::vector<Colour> palette_;
   std::size_t stride_ = 0;
-  std::vector<unsigned char> pixels_;
+  std::vector<unsigned char, UnfilledAllocator<unsigned char>> pixels_;
 };
 
 /// The palette a paletted format starts with: a grey ramp of PaletteCapacity

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -223,11 +225,58 @@ int RowOf(const BmpHeader& header, std::int64_t stored_row) {
 
 // ---- Uncompressed pixels ------------------------------------------------------
 
-void ReadPackedRows(const unsigned char* pixels, const BmpHeader& header, Bitmap& bitmap) {
-  const std::uint64_t stride = FileStride(header);
-  for (std::int64_t r = 0; r < header.height; ++r) {
-    bitmap.SetRow(RowOf(header, r), pixels + static_cast<std::size_t>(r) * stride);
+// Turns rows of `stride` bytes end for end, the last row first.
+void ReverseRows(std::span<unsigned char> rows, std::size_t stride) {
+  if (stride == 0) return;
+  const std::size_t count = rows.size() / stride;
+  std::vector<unsigned char> spare(stride);
+  for (std::size_t low = 0, high = count; low + 1 < high; ++low, --high) {
+    unsigned char* a = rows.data() + low * stride;
+    unsigned char* b = rows.data() + (high - 1) * stride;
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
   }
+}
+
+// Gives `count` bytes of the file's pixel data from `offset` (counted from
+// the data's start) on into `to`.
+using ReadPixels = std::function<void(std::uint64_t offset, unsigned char* to, std::size_t count)>;
+
+// Rows of about this many bytes are read at once, their padding cleared
+// while they are still in the cache.
+constexpr std::size_t kRowBlockBytes = std::size_t{1} << 20;
+
+std::size_t RowsPerBlock(std::size_t stride) {
+  return std::max<std::size_t>(1, kRowBlockBytes / std::max<std::size_t>(stride, 1));
+}
+
+// The bitmap of a file whose uncompressed rows it keeps as they are stored:
+// a bottom-up file's pixel data is the bitmap's memory byte for byte, read
+// straight into it; a top-down file's rows are then put in bottom-up order.
+Bitmap PackedBitmap(const BmpHeader& header, PixelFormat format, std::vector<Colour> palette,
+                    const ReadPixels& read) {
+  Bitmap bitmap = Bitmap::WithUnfilledRows(static_cast<int>(header.width),
+                                           static_cast<int>(header.height), format,
+                                           std::move(palette));
+  const std::span<unsigned char> rows = bitmap.MutableStoredRows();
+  if (rows.empty()) return bitmap;  // no rows, or rows of no bytes: nothing to read
+  const std::size_t stride = bitmap.Stride();
+  const auto height = static_cast<std::size_t>(bitmap.Height());
+  const std::size_t rows_at_once = RowsPerBlock(stride);
+  for (std::size_t first = 0; first < height; first += rows_at_once) {
+    const std::size_t count = std::min(rows_at_once, height - first);
+    read(first * stride, rows.data() + first * stride, count * stride);
+    // Stored row s is row height - 1 - s from the top.
+    if (!header.top_down) {
+      bitmap.ClearPadding(static_cast<int>(height - first - count), static_cast<int>(height - first));
+    }
+  }
+  if (header.top_down) {
+    ReverseRows(rows, stride);
+    bitmap.ClearPadding(0, bitmap.Height());
+  }
+  return bitmap;
 }
 
 // One colour channel of a bit-field pixel, scaled to 0..255.
@@ -378,14 +427,16 @@ Bitmap DecodePaletted(const BmpBytes& reader, const BmpHeader& header) {
   const bool rle = header.compression == kBiRle8 || header.compression == kBiRle4;
   const unsigned char* pixels = reader.Span(header.pixel_offset, rle ? 0 : PixelBytes(header),
                                             rle ? "the RLE data" : "the pixel data");
+  if (!rle) {
+    return PackedBitmap(header, IndexedFormat(header.bits), std::move(palette),
+                        [pixels](std::uint64_t offset, unsigned char* to, std::size_t count) {
+                          std::memcpy(to, pixels + offset, count);
+                        });
+  }
   Bitmap bitmap(0, 0, IndexedFormat(header.bits));
   bitmap.SetPalette(std::move(palette));
   bitmap.SetSize(static_cast<int>(header.width), static_cast<int>(header.height));
-  if (rle) {
-    RleDecoder(reader, header, bitmap).Run();
-  } else {
-    ReadPackedRows(pixels, header, bitmap);
-  }
+  RleDecoder(reader, header, bitmap).Run();
   return bitmap;
 }
 
@@ -395,9 +446,10 @@ Bitmap DecodeUnpaletted(const BmpBytes& reader, const BmpHeader& header) {
   const int width = static_cast<int>(header.width);
   const int height = static_cast<int>(header.height);
   if (const std::optional<PixelFormat> native = NativeFormat(header)) {
-    Bitmap bitmap(width, height, *native);
-    ReadPackedRows(pixels, header, bitmap);
-    return bitmap;
+    return PackedBitmap(header, *native, {},
+                        [pixels](std::uint64_t offset, unsigned char* to, std::size_t count) {
+                          std::memcpy(to, pixels + offset, count);
+                        });
   }
   // Other bit fields are scaled into a format of 8 bits a channel.
   Bitmap bitmap(width, height, header.bits == 16 ? PixelFormat::kRgb24 : PixelFormat::kRgb32);
@@ -462,46 +514,27 @@ std::string EncodeBmpHeaders(const Bitmap& bitmap, int height) {
   return head;
 }
 
-// Hands the rows bottom-up to `put`, as many at once as fit in about 1 MiB.
-template <typename Put>
-void ForEachRowBlock(const Bitmap& bitmap, Put&& put) {
-  const std::size_t stride = bitmap.Stride();
-  // Rows of a zero-width bitmap take no bytes and have no memory to copy from.
-  if (stride == 0 || bitmap.Height() == 0) return;
-  const std::size_t rows_at_once = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
-  std::string block;
-  for (int y = bitmap.Height() - 1; y >= 0;) {
-    block.clear();
-    for (std::size_t n = 0; n < rows_at_once && y >= 0; ++n, --y) {
-      block.append(reinterpret_cast<const char*>(bitmap.Row(y)), stride);
-    }
-    put(block);
-  }
-}
-
 }  // namespace
 
 std::string EncodeBmp(const Bitmap& bitmap) {
   std::string file = EncodeBmpHeaders(bitmap, bitmap.Height());
-  file.reserve(file.size() + bitmap.Stride() * static_cast<std::size_t>(bitmap.Height()));
-  ForEachRowBlock(bitmap, [&file](const std::string& rows) { file += rows; });
+  AppendBmpRows(bitmap, file);
   return file;
 }
 
 std::string EncodeBmpHead(const Bitmap& like, int height) { return EncodeBmpHeaders(like, height); }
 
 void AppendBmpRows(const Bitmap& band, std::string& out) {
-  const std::size_t stride = band.Stride();
-  if (stride == 0) return;
-  for (int y = band.Height() - 1; y >= 0; --y) {
-    out.append(reinterpret_cast<const char*>(band.Row(y)), stride);
-  }
+  const std::span<const unsigned char> rows = band.StoredRows();
+  if (rows.empty()) return;
+  out.append(reinterpret_cast<const char*>(rows.data()), rows.size());
 }
 
 void WriteBmp(const Bitmap& bitmap, FileStream& stream) {
   const std::string head = EncodeBmpHeaders(bitmap, bitmap.Height());
   stream.Write(head.data(), head.size());
-  ForEachRowBlock(bitmap, [&stream](const std::string& rows) { stream.Write(rows.data(), rows.size()); });
+  const std::span<const unsigned char> rows = bitmap.StoredRows();
+  stream.Write(rows.data(), rows.size());
 }
 
 namespace {
@@ -547,51 +580,38 @@ bool PacksRowsAsStored(const BmpHeader& header) {
   return header.bits <= 8 || NativeFormat(header).has_value();
 }
 
-// Reads the stored rows from `file` a block at a time straight into their
-// places in `bitmap`.
-void ReadPackedRowsFrom(FileStream& file, const BmpHeader& header, Bitmap& bitmap) {
-  const std::uint64_t stride = FileStride(header);
-  if (stride == 0) return;
-  const std::uint64_t rows_at_once = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / stride);
-  std::string block;
-  for (std::int64_t r = 0; r < header.height;) {
-    const auto rows = std::min<std::uint64_t>(rows_at_once, static_cast<std::uint64_t>(header.height - r));
-    block.resize(static_cast<std::size_t>(rows * stride));
-    file.ReadAt(header.pixel_offset + static_cast<std::uint64_t>(r) * stride, block.data(), block.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
-    for (std::uint64_t n = 0; n < rows; ++n, ++r) {
-      bitmap.SetRow(RowOf(header, r), bytes + static_cast<std::size_t>(n * stride));
-    }
-  }
+// The first bytes of the file, which hold its header and palette.
+std::string ReadPrefix(FileStream& file) {
+  std::string prefix(static_cast<std::size_t>(std::min(file.Size(), kLargestBmpPrefix)), '\0');
+  file.ReadAt(0, prefix.data(), prefix.size());
+  return prefix;
+}
+
+// The header, checked in itself and against the file's size.
+BmpHeader ReadCheckedHeader(const BmpBytes& reader, const std::string& path, std::uint64_t size) {
+  const BmpHeader header = ReadHeader(reader);
+  CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its width and height"});
+  return header;
 }
 
 // The common file, whose uncompressed rows the bitmap keeps as they are, is
-// read into the bitmap a block of rows at a time, so the file's bytes and the
-// bitmap are never in memory together. Any other file, and every file whose
+// read straight into the bitmap's memory, so the file's bytes and the bitmap
+// are never in memory together. Any other file, and every file whose
 // rows run past its end, is left to the whole-file decoder and its messages.
 // The header and palette lie within the first kLargestBmpPrefix bytes, so
 // they read and fail here as they would from the whole file.
 std::optional<Bitmap> LoadPackedRows(FileStream& file, const std::string& path) {
   const std::uint64_t size = file.Size();
-  std::string prefix(static_cast<std::size_t>(std::min(size, kLargestBmpPrefix)), '\0');
-  file.ReadAt(0, prefix.data(), prefix.size());
+  const std::string prefix = ReadPrefix(file);
   const BmpBytes reader(prefix, path);
-  const BmpHeader header = ReadHeader(reader);
-  CheckFileSize(path, size, SizeLimit{LargestBmpFile(header), "BMP file of its width and height"});
+  const BmpHeader header = ReadCheckedHeader(reader, path, size);
   if (!PacksRowsAsStored(header)) return std::nullopt;
   if (header.pixel_offset > size || PixelBytes(header) > size - header.pixel_offset) return std::nullopt;
-  const int width = static_cast<int>(header.width);
-  const int height = static_cast<int>(header.height);
-  if (header.bits > 8) {
-    Bitmap bitmap(width, height, *NativeFormat(header));
-    ReadPackedRowsFrom(file, header, bitmap);
-    return bitmap;
-  }
-  Bitmap bitmap(0, 0, IndexedFormat(header.bits));
-  bitmap.SetPalette(ReadPalette(reader, header));
-  bitmap.SetSize(width, height);
-  ReadPackedRowsFrom(file, header, bitmap);
-  return bitmap;
+  const ReadPixels read = [&](std::uint64_t offset, unsigned char* to, std::size_t count) {
+    file.ReadAt(header.pixel_offset + offset, to, count);
+  };
+  if (header.bits > 8) return PackedBitmap(header, *NativeFormat(header), {}, read);
+  return PackedBitmap(header, IndexedFormat(header.bits), ReadPalette(reader, header), read);
 }
 
 }  // namespace
@@ -602,6 +622,56 @@ Bitmap LoadBmp(const std::string& path) {
   const std::string bytes = ReadBmpBytes(file, path);
   file.Close();
   return DecodeBmp(bytes, path);
+}
+
+BmpOnDemand::BmpOnDemand(const std::string& path)
+    : file_(FileStream::Open(path, Access::kReadShared)) {
+  const std::uint64_t size = file_.Size();
+  const std::string prefix = ReadPrefix(file_);
+  const BmpBytes reader(prefix, path);
+  const BmpHeader header = ReadCheckedHeader(reader, path, size);
+  const bool whole_rows_in_file =
+      header.pixel_offset <= size && PixelBytes(header) <= size - header.pixel_offset;
+  if (!PacksRowsAsStored(header) || header.top_down || !whole_rows_in_file) {
+    bitmap_ = LoadBmp(path);
+    return;
+  }
+  pixel_offset_ = header.pixel_offset;
+  const bool paletted = header.bits <= 8;
+  bitmap_ = Bitmap::WithUnfilledRows(static_cast<int>(header.width), static_cast<int>(header.height),
+                                     paletted ? IndexedFormat(header.bits) : *NativeFormat(header),
+                                     paletted ? ReadPalette(reader, header) : std::vector<Colour>{});
+  const std::size_t stride = bitmap_.Stride();
+  const auto height = static_cast<std::size_t>(bitmap_.Height());
+  rows_per_block_ = RowsPerBlock(stride);
+  block_read_.assign((height + rows_per_block_ - 1) / rows_per_block_, false);
+}
+
+void BmpOnDemand::Need(int top, int bottom) {
+  const int height = bitmap_.Height();
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height);
+  if (block_read_.empty() || top >= bottom) return;
+  // Stored rows run bottom-up: image row y is stored row height - 1 - y.
+  const auto first_stored = static_cast<std::size_t>(height - bottom);
+  const auto last_stored = static_cast<std::size_t>(height - 1 - top);
+  const std::size_t stride = bitmap_.Stride();
+  for (std::size_t block = first_stored / rows_per_block_; block <= last_stored / rows_per_block_;
+       ++block) {
+    if (block >= block_read_.size() || block_read_[block]) continue;
+    const std::size_t first_row = block * rows_per_block_;
+    const std::size_t rows = std::min(rows_per_block_, static_cast<std::size_t>(height) - first_row);
+    unsigned char* to = bitmap_.MutableStoredRows().data() + first_row * stride;
+    file_.ReadAt(pixel_offset_ + first_row * stride, to, rows * stride);
+    const int bottom_row = height - static_cast<int>(first_row);
+    bitmap_.ClearPadding(bottom_row - static_cast<int>(rows), bottom_row);
+    block_read_[block] = true;
+  }
+}
+
+void CheckBmpHeader(const std::string& path) {
+  FileStream file = FileStream::Open(path, Access::kReadShared);
+  ReadCheckedHeader(BmpBytes(ReadPrefix(file), path), path, file.Size());
 }
 
 void SaveBmp(const Bitmap& bitmap, const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bitmap/bitmap.h"
 #include "core/platform/file_stream.h"
@@ -48,9 +50,45 @@ void AppendBmpRows(const Bitmap& band, std::string& out);
 /// file straight into the bitmap, without the whole file in memory.
 Bitmap LoadBmp(const std::string& path);
 
+/// Fails as LoadBmp does on a file it cannot open, whose header is damaged
+/// or does not agree with the file's size, without reading the pixels: for
+/// a caller that may not need them, with its failures in their usual order.
+void CheckBmpHeader(const std::string& path);
+
 /// The bytes of the BMP file open in `file` (named `path` in messages), read
 /// whole once its header agrees with its size as LoadBmp's does.
 std::string ReadBmpBytes(FileStream& file, const std::string& path);
+
+/// A BMP file whose rows are read as they are asked for, a block of about
+/// 1 MiB of rows at a time: a caller that looks at a part of a large image
+/// reads only that part, and one that goes from the bottom row up, as the
+/// file stores them, finds each block still in the cache. A file whose rows
+/// the bitmap does not keep as stored (compressed, top-down, other bit
+/// fields) is read whole at once. Opening fails as LoadBmp does; a read
+/// that fails later fails as a FileStream read does.
+class BmpOnDemand {
+ public:
+  explicit BmpOnDemand(const std::string& path);
+
+  /// The bitmap: its size, format and palette, and the rows asked for so
+  /// far. Rows not yet asked for hold undefined bytes.
+  const Bitmap& Image() const { return bitmap_; }
+  /// Reads rows `top` to `bottom` (exclusive, clipped to the bitmap) where
+  /// they have not been read yet.
+  void Need(int top, int bottom);
+  /// Hands the bitmap over, for a caller that has asked for every row.
+  Bitmap TakeImage() { return std::move(bitmap_); }
+  /// Closes the file, so that it may be replaced; rows not read by then may
+  /// no longer be asked for.
+  void Close() { file_.Close(); }
+
+ private:
+  FileStream file_;
+  Bitmap bitmap_;
+  std::uint64_t pixel_offset_ = 0;
+  std::size_t rows_per_block_ = 1;
+  std::vector<bool> block_read_;  // blocks counted from the bottom row up
+};
 
 /// Saves a bitmap as a BMP file, atomically (the old file stays on failure).
 void SaveBmp(const Bitmap& bitmap, const std::string& path);

@@ -1,7 +1,9 @@
 #include "core/formats/font.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +91,36 @@ void RefuseMetricsThatAreTheAtlas(const std::string& metrics_path, const std::st
   }
 }
 
+// About how many bytes of rows a bitmap drawn in bands holds at once.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+
+// Draws a bitmap of `height` rows with the format and palette of `like` a
+// band of rows at a time, from the bottom band up as a BMP file stores them,
+// and hands each band's rows on, so the bitmap is never whole in memory.
+// `paint` is given the band and the row of the whole bitmap that is its
+// first; the bands are `rows_per_band` high, the topmost what is left.
+template <typename Paint, typename Put>
+void DrawInBands(const Bitmap& like, int width, int height, int rows_per_band, Paint&& paint,
+                 Put&& put) {
+  Bitmap band;
+  band.CopyFormatFrom(like);
+  band.SetSize(width, std::min(rows_per_band, height));
+  for (int bottom = height; bottom > 0;) {
+    const int top = std::max(bottom - rows_per_band, 0);
+    if (band.Height() != bottom - top) band.SetHeight(bottom - top);
+    paint(band, top);
+    put(band.StoredRows());
+    bottom = top;
+  }
+}
+
+// Rows in a band of about kBandBytes: a whole number of `unit` rows, at least one unit.
+int RowsPerBand(const Bitmap& like, int width, int unit) {
+  const std::size_t stride = std::max<std::size_t>(RowStride(width, like.Format()), 1);
+  const std::size_t units = std::max<std::size_t>(kBandBytes / stride / static_cast<std::size_t>(unit), 1);
+  return static_cast<int>(std::min<std::size_t>(units * static_cast<std::size_t>(unit), kMaxBitmapSide));
+}
+
 }  // namespace
 
 // ---- Export ---------------------------------------------------------------------
@@ -131,37 +163,39 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
   sheet.SetPixel(0, top + max_height + 1, kBlack);
 }
 
-// One band of the sheet at a time, drawn and handed on.
-Bitmap SheetBand(const Bitmap& atlas, int width, int height) {
-  Bitmap band;
-  band.CopyFormatFrom(atlas);
-  band.SetSize(width, height);
-  return band;
-}
-
 // The sheet is written as it is drawn: a BMP file stores its bottom row
-// first, so the bands go from the last glyph's up, a block of about 1 MiB
-// at a time, and the sheet is never whole in memory.
-void WriteSheet(ExtractOutput& output, const Metrics& metrics, const Bitmap& atlas,
-                const SheetGeometry& geometry, Bitmap band, int sheet_height, Reporter& report) {
-  output.Write(EncodeBmpHead(band, sheet_height));
+// first, so the bands go from the last glyph's up, as many glyphs' bands at a
+// time as fit in about 1 MiB, and the sheet is never whole in memory.
+void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atlas_file,
+                const SheetGeometry& geometry, int sheet_width, int sheet_height,
+                Reporter& report) {
+  const Bitmap& atlas = atlas_file.Image();
+  const int band_height = geometry.max_height + kBandExtraRows;
+  atlas_file.Need(atlas.Height() - 1, atlas.Height());
   const Colour background = BottomRightColour(atlas);
   const GlyphRect origin = metrics.Record(0);
   const std::size_t count = metrics.Count();
-  const std::size_t block_bytes = std::size_t{1} << 20;
-  std::string rows;
-  for (std::size_t done = 0; done < count; ++done) {
-    band.FillRect({0, 0, band.Width(), band.Height()}, background);
-    DrawBand(band, atlas, ShownGlyph(metrics.Record(count - 1 - done), atlas), origin, 0,
-             geometry.max_height);
-    AppendBmpRows(band, rows);
-    if (rows.size() >= block_bytes) {
-      output.Write(rows);
-      rows.clear();
+  Bitmap like;
+  like.CopyFormatFrom(atlas);
+  like.SetSize(sheet_width, 0);
+  output.Write(EncodeBmpHead(like, sheet_height));
+  std::size_t done = 0;
+  const auto paint = [&](Bitmap& rows, int top) {
+    rows.FillRect({0, 0, rows.Width(), rows.Height()}, background);
+    for (int y = rows.Height() - band_height; y >= 0; y -= band_height) {
+      const auto k = static_cast<std::size_t>((top + y) / band_height);
+      const GlyphRect shown = ShownGlyph(metrics.Record(k), atlas);
+      const Rect area = AtlasRect(shown, origin);
+      atlas_file.Need(area.top, area.bottom);
+      DrawBand(rows, atlas, shown, origin, y, geometry.max_height);
+      report.StepProgressTo(Percent(done++, count));
     }
-    report.StepProgressTo(Percent(done, count));
-  }
-  output.Write(rows);
+  };
+  const auto put = [&output](std::span<const unsigned char> rows) {
+    output.Write(std::string_view(reinterpret_cast<const char*>(rows.data()), rows.size()));
+  };
+  DrawInBands(atlas, sheet_width, sheet_height, RowsPerBand(atlas, sheet_width, band_height), paint,
+              put);
 }
 
 }  // namespace
@@ -173,7 +207,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
   RefuseMetricsThatAreTheAtlas(metrics_path, atlas_path, metrics_name);
   const Metrics metrics(ReadWholeFile(metrics_path, kFontMetricsLimit), metrics_name);
-  const Bitmap atlas = LoadBmp(atlas_path);
+  CheckBmpHeader(atlas_path);
 
   const std::string wanted_name = ChangeExtension(metrics_name, ".bmp");
   const std::string sheet_path = context.Outputs.Claim(
@@ -185,7 +219,11 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   }
 
   const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(sheet_path);
+  // The first pass of a run wants no bytes where no sheet is there yet: the
+  // atlas, the largest thing read, is then not read at all.
   if (!output->WantsBytes()) return;
+  BmpOnDemand atlas_file(atlas_path);
+  const Bitmap& atlas = atlas_file.Image();
   const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
   const int band_height = geometry.max_height + kBandExtraRows;
   const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
@@ -199,8 +237,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
 
   report.ShowProcessing(path);
   report.SetProgress(0);
-  WriteSheet(*output, metrics, atlas, geometry, SheetBand(atlas, sheet_width, band_height),
-             static_cast<int>(sheet_height), report);
+  WriteSheet(*output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
+             report);
   output->Commit();
   context.Written.push_back(sheet_path);
   // "extacted." as the journal has always spelt it: scripts read the journal.
@@ -245,20 +283,24 @@ PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const Glyp
   return {&atlas, AtlasRect(glyph, origin), glyph.Width, glyph.Height};
 }
 
+// Reads rows `top` to `bottom` (exclusive) of the old atlas before they are
+// copied, where it is read as it is needed.
+using NeedOldRows = std::function<void(int top, int bottom)>;
+
 class FontRebuild {
  public:
-  FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas, const Bitmap& sheet,
-              std::vector<GlyphBand> bands, std::string font_name)
+  FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas,
+              NeedOldRows need_old_rows, const Bitmap& sheet, std::vector<GlyphBand> bands,
+              std::string font_name)
       : report_(report),
         metrics_(metrics),
         old_atlas_(old_atlas),
+        need_old_rows_(std::move(need_old_rows)),
         sheet_(sheet),
         bands_(std::move(bands)),
         font_name_(std::move(font_name)),
-        origin_(metrics.Record(0)) {
-    atlas_.CopyFormatFrom(old_atlas);
-    atlas_.SetSize(old_atlas.Width(), old_atlas.Height());
-    atlas_.FillRect({0, 0, atlas_.Width(), atlas_.Height()}, BottomRightColour(old_atlas));
+        origin_(metrics.Record(0)),
+        background_(BackgroundOf(old_atlas, need_old_rows_)) {
     records_.assign(metrics.Header());
   }
 
@@ -276,16 +318,72 @@ class FontRebuild {
     }
   }
 
-  const Bitmap& Atlas() const { return atlas_; }
-  Bitmap TakeAtlas() { return std::move(atlas_); }
+  /// The new atlas whole, for the check, measuring and the preview.
+  Bitmap Atlas() const {
+    Bitmap atlas;
+    atlas.CopyFormatFrom(old_atlas_);
+    atlas.SetSize(old_atlas_.Width(), old_atlas_.Height());
+    Paint(atlas, 0);
+    return atlas;
+  }
+
+  /// The new atlas as a BMP file, drawn and written a band of rows at a time.
+  void WriteAtlas(FileStream& stream) const {
+    const int width = old_atlas_.Width();
+    const int height = old_atlas_.Height();
+    const std::string head = EncodeBmpHead(old_atlas_, height);
+    stream.Write(head.data(), head.size());
+    DrawInBands(
+        old_atlas_, width, height, RowsPerBand(old_atlas_, width, 1),
+        [this](Bitmap& band, int top) { Paint(band, top); },
+        [&stream](std::span<const unsigned char> rows) { stream.Write(rows.data(), rows.size()); });
+  }
+
+  /// Has every row of the old atlas that the new one takes read, so that
+  /// the old file can be closed before any output is looked at or written.
+  void ReadOldRows() const {
+    for (const Placement& placed : placements_) {
+      if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
+    }
+  }
+
   const std::string& Records() const { return records_; }
   /// Journal warnings, for once the new font is written.
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  // Where one image goes in the new atlas, and the atlas rows it can touch.
+  struct Placement {
+    int x = 0;
+    int y = 0;
+    const Bitmap* source = nullptr;
+    Rect area;
+    std::int64_t first_row = 0;
+    std::int64_t end_row = 0;  // one past the last
+  };
+
+  void Place(int x, int y, const Bitmap& source, const Rect& area) {
+    const std::int64_t first_row = std::max<std::int64_t>(y, 0);
+    const std::int64_t end_row = std::int64_t{y} + std::max(area.Height(), 0);
+    if (first_row < end_row) placements_.push_back({x, y, &source, area, first_row, end_row});
+  }
+
+  // Rows `top` on of the new atlas into `rows`: the background, then every
+  // image in the order placed, so a later image covers an earlier one
+  // wherever they overlap, as when they were copied into one whole atlas.
+  void Paint(Bitmap& rows, int top) const {
+    rows.FillRect({0, 0, rows.Width(), rows.Height()}, background_);
+    const std::int64_t end = std::int64_t{top} + rows.Height();
+    for (const Placement& placed : placements_) {
+      if (placed.end_row <= top || placed.first_row >= end) continue;
+      if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
+      rows.CopyRect(placed.x, placed.y - top, *placed.source, placed.area);
+    }
+  }
+
   void KeepGlyph(std::size_t i) {
     const Rect area = AtlasRect(metrics_.Record(i), origin_);
-    atlas_.CopyRect(area.left, area.top, old_atlas_, area);
+    Place(area.left, area.top, old_atlas_, area);
     records_.append(metrics_.RawRecord(i));
     packing_.MovePast(area.top, area.right, area.bottom);
   }
@@ -303,7 +401,7 @@ class FontRebuild {
   void PackGlyph(std::size_t i, const PackedImage& image) {
     const std::int64_t last_column_offset = image.columns - 1;
     if (static_cast<std::uint32_t>(last_column_offset + packing_.cx) >=
-        static_cast<std::uint32_t>(atlas_.Width())) {
+        static_cast<std::uint32_t>(old_atlas_.Width())) {
       packing_.cx = 0;
       packing_.cy = packing_.lowest_free_row;
     }
@@ -311,9 +409,9 @@ class FontRebuild {
     const std::int64_t top = packing_.cy;
     const std::int64_t right = left + last_column_offset;
     const std::int64_t bottom = top + image.rows - 1;
-    if (top < 0 || bottom >= atlas_.Height()) RefuseOutsideAtlas(i, top, bottom);
+    if (top < 0 || bottom >= old_atlas_.Height()) RefuseOutsideAtlas(i, top, bottom);
 
-    atlas_.CopyRect(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
+    Place(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
     GlyphRect record{static_cast<std::uint16_t>(origin_.X + left),
                      static_cast<std::uint16_t>(origin_.Y + top),
                      static_cast<std::uint16_t>(image.columns), static_cast<std::uint16_t>(image.rows)};
@@ -330,18 +428,26 @@ class FontRebuild {
                                        : "make the new glyphs smaller";
     throw Error(font_name_ + ": the glyph for code " + std::to_string(i + 33) +
                 " would be packed at rows " + std::to_string(top) + " to " + std::to_string(bottom) +
-                ", outside the atlas's " + std::to_string(atlas_.Height()) + " rows; " + remedy +
+                ", outside the atlas's " + std::to_string(old_atlas_.Height()) + " rows; " + remedy +
                 ". Nothing was written");
+  }
+
+  static Colour BackgroundOf(const Bitmap& old_atlas, const NeedOldRows& need_old_rows) {
+    need_old_rows(old_atlas.Height() - 1, old_atlas.Height());
+    return BottomRightColour(old_atlas);
   }
 
   Reporter& report_;
   const Metrics& metrics_;
   const Bitmap& old_atlas_;
+  const NeedOldRows need_old_rows_;
   const Bitmap& sheet_;
   const std::vector<GlyphBand> bands_;
   const std::string font_name_;
   const GlyphRect origin_;
-  Bitmap atlas_;
+  const Colour background_;
+  // The new atlas as the images that make it, drawn when it is asked for.
+  std::vector<Placement> placements_;
   std::string records_;
   std::vector<std::string> warnings_;
   Packing packing_;
@@ -404,16 +510,25 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
 void InsertFont(InsertContext& context) {
   Reporter& report = context.Report;
   const std::string sheet_path = ResolveAgainst(context.WorkDir, context.Lines.front());
-  const Bitmap sheet = LoadBmp(sheet_path);
+  // The sheet is read as it is scanned, each block of rows while in the cache.
+  BmpOnDemand sheet_file(sheet_path);
+  const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
-  ScanGlyphSheet(sheet, bands);
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(
+      sheet, [&sheet_file](int top, int bottom) { sheet_file.Need(top, bottom); }, bands, strays);
+  sheet_file.Close();
   context.SourceStream.Close();
 
   const std::string font_name(FileNamePart(context.SourceFile));
   const std::string old_atlas_path = ChangeExtension(context.SourceFile, ".bmp");
   RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
   const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
-  Bitmap old_atlas = LoadBmp(old_atlas_path);
+  // The rebuild copies only the kept glyphs from the old atlas: only their
+  // rows are read, unless the font is kept for measuring whole.
+  BmpOnDemand old_atlas_file(old_atlas_path);
+  const Bitmap& old_atlas = old_atlas_file.Image();
+  if (context.Kept) old_atlas_file.Need(0, old_atlas.Height());
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
@@ -421,22 +536,28 @@ void InsertFont(InsertContext& context) {
   }
 
   const std::string sheet_name(FileNamePart(sheet_path));
-  std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, FindPaintBelowBands(sheet));
+  std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, strays);
   if (auto letters = LettersWithoutSlot(font_name, sheet_name, metrics.Count(), bands)) {
     lost_paint.insert(lost_paint.begin(), std::move(*letters));
   }
 
-  FontRebuild rebuild(report, metrics, old_atlas, sheet, std::move(bands), font_name);
+  FontRebuild rebuild(
+      report, metrics, old_atlas,
+      [&old_atlas_file](int top, int bottom) { old_atlas_file.Need(top, bottom); }, sheet,
+      std::move(bands), font_name);
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
   rebuild.Run();
+  // The new atlas may replace the old one, which must then not be open.
+  rebuild.ReadOldRows();
+  old_atlas_file.Close();
 
-  // The atlas is written as it is encoded, never whole in memory a second time.
+  // The atlas is drawn as it is written, never whole in memory beside the old one.
   CheckOutputs(context, {{atlas_path, {}}, {context.OutputPath, rebuild.Records()}});
   if (context.Writes) {
     OutputFile atlas = OutputFile::Create(atlas_path);
     OutputFile records = OutputFile::Create(context.OutputPath);
-    WriteBmp(rebuild.Atlas(), atlas.Stream());
+    rebuild.WriteAtlas(atlas.Stream());
     records.Stream().Write(rebuild.Records().data(), rebuild.Records().size());
     OutputFile::CommitAll({&atlas, &records});
   }
@@ -444,8 +565,10 @@ void InsertFont(InsertContext& context) {
   for (const std::string& warning : lost_paint) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
   if (context.Kept) {
-    context.Kept->Fonts.push_back({font_name, {metrics.Bytes(), std::move(old_atlas)},
-                                   {rebuild.Records(), rebuild.TakeAtlas()}});
+    // The new atlas is drawn from the old one before that is handed over.
+    Bitmap new_atlas = rebuild.Atlas();
+    context.Kept->Fonts.push_back({font_name, {metrics.Bytes(), old_atlas_file.TakeImage()},
+                                   {rebuild.Records(), std::move(new_atlas)}});
   }
 }
 
@@ -478,7 +601,8 @@ FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::s
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
   SilentReporter silent;
-  FontRebuild rebuild(silent, metrics, font.Atlas, sheet, std::move(bands), std::move(font_name));
+  FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, sheet, std::move(bands),
+                      std::move(font_name));
   rebuild.Run();
   return {rebuild.Records(), rebuild.Atlas()};
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -38,13 +39,69 @@ int LastByteNot(const unsigned char* row, int from, int to, unsigned char value)
   return end - 1;
 }
 
+// A 24-bit colour as a row stores it: blue, green, red.
+std::array<unsigned char, 3> StoredBytes(Colour colour) {
+  return {static_cast<unsigned char>(colour >> 16), static_cast<unsigned char>(colour >> 8),
+          static_cast<unsigned char>(colour)};
+}
+
+// Eight pixels of one 24-bit colour: three words, as they lie in a row from
+// a pixel's first byte on.
+std::array<std::uint64_t, 3> EightPixels(const std::array<unsigned char, 3>& pixel) {
+  unsigned char bytes[24];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = pixel[i % 3];
+  std::array<std::uint64_t, 3> words{};
+  std::memcpy(words.data(), bytes, sizeof bytes);
+  return words;
+}
+
+bool EightPixelsAre(const unsigned char* at, const std::array<std::uint64_t, 3>& words) {
+  std::uint64_t got[3];
+  std::memcpy(got, at, sizeof got);
+  return got[0] == words[0] && got[1] == words[1] && got[2] == words[2];
+}
+
+bool PixelIs(const unsigned char* at, const std::array<unsigned char, 3>& pixel) {
+  return at[0] == pixel[0] && at[1] == pixel[1] && at[2] == pixel[2];
+}
+
+// The first x in [from, to) whose 24-bit pixel is not `pixel`, or `to`.
+int FirstPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+                  const std::array<std::uint64_t, 3>& eight) {
+  int x = from;
+  for (; to - x >= 8; x += 8) {
+    if (!EightPixelsAre(row + static_cast<std::size_t>(x) * 3, eight)) break;
+  }
+  while (x < to && PixelIs(row + static_cast<std::size_t>(x) * 3, pixel)) ++x;
+  return x;
+}
+
+// The last x in [from, to) whose 24-bit pixel is not `pixel`, or from - 1.
+int LastPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+                 const std::array<std::uint64_t, 3>& eight) {
+  int end = to;
+  for (; end - from >= 8; end -= 8) {
+    if (!EightPixelsAre(row + static_cast<std::size_t>(end - 8) * 3, eight)) break;
+  }
+  while (end > from && PixelIs(row + static_cast<std::size_t>(end - 1) * 3, pixel)) --end;
+  return end - 1;
+}
+
 // Which columns of a row are painted, that is not of the background colour:
 // asked of every row of a sheet of thousands of bands. Glyph sheets are
 // mostly 8-bit, and there which palette entries show the background is
-// worked out once, not once a pixel.
+// worked out once, not once a pixel. In a 24-bit sheet a pixel shows the
+// background exactly when its three bytes are the background's, so rows are
+// compared eight pixels at a time.
 class PaintFinder {
  public:
-  PaintFinder(const Bitmap& sheet, Colour background) : sheet_(sheet), background_(background) {
+  PaintFinder(const Bitmap& sheet, Colour background)
+      : sheet_(sheet),
+        background_(background),
+        // kNoColour, read outside a sheet too small to scan, matches no pixel.
+        rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
+        background_pixel_(StoredBytes(background)),
+        eight_background_pixels_(EightPixels(background_pixel_)) {
     if (sheet.Format() != PixelFormat::kIndexed8) return;
     const std::vector<Colour>& palette = sheet.Palette();
     int background_entries = 0;
@@ -61,6 +118,7 @@ class PaintFinder {
 
   // The first and the last painted column of row y from column 1 on.
   std::optional<std::pair<int, int>> PaintedColumns(int y) const {
+    if (rgb24_ && y >= 0 && y < sheet_.Height()) return PaintedRgb24Columns(y);
     if (!indexed_ || y < 0 || y >= sheet_.Height()) return sheet_.ColumnsNotOf(y, 1, background_);
     const unsigned char* row = sheet_.Row(y);
     const int width = sheet_.Width();
@@ -78,65 +136,121 @@ class PaintFinder {
   }
 
  private:
+  std::optional<std::pair<int, int>> PaintedRgb24Columns(int y) const {
+    const unsigned char* row = sheet_.Row(y);
+    const int width = sheet_.Width();
+    const int first = FirstPixelNot(row, 1, width, background_pixel_, eight_background_pixels_);
+    if (first >= width) return std::nullopt;
+    return std::pair<int, int>(
+        first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_));
+  }
+
   const Bitmap& sheet_;
   Colour background_;
+  bool rgb24_ = false;
+  std::array<unsigned char, 3> background_pixel_;
+  std::array<std::uint64_t, 3> eight_background_pixels_;
   bool indexed_ = false;
   std::array<bool, 256> painted_{};
   bool one_background_entry_ = false;  // then only background_index_ shows it
   unsigned char background_index_ = 0;
 };
 
+// Whether a row's column-0 pixel has the marker colour: asked of every row
+// of a sheet, in an 8-bit one through a table of the palette's entries.
+class MarkerColumn {
+ public:
+  MarkerColumn(const Bitmap& sheet, Colour marker) : sheet_(sheet), marker_(marker) {
+    if (sheet.Format() != PixelFormat::kIndexed8 || sheet.Width() == 0) return;
+    const std::vector<Colour>& palette = sheet.Palette();
+    for (std::size_t index = 0; index < marks_.size(); ++index) {
+      marks_[index] = (index < palette.size() ? palette[index] : kBlack) == marker;
+    }
+    indexed_ = true;
+  }
+
+  // Row y lies inside the sheet.
+  bool Marked(int y) const {
+    if (indexed_) return marks_[sheet_.Row(y)[0]];
+    return sheet_.Pixel(0, y) == marker_;
+  }
+
+ private:
+  const Bitmap& sheet_;
+  Colour marker_;
+  bool indexed_ = false;
+  std::array<bool, 256> marks_{};
+};
+
 }  // namespace
 
-std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
-  const Colour marker = sheet.Pixel(0, 0);
-  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
+void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
+                    std::vector<PaintBelowBand>& strays) {
   bands.clear();
-  const int width = sheet.Width();
-  // Wide enough that stepping past the last row of the tallest sheet cannot overflow.
-  const std::int64_t height = sheet.Height();
-  std::int64_t y = 0;
-  while (y < height) {
-    const auto top = static_cast<std::int32_t>(y);
-    GlyphBand band{width, top, 0, 0, 0, top};
-    bool painted = false;
-    // The height bound matters only for a sheet without columns, whose
-    // "marker" is the colour outside the bitmap.
-    while (y < height && sheet.Pixel(0, static_cast<int>(y)) == marker) {
-      if (const auto columns = paint.PaintedColumns(static_cast<int>(y))) {
-        band.Left = std::min(band.Left, columns->first);
-        band.Right = std::max(band.Right, columns->second);
-        painted = true;
+  strays.clear();
+  const int height = sheet.Height();
+  if (height == 0) return;
+  const int rows_at_once = static_cast<int>(
+      std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(sheet.Stride(), 1), 1,
+                              static_cast<std::size_t>(height)));
+  int needed_to = std::min(rows_at_once, height);
+  need(0, needed_to);
+  const MarkerColumn markers(sheet, sheet.Pixel(0, 0));
+  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
+  // Each row is looked at once: a run of marked rows is a band, and the
+  // unmarked rows after it are looked at for paint the band cuts off.
+  GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
+  bool band_painted = false;
+  PaintBelowBand stray{-1, -1, 0, 0};
+  bool in_band = true;
+  for (int y = 0; y < height; ++y) {
+    if (y == needed_to) {
+      needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
+      need(y, needed_to);
+    }
+    const bool marked = markers.Marked(y);
+    if (marked && !in_band) {
+      if (stray.FirstRow >= 0) strays.push_back(stray);
+      band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
+      band_painted = false;
+      in_band = true;
+    } else if (!marked && in_band) {
+      if (band_painted) {
+        band.Bottom = y;
+        bands.push_back(band);
       }
-      ++y;
+      stray = PaintBelowBand{-1, -1, band.Top, y};
+      in_band = false;
     }
-    if (painted) {
-      band.Bottom = static_cast<std::int32_t>(y);
-      bands.push_back(band);
+    const auto columns = paint.PaintedColumns(y);
+    if (!columns) continue;
+    if (in_band) {
+      band.Left = std::min(band.Left, columns->first);
+      band.Right = std::max(band.Right, columns->second);
+      band_painted = true;
+    } else {
+      if (stray.FirstRow < 0) stray.FirstRow = y;
+      stray.LastRow = y;
     }
-    ++y;  // the row that ended the band is never part of one
   }
+  if (in_band && band_painted) {
+    band.Bottom = height;
+    bands.push_back(band);
+  }
+  if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
+}
+
+std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
   return static_cast<std::int32_t>(bands.size());
 }
 
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
-  const Colour marker = sheet.Pixel(0, 0);
-  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
-  const int height = sheet.Height();
-  std::vector<PaintBelowBand> found;
-  int y = 0;
-  while (y < height) {
-    const int top = y;
-    while (y < height && sheet.Pixel(0, y) == marker) ++y;
-    PaintBelowBand stray{-1, -1, top, y};
-    for (; y < height && sheet.Pixel(0, y) != marker; ++y) {
-      if (!paint.PaintedColumns(y)) continue;
-      if (stray.FirstRow < 0) stray.FirstRow = y;
-      stray.LastRow = y;
-    }
-    if (stray.FirstRow >= 0) found.push_back(stray);
-  }
-  return found;
+  std::vector<GlyphBand> bands;
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  return strays;
 }
 
 }  // namespace eitool

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/bitmap/bitmap.h"
@@ -39,5 +40,14 @@ struct PaintBelowBand {
 /// Every stretch of unmarked rows below a band that holds a painted pixel,
 /// with the same colours and rules as ScanGlyphSheet, top to bottom.
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet);
+
+/// Called with rows `top` to `bottom` (exclusive) before they are looked at.
+using NeedSheetRows = std::function<void(int top, int bottom)>;
+
+/// ScanGlyphSheet and FindPaintBelowBands at once, each row looked at once,
+/// from the top down: for a sheet read as it is scanned, each block of rows
+/// is looked at while it is still in the cache.
+void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
+                    std::vector<PaintBelowBand>& strays);
 
 }  // namespace eitool

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/bytes.h"
@@ -246,6 +248,79 @@ TEST(BmpFileTest, LoadingRowsFromTheFileGivesWhatDecodingTheWholeFileGives) {
       }
     }
   }
+}
+
+// The bits past a row's last pixel are the writer's leftovers: loaded from
+// a file, whole or a block at a time, from the bytes or on demand, bottom-up
+// or top-down, they are cleared, so a saved copy pads its rows with zeros.
+TEST(BmpFileTest, LeftoverBitsPastEachRowAreNotKept) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  for (const FormatCase& c : kSavedFormats) {
+    for (const auto& [width, height] : {std::pair{7, 5}, std::pair{13, 3}, std::pair{1025, 1100}}) {
+      const Bitmap original = SampleBitmap(c, width, height);
+      const std::string clean = EncodeBmp(original);
+      std::string dirty = clean;
+      const std::size_t offset = ReadU32LE(reinterpret_cast<const unsigned char*>(clean.data()) + kPixelOffsetAt);
+      const std::size_t used_bits = static_cast<std::size_t>(width) * BitsPerPixel(c.format);
+      if (used_bits == original.Stride() * 8) continue;  // rows without padding
+      for (int row = 0; row < height; ++row) {
+        for (std::size_t bit = used_bits; bit < original.Stride() * 8; ++bit) {
+          dirty[offset + static_cast<std::size_t>(row) * original.Stride() + bit / 8] |= static_cast<char>(0x80 >> bit % 8);
+        }
+      }
+      // The same rows read top-down show the image upside down, saved bottom-up.
+      const std::string top_down = Patch32(dirty, kHeightAt, static_cast<std::uint32_t>(-height));
+      const std::string flipped = EncodeBmp(DecodeBmp(Patch32(clean, kHeightAt, static_cast<std::uint32_t>(-height))));
+      for (const bool is_top_down : {false, true}) {
+        SCOPED_TRACE(std::to_string(BitsPerPixel(c.format)) + "-bit, " + std::to_string(width) +
+                     " x " + std::to_string(height) + (is_top_down ? ", top-down" : ""));
+        const std::string& file = is_top_down ? top_down : dirty;
+        const std::string& expected = is_top_down ? flipped : clean;
+        dir.Write("image.bmp", file);
+        EXPECT_TRUE(EncodeBmp(DecodeBmp(file)) == expected);
+        EXPECT_TRUE(EncodeBmp(LoadBmp(path)) == expected);
+        BmpOnDemand on_demand(path);
+        on_demand.Need(0, height);
+        EXPECT_TRUE(EncodeBmp(on_demand.Image()) == expected);
+      }
+    }
+  }
+}
+
+// Rows read on demand are the file's rows wherever they lie among the
+// blocks: single rows, ranges across a block's edge, ranges reaching past
+// the bitmap (cut to it); rows asked for twice are read once and stay.
+// A file that cannot be read in blocks (RLE) is read whole at once.
+TEST(BmpFileTest, RowsReadOnDemandAreTheFilesRows) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  const std::pair<int, int> asked[] = {{700, 701}, {-10, 2}, {1090, 1200}, {150, 260}, {0, 1100}};
+  for (const FormatCase& c : kSavedFormats) {
+    SCOPED_TRACE(BitsPerPixel(c.format));
+    const Bitmap original = SampleBitmap(c, 1025, 1100);
+    dir.Write("image.bmp", EncodeBmp(original));
+    BmpOnDemand on_demand(path);
+    const Bitmap& image = on_demand.Image();
+    ASSERT_EQ(image.Width(), 1025);
+    ASSERT_EQ(image.Height(), 1100);
+    EXPECT_EQ(image.Format(), original.Format());
+    EXPECT_EQ(image.Palette(), original.Palette());
+    for (const auto& [top, bottom] : asked) {
+      on_demand.Need(top, bottom);
+      for (int y = std::max(top, 0); y < std::min(bottom, 1100); ++y) {
+        for (int x = 0; x < 1025; ++x) {
+          ASSERT_EQ(image.StoredValue(x, y), original.StoredValue(x, y)) << x << "," << y;
+        }
+      }
+    }
+    on_demand.Close();
+    EXPECT_EQ(StoredValues(image), StoredValues(original));
+  }
+
+  dir.Write("image.bmp", RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})));
+  const BmpOnDemand rle(path);
+  EXPECT_EQ(StoredValues(rle.Image()), StoredValues(DecodeBmp(RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})))));
 }
 
 // A header that asks for a few pixels followed by gigabytes (a sparse file)

@@ -489,5 +489,72 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
             "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }
 
+
+// ---- Fonts larger than a block of rows -------------------------------------------
+
+// The sheet is drawn a megabyte of rows at a time, from the last glyph's band
+// up, while the atlas is read a block at a time as glyphs need it: in a font
+// of several blocks each band still shows its own glyph, told apart by its
+// height and colour.
+TEST_P(FontTest, ASheetOfSeveralBlocksShowsEachGlyphInItsOwnBand) {
+  std::vector<GlyphRect> glyphs;
+  for (std::uint16_t k = 0; k < 600; ++k) {
+    glyphs.push_back({static_cast<std::uint16_t>(k % 40 * 50), static_cast<std::uint16_t>(k / 40 * 40),
+                      40, static_cast<std::uint16_t>(20 + k % 7)});
+  }
+  const Bitmap sheet = ExportSheet(glyphs, 2000, 600);
+  constexpr int kBand = 26 + 10;
+  ASSERT_EQ(sheet.Height(), 600 * kBand);
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const int t = static_cast<int>(k) * kBand;
+    const int top = (26 - glyphs[k].Height) / 2;
+    const Colour ink = k % 2 == 0 ? kInk : kOther;
+    for (int row = 0; row < kBand; ++row) {
+      ASSERT_EQ(sheet.Pixel(0, t + row), row < 26 ? kWhite : row == 27 ? kBlack : kPaper) << row;
+      const bool inside = row >= top && row < top + glyphs[k].Height;
+      ASSERT_EQ(sheet.Pixel(1, t + row), inside ? ink : kPaper) << row;
+      ASSERT_EQ(sheet.Pixel(40, t + row), inside ? ink : kPaper) << row;
+      ASSERT_EQ(sheet.Pixel(41, t + row), kPaper) << row;
+    }
+  }
+}
+
+// The new atlas is drawn a block of rows at a time as it is written, and of
+// the old one only the kept glyphs' rows are read: glyphs across the blocks'
+// edges, kept and new, come out as the rebuild in memory draws them from
+// the whole old atlas, and the kept ones as the old atlas shows them.
+TEST_P(FontTest, AnAtlasOfSeveralBlocksIsWrittenAsTheRebuildInMemoryDrawsIt) {
+  std::vector<GlyphRect> glyphs;
+  for (std::uint16_t k = 0; k < 100; ++k) {
+    glyphs.push_back({static_cast<std::uint16_t>(k % 10 * 140), static_cast<std::uint16_t>(k / 10 * 130 + 60),
+                      30, 90});
+  }
+  Bitmap atlas = Atlas(GetParam(), 1500, 1500, glyphs);
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {  // a mark of its own in each glyph
+    atlas.SetPixel(glyphs[k].X + static_cast<int>(k % 30), glyphs[k].Y - 60 + static_cast<int>(k % 90), kWhite);
+  }
+  WriteFont(glyphs, atlas);
+  std::vector<int> widths;
+  for (int n = 0; n < 32; ++n) widths.push_back(3 + n % 5 * 9);
+  SaveBmp(PaintedSheet(GetParam(), widths), dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+
+  const FontFiles in_memory = RebuildFontInMemory(ReadFontFiles(dir / "game/font.tab"),
+                                                  LoadBmp(dir / "sheet.bmp"), "font.tab");
+  EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), in_memory.Metrics);
+  EXPECT_TRUE(test::ReadFile(dir / "out/font.bmp") == EncodeBmp(in_memory.Atlas));
+  const Bitmap rebuilt = LoadBmp(dir / "out/font.bmp");
+  for (std::size_t k = 0; k < 66; ++k) {
+    const int left = glyphs[k].X;
+    const int top = glyphs[k].Y - 60;
+    for (int y = top; y < top + 90; ++y) {
+      for (int x = left; x < left + 30; ++x) {
+        ASSERT_EQ(rebuilt.Pixel(x, y), atlas.Pixel(x, y)) << k << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace eitool

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace eitool {
@@ -111,6 +112,87 @@ TEST(GlyphSheetScanner, EightBitSheetsFindPaintAnywhereInARow) {
       }
     }
   }
+}
+
+// A 24-bit sheet is scanned eight pixels a step by their bytes: paint at
+// either end of a row and at and beside the steps' edges, in colours that
+// differ from a background of three different channels in one channel only.
+TEST(GlyphSheetScanner, TwentyFourBitSheetsFindPaintAnywhereInARow) {
+  constexpr Colour kBackground = Rgb(10, 20, 30);
+  const Colour near_colours[] = {Rgb(11, 20, 30), Rgb(10, 21, 30), Rgb(10, 20, 31)};
+  struct Case {
+    int width;
+    std::vector<int> painted;
+  };
+  const Case cases[] = {
+      {2, {1}},      {9, {8}},     {9, {1, 8}},       {10, {9}},  {17, {9}},
+      {17, {16}},    {25, {24}},   {40, {7, 8, 31}},  {40, {39}}, {40, {}},
+      {41, {1, 40}}, {41, {17}},
+  };
+  for (const Case& c : cases) {
+    for (const Colour paint : near_colours) {
+      SCOPED_TRACE(testing::Message() << "width " << c.width << ", paint at "
+                                      << testing::PrintToString(c.painted) << " of " << paint);
+      Bitmap sheet = Sheet(c.width, 3, kBackground);
+      Marker(sheet, 0, 3);
+      for (const int x : c.painted) sheet.SetPixel(x, 1, paint);
+      if (c.painted.empty()) {
+        ExpectBands(sheet, {});
+      } else {
+        ExpectBands(sheet, {{*std::min_element(c.painted.begin(), c.painted.end()), 0,
+                             *std::max_element(c.painted.begin(), c.painted.end()), 3}});
+      }
+    }
+  }
+}
+
+// A sheet read as it is scanned: each row must be asked for before it is
+// looked at. Rows that arrive only when asked for (garbage until then)
+// give the bands and the cut-off paint of the whole sheet, and the rows are
+// asked for once each, top down, across blocks of a megabyte.
+TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
+  constexpr Colour kGarbage = Rgb(1, 2, 3);
+  constexpr int kWidth = 1024;  // 8-bit: a block of 1024 rows
+  constexpr int kHeight = 2600;
+  Bitmap whole(kWidth, kHeight, PixelFormat::kIndexed8);
+  whole.SetPalette({kPaper, kWhite, kBlack, kInk, kGarbage});
+  whole.FillRect({0, 0, kWidth, kHeight}, kPaper);
+  for (int top = 0; top + 30 <= kHeight; top += 41) {  // bands across the blocks' edges
+    Marker(whole, top, top + 30);
+    whole.SetPixel(2 + top % 900, top + 29, kInk);
+    if (top % 3 == 0) whole.SetPixel(5, top + 31, kInk);  // paint below the band
+  }
+  Bitmap arriving = whole;
+  arriving.FillRect({0, 0, kWidth, kHeight}, kGarbage);
+  std::vector<std::pair<int, int>> asked;
+  std::vector<GlyphBand> bands;
+  std::vector<PaintBelowBand> strays;
+  ScanGlyphSheet(
+      arriving,
+      [&](int top, int bottom) {
+        asked.emplace_back(top, bottom);
+        arriving.CopyRect(0, top, whole, {0, top, kWidth, bottom});
+      },
+      bands, strays);
+
+  std::vector<GlyphBand> expected_bands;
+  ScanGlyphSheet(whole, expected_bands);
+  ASSERT_EQ(bands.size(), expected_bands.size());
+  ASSERT_GT(bands.size(), 60u);
+  for (std::size_t n = 0; n < bands.size(); ++n) {
+    EXPECT_EQ(bands[n].Left, expected_bands[n].Left) << n;
+    EXPECT_EQ(bands[n].Top, expected_bands[n].Top) << n;
+    EXPECT_EQ(bands[n].Right, expected_bands[n].Right) << n;
+    EXPECT_EQ(bands[n].Bottom, expected_bands[n].Bottom) << n;
+  }
+  const std::vector<PaintBelowBand> expected_strays = FindPaintBelowBands(whole);
+  ASSERT_EQ(strays.size(), expected_strays.size());
+  ASSERT_GT(strays.size(), 15u);
+  for (std::size_t n = 0; n < strays.size(); ++n) {
+    EXPECT_EQ(strays[n].FirstRow, expected_strays[n].FirstRow) << n;
+    EXPECT_EQ(strays[n].BandTop, expected_strays[n].BandTop) << n;
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 1024}, {1024, 2048}, {2048, 2600}}));
 }
 
 TEST(GlyphSheetScanner, SheetsWithoutContentGiveNothing) {
