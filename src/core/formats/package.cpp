@@ -1,9 +1,9 @@
 #include "core/formats/package.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 #include <string_view>
 
@@ -187,7 +187,59 @@ class ImageNames {
  private:
   std::string base_;
   std::string package_name_;
-  std::map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+  // Hashed: a package holds thousands of images, each looked up once.
+  std::unordered_map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+};
+
+// Reads the package's small entries a block at a time: thousands of them
+// lie one after another, and each is read whole on extraction and by its
+// headers on a rebuild. A larger entry is read alone: a block read for its
+// headers would be mostly its own data, read again when it is copied.
+class SourceWindow {
+ public:
+  static constexpr std::uint64_t kSmallEntry = 64 << 10;
+
+  explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
+
+  // The first `length` bytes of the entry's data (at most its size).
+  std::string Head(const PackageEntry& entry, std::size_t length) {
+    if (entry.Size > kSmallEntry || entry.Offset >= size_) {
+      std::string out(length, '\0');
+      source_.ReadAt(entry.Offset, out.data(), length);
+      return out;
+    }
+    return std::string(View(entry.Offset, length));
+  }
+
+  // A small entry's whole data (its size at most kSmallEntry), valid
+  // until the next read.
+  std::string_view SmallEntry(const PackageEntry& entry) {
+    return View(entry.Offset, static_cast<std::size_t>(entry.Size));
+  }
+
+ private:
+  static constexpr std::uint64_t kBlock = 256 << 10;
+
+  std::string_view View(std::uint64_t offset, std::size_t length) {
+    if (offset < start_ || offset - start_ > bytes_.size() ||
+        length > bytes_.size() - (offset - start_)) {
+      start_ = offset;
+      bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
+          length, offset >= size_ ? 0 : std::min<std::uint64_t>(kBlock, size_ - offset))));
+      try {
+        source_.ReadAt(offset, bytes_.data(), bytes_.size());
+      } catch (const Error&) {
+        bytes_.clear();  // a check goes on after a failed read: nothing unread may be taken as read
+        throw;
+      }
+    }
+    return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - start_), length);
+  }
+
+  FileStream& source_;
+  std::uint64_t size_;
+  std::uint64_t start_ = 0;
+  std::string bytes_;
 };
 
 // The entry's data when it is a well-formed TIM image small enough to
@@ -251,8 +303,9 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
 }
 
 // Copies one image entry into the image folder; returns the logged path.
-std::string ExtractImage(ExtractContext& context, FileStream& package, const PackageEntry& entry,
-                         const std::string& folder, const ImageName& name) {
+std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
+                         const PackageEntry& entry, const std::string& folder,
+                         const ImageName& name) {
   std::string written;
   if (context.Options.TimAsBmp &&
       ExtractTimAsBmp(context, package, entry, folder, name, written)) {
@@ -261,7 +314,13 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, const Pac
   written = ClaimImagePath(context, folder, name, "");
   const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
-  image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
+  if (!image->WantsBytes()) {
+    // Nothing to compare with: the data is not read.
+  } else if (entry.Size <= SourceWindow::kSmallEntry) {
+    image->Write(window.SmallEntry(entry));
+  } else {
+    image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
+  }
   image->Commit();
   return written;
 }
@@ -281,6 +340,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   context.Outputs.MakeFolder(folder);
   ImageNames image_names(BaseName(path), std::string(FileNamePart(path)));
+  SourceWindow window(package);
 
   const std::uint32_t count = directory.Count();
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -289,7 +349,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       report.StopPoint();
       const ImageName name = image_names.NameOf(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
-      const std::string written = ExtractImage(context, package, entry, folder, name);
+      const std::string written = ExtractImage(context, package, window, entry, folder, name);
       report.AddResult(Cp1251ToUtf8(entry.Name) + " extracted.");
       context.Written.push_back(written);
     }
@@ -392,44 +452,10 @@ class ListedImage {
   std::optional<std::string> whole_;
 };
 
-// Reads the package's small entries a block at a time: their headers are
-// compared with every listed image's, and thousands of entries lie one after
-// another. Larger entries are read as asked.
-class SourceWindow {
- public:
-  explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
-
-  std::string Read(std::uint64_t offset, std::size_t length) {
-    if (offset >= start_ && offset - start_ <= bytes_.size() &&
-        length <= bytes_.size() - (offset - start_)) {
-      return bytes_.substr(static_cast<std::size_t>(offset - start_), length);
-    }
-    std::string out(length, '\0');
-    if (length > kSmallRead || offset >= size_) {
-      source_.ReadAt(offset, out.data(), length);
-      return out;
-    }
-    start_ = offset;
-    bytes_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(
-        length, std::min<std::uint64_t>(kBlock, size_ - offset))));
-    source_.ReadAt(offset, bytes_.data(), bytes_.size());
-    return bytes_.substr(0, length);
-  }
-
- private:
-  static constexpr std::size_t kSmallRead = 16 << 10;
-  static constexpr std::uint64_t kBlock = 256 << 10;
-
-  FileStream& source_;
-  std::uint64_t size_;
-  std::uint64_t start_ = 0;
-  std::string bytes_;
-};
-
 bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, const ListedImage& image) {
   if (image.Size() != entry.Size || entry.Size < 8) return false;
   const std::size_t length = std::min<std::size_t>(entry.Size, kTimHeadLength);
-  const std::string original = source.Read(entry.Offset, length);
+  const std::string original = source.Head(entry, length);
   if (original != image.Head(length)) return false;
   const ByteReader head(original);
   const bool has_clut = (head.U32At(4) & 8) != 0;

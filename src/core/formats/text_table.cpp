@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -26,6 +27,26 @@ namespace {
 constexpr std::uint8_t kShift = 31;
 constexpr std::uint8_t kLetterShift = 93;
 constexpr std::size_t kTextWriteChunk = std::size_t{1} << 20;
+
+// The bytes of `value` in the other order (one instruction, where there is one).
+constexpr std::uint64_t ByteSwapped(std::uint64_t value) {
+  value = (value << 32) | (value >> 32);
+  value = ((value & 0x0000FFFF0000FFFFull) << 16) | ((value >> 16) & 0x0000FFFF0000FFFFull);
+  return ((value & 0x00FF00FF00FF00FFull) << 8) | ((value >> 8) & 0x00FF00FF00FF00FFull);
+}
+
+// Short pieces of the text are copied 16 bytes at a time, whole blocks
+// even at their end, so what they are copied from and into has this much
+// room past them.
+constexpr std::size_t kCopyBlock = 16;
+
+// Copies `count` bytes, and up to kCopyBlock - 1 past them: the texts of a
+// table are a few bytes long, shorter than a call of memcpy costs.
+void CopyInBlocks(char* to, const char* from, std::size_t count) {
+  for (std::size_t done = 0; done < count; done += kCopyBlock) {
+    std::memcpy(to + done, from + done, kCopyBlock);
+  }
+}
 
 constexpr bool IsLetter(std::uint8_t byte) { return byte >= 0xC0; }
 
@@ -129,20 +150,36 @@ constexpr std::uint8_t kBecomesLetters = 2;
 class DecodedBlock {
  public:
   explicit DecodedBlock(std::string_view block)
-      : lengths_(block.size() + 1, 0), flags_(block.size() + 1, 0), text_(block.size(), '\0') {
+      : lengths_(block.size() + 1, 0), flags_(block.size() + 1, 0),
+        text_(block.size() + kCopyBlock, '\0') {
     for (std::size_t p = block.size(); p > 0; --p) {
       const auto stored = static_cast<std::uint8_t>(block[p - 1]);
       text_[p - 1] = static_cast<char>(DecodeStoredByte(stored));
       if (stored == 0) continue;
       lengths_[p - 1] = lengths_[p] + 1;
+      longest_ = std::max(longest_, lengths_[p - 1]);
       flags_[p - 1] = static_cast<std::uint8_t>(
           flags_[p] | (BreaksTheLineRules(stored) ? kBreaksLines : 0) |
           (BecomesLetters(stored) ? kBecomesLetters : 0));
     }
   }
 
+  struct Entry {
+    std::string_view text;
+    std::uint8_t flags;
+  };
+  // Text(start) and Flags(start) at once.
+  Entry At(std::size_t start) const {
+    start = Clipped(start);
+    return {std::string_view(text_.data() + start, lengths_[start]), flags_[start]};
+  }
+
+  // The length of the longest string.
+  std::uint32_t Longest() const { return longest_; }
+
   // Nothing outside the block is read: an entry at or past its end is
-  // empty, a string without its 0 byte ends with the block.
+  // empty, a string without its 0 byte ends with the block. The decoded
+  // text has kCopyBlock bytes of room past the block's end.
   std::string_view Text(std::size_t start) const {
     start = Clipped(start);
     return std::string_view(text_).substr(start, lengths_[start]);
@@ -151,11 +188,12 @@ class DecodedBlock {
   std::uint8_t Flags(std::size_t start) const { return flags_[Clipped(start)]; }
 
  private:
-  std::size_t Clipped(std::size_t start) const { return std::min(start, text_.size()); }
+  std::size_t Clipped(std::size_t start) const { return std::min(start, lengths_.size() - 1); }
 
   std::vector<std::uint32_t> lengths_;
   std::vector<std::uint8_t> flags_;
   std::string text_;
+  std::uint32_t longest_ = 0;
 };
 
 // The entries that cannot come back unchanged, each with its reason.
@@ -184,6 +222,34 @@ class UnsafeEntries {
   std::vector<std::pair<std::size_t, std::string_view>> found_;
 };
 
+// Entry k's header line and its CR LF, put at `at`; returns their end.
+// Run for every entry of tables of a million: the eight digits of an
+// entry below 2^32 (every entry a table can have) are made at once, one
+// digit in each byte of a number, and stored with one move.
+char* PutEntryHeaderLine(char* at, std::size_t k) {
+  if (k > 0xFFFFFFFFu) {
+    char line[kLongestEntryHeaderLine];
+    char* const end = line + sizeof line;
+    const char* const start = WriteEntryHeaderLine(k, end);
+    std::memcpy(at, start, static_cast<std::size_t>(end - start));
+    at += end - start;
+    std::memcpy(at, "\r\n", 2);
+    return at + 2;
+  }
+  std::uint64_t digits = k;
+  digits = (digits | (digits << 16)) & 0x0000FFFF0000FFFFull;
+  digits = (digits | (digits << 8)) & 0x00FF00FF00FF00FFull;
+  digits = (digits | (digits << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  // Byte i holds digit i counted from the last: 10 and up become letters.
+  const std::uint64_t letters = ((digits + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  digits += 0x3030303030303030ull + letters * ('A' - '9' - 1);
+  if constexpr (std::endian::native == std::endian::little) digits = ByteSwapped(digits);
+  at[0] = '[';
+  std::memcpy(at + 1, &digits, 8);
+  std::memcpy(at + 9, "]\r\n", 3);
+  return at + 12;
+}
+
 // The text file's bytes, gathered into one buffer that is handed on to the
 // output whenever it holds about kTextWriteChunk bytes. Run for every entry
 // of tables of a million: the buffer is allocated once, and each entry is
@@ -193,18 +259,14 @@ class TextWriter {
   explicit TextWriter(ExtractOutput& output) : output_(output) {}
 
   void AppendEntry(std::size_t k, std::string_view entry_text) {
-    char line[kLongestEntryHeaderLine];
-    char* const end = line + sizeof line;
-    const char* const header = WriteEntryHeaderLine(k, end);
-    const auto header_size = static_cast<std::size_t>(end - header);
-    char* at = Room(header_size + entry_text.size() + kEntryEndLine.size() + 6);
-    at = Put(at, {header, header_size});
-    at = Put(at, "\r\n");
-    at = Put(at, entry_text);
-    at = Put(at, "\r\n");
-    at = Put(at, kEntryEndLine);
-    at = Put(at, "\r\n");
-    used_ = static_cast<std::size_t>(at - buffer_.data());
+    static constexpr std::string_view kTail = "\r\n[########]\r\n";
+    static_assert(kTail.size() == kEntryEndLine.size() + 4);
+    char* at = Room(kLongestEntryHeaderLine + 2 + entry_text.size() + kTail.size() + kCopyBlock);
+    at = PutEntryHeaderLine(at, k);
+    CopyInBlocks(at, entry_text.data(), entry_text.size());
+    at += entry_text.size();
+    std::memcpy(at, kTail.data(), kTail.size());
+    used_ = static_cast<std::size_t>(at + kTail.size() - buffer_.data());
     if (used_ >= kTextWriteChunk) Flush();
   }
 
@@ -219,11 +281,6 @@ class TextWriter {
   char* Room(std::size_t count) {
     if (buffer_.size() - used_ < count) buffer_.resize(std::max(used_ + count, 2 * kTextWriteChunk));
     return buffer_.data() + used_;
-  }
-
-  static char* Put(char* at, std::string_view bytes) {
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
   }
 
   ExtractOutput& output_;
@@ -257,6 +314,22 @@ std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const 
   for (std::size_t k = 0; k < count; ++k) {
     size += EntryHeaderLineSize(k) + 2 + block.Length(offset_table.U16At(2 * k)) + 2 + kEntryEndLine.size() + 2;
   }
+  return size;
+}
+
+// The text file's size when it would be larger than a text file may be;
+// nothing when it fits. Every entry as long as the longest string bounds
+// the size without a pass over the entries: only a table whose bound is
+// past the limit (its entries share long strings) is measured exactly.
+// Both factors come from files of limited size, so the product cannot
+// overflow.
+std::optional<std::uint64_t> OversizedText(const ByteReader& offset_table, std::size_t count,
+                                           const DecodedBlock& block) {
+  const std::uint64_t longest_entry =
+      kLongestEntryHeaderLine + 2 + std::uint64_t{block.Longest()} + 2 + kEntryEndLine.size() + 2;
+  if (std::uint64_t{count} * longest_entry <= kLargestTextExport) return std::nullopt;
+  const std::uint64_t size = TextSize(offset_table, count, block);
+  if (size <= kLargestTextExport) return std::nullopt;
   return size;
 }
 
@@ -315,10 +388,9 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   const ByteReader offset_table(offsets);
   const std::size_t count = offsets.size() / 2;
   const DecodedBlock decoded(block);
-  const std::uint64_t text_size = TextSize(offset_table, count, decoded);
-  if (text_size > kLargestTextExport) {
+  if (const std::optional<std::uint64_t> text_size = OversizedText(offset_table, count, decoded)) {
     throw Error(std::string(FileNamePart(path)) + ": its text would take " +
-                WithThousands(text_size) + " bytes, more than the " +
+                WithThousands(*text_size) + " bytes, more than the " +
                 WithThousands(kLargestTextExport) +
                 " a text file may have; its entries share or overlap their strings far more "
                 "than a game's table does. Nothing was written");
@@ -338,9 +410,9 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   UnsafeEntries unsafe_entries;  // reported once the text file is written
   EntryProgress progress(report, count);
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = offset_table.U16At(2 * k);
-    unsafe_entries.Look(k, decoded.Flags(start));
-    text.AppendEntry(k, decoded.Text(start));
+    const DecodedBlock::Entry entry = decoded.At(offset_table.U16At(2 * k));
+    unsafe_entries.Look(k, entry.flags);
+    text.AppendEntry(k, entry.text);
     progress.At(k);
   }
   text.Flush();
@@ -439,7 +511,7 @@ std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, 
   const ByteReader reader(offsets);
   // Entries that share long strings would ask for far more than the
   // export would ever write: such a table goes unread.
-  if (TextSize(reader, offsets.size() / 2, block) > kLargestTextExport) return std::nullopt;
+  if (OversizedText(reader, offsets.size() / 2, block)) return std::nullopt;
   std::vector<std::string> texts;
   texts.reserve(offsets.size() / 2);
   for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));

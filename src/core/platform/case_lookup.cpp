@@ -58,31 +58,35 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // so two names fold alike exactly when they match character for character.
 std::string FoldedName(std::string_view name) {
   std::string folded;
-  folded.reserve(name.size());
+  FoldNameInto(folded, name);
+  return folded;
+}
+
+void FoldNameInto(std::string& folded, std::string_view name) {
+  folded.assign(name);  // then changed in place: most bytes stay as they are
   for (std::size_t pos = 0; pos < name.size();) {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte < 0x80) {  // most names are ASCII
-      folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+      if (byte >= 'A' && byte <= 'Z') folded[pos] = static_cast<char>(byte + 0x20);
       ++pos;
       continue;
     }
     const std::size_t start = pos;
     const char32_t c = DecodeAt(name, pos);
     const char32_t lower = FoldCase(c);
-    if (lower == c) {
-      folded.append(name.substr(start, pos - start));
-    } else {
-      AppendUtf8(folded, lower);
+    if (lower != c) {
+      std::string letter;
+      AppendUtf8(letter, lower);
+      folded.replace(start, pos - start, letter);  // as many bytes as the letter it replaces
     }
   }
-  return folded;
 }
 
-const std::optional<std::string>& CaseLookup::ActualFolder(const std::string& folder) {
+const std::optional<std::string>& CaseLookup::ActualFolder(std::string_view folder) {
   auto it = actual_folders_.find(folder);
   if (it != actual_folders_.end()) return it->second;
   std::optional<std::string> actual =
-      folder.empty() ? std::optional<std::string>(std::string()) : FindExisting(folder);
+      folder.empty() ? std::optional<std::string>(std::string()) : FindExisting(std::string(folder));
   return actual_folders_.emplace(folder, std::move(actual)).first->second;
 }
 
@@ -103,7 +107,7 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
 // meanwhile is replaced as an earlier file would be. Otherwise, and for names
 // held in several spellings, the file system is asked. A folder found missing
 // stays missing for the lookup's life: whoever creates it starts a new lookup.
-CaseLookup::ListingAnswer CaseLookup::FromListing(const std::string& given_folder,
+CaseLookup::ListingAnswer CaseLookup::FromListing(std::string_view given_folder,
                                                   std::string_view name) {
   const auto folder = actual_folders_.find(given_folder);
   if (folder == actual_folders_.end()) return {};
@@ -111,7 +115,8 @@ CaseLookup::ListingAnswer CaseLookup::FromListing(const std::string& given_folde
   const std::string& actual = *folder->second;
   const auto listing = listings_.find(actual);
   if (listing == listings_.end()) return {};
-  const auto match = listing->second.find(FoldedName(name));
+  FoldNameInto(folded_, name);  // into a buffer of the lookup's: asked once per output
+  const auto match = listing->second.find(folded_);
   if (match == listing->second.end()) {
     const auto hold = holds_.find(actual);
     return {hold != holds_.end() && hold->second != nullptr, std::nullopt};
@@ -123,10 +128,10 @@ CaseLookup::ListingAnswer CaseLookup::FromListing(const std::string& given_folde
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
   const std::string_view name = FileNamePart(path);
   const bool has_name = !name.empty() && name != "." && name != "..";
-  const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
   if (has_name) {
-    if (ListingAnswer listed = FromListing(given_folder, name); listed.known) return listed.path;
+    if (ListingAnswer listed = FromListing(FolderPart(path), name); listed.known) return listed.path;
   }
+  const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
   if (system::EntryExists(path)) {
     // A file system that finds folders in any letter case (Windows', or a
     // case-folding one on Linux) finds the name as spelt under folders
@@ -156,8 +161,8 @@ std::string CaseLookup::PathForCreation(const std::string& path) {
 std::string CaseLookup::PathForCreation(const std::string& path, bool& found) {
   std::optional<std::string> existing = FindExisting(path);
   found = existing.has_value();
-  if (existing) return *existing;
-  const std::string folder(FolderPart(path));
+  if (existing) return std::move(*existing);
+  const std::string_view folder = FolderPart(path);
   if (folder.empty()) return path;
   const std::optional<std::string>& actual = ActualFolder(folder);
   return actual ? JoinPath(*actual, FileNamePart(path)) : path;
@@ -171,7 +176,7 @@ std::string CaseLookup::FolderForCreation(const std::string& path) {
 }
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {
-  const auto listing = listings_.find(std::string(FolderPart(actual_path)));
+  const auto listing = listings_.find(FolderPart(actual_path));
   if (listing != listings_.end()) AddName(listing->second, std::string(FileNamePart(actual_path)));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Names are matched without regard to letter case on every file system: a
 // path that differs from an entry's name only in letter case names that entry.
@@ -19,6 +20,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 /// The one spelling shared by all names that SameNameIgnoringCase holds the
 /// same: letters in lower case, every other byte as it was.
 std::string FoldedName(std::string_view name);
+/// The same, into `folded` (its earlier content replaced), for callers that
+/// fold many names and keep one buffer.
+void FoldNameInto(std::string& folded, std::string_view name);
 
 /// Looks names up without regard to letter case, folder by folder, listing
 /// each folder at most once. One lookup serves one operation that opens or
@@ -59,10 +63,11 @@ class CaseLookup {
     bool alone = true;
   };
   // One folder's names, keyed by their letter-case-free form.
-  using Listing = std::map<std::string, ListedName>;  // keyed by FoldedName
+  // Hashed: a folder of thousands of images is looked up once per image.
+  using Listing = std::unordered_map<std::string, ListedName>;  // keyed by FoldedName
 
   // The folder as it exists (its letter case resolved), if it does.
-  const std::optional<std::string>& ActualFolder(const std::string& folder);
+  const std::optional<std::string>& ActualFolder(std::string_view folder);
   // Lists a folder on first need.
   const Listing& NamesIn(const std::string& actual_folder);
   // What a folder listed earlier says of a name without asking the file
@@ -71,11 +76,13 @@ class CaseLookup {
     bool known = false;
     std::optional<std::string> path;
   };
-  ListingAnswer FromListing(const std::string& given_folder, std::string_view name);
+  ListingAnswer FromListing(std::string_view given_folder, std::string_view name);
 
-  std::map<std::string, std::optional<std::string>> actual_folders_;  // keyed as given
-  std::map<std::string, Listing> listings_;                            // keyed as they exist
-  std::map<std::string, std::shared_ptr<FolderHold>> holds_;           // keyed as they exist
+  // Found by views of paths too (std::less<>), with no copy of the path.
+  std::map<std::string, std::optional<std::string>, std::less<>> actual_folders_;  // keyed as given
+  std::map<std::string, Listing, std::less<>> listings_;                  // keyed as they exist
+  std::map<std::string, std::shared_ptr<FolderHold>, std::less<>> holds_;  // keyed as they exist
+  std::string folded_;  // the folded name FromListing looks for
 };
 
 /// CaseLookup().FindExisting(path).

@@ -2,17 +2,6 @@
 
 namespace eitool {
 
-namespace {
-
-std::size_t LastSeparator(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (IsPathSeparator(path[i - 1])) return i - 1;
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace
-
 std::string_view FileNamePart(std::string_view path) {
   const std::size_t sep = LastSeparator(path);
   return sep == std::string_view::npos ? path : path.substr(sep + 1);

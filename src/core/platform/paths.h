@@ -17,6 +17,10 @@ extern const char kPathSeparator;
 /// True for every character that ends a folder part of a path on this platform.
 bool IsPathSeparator(char c);
 
+/// The position of the last character of `path` that IsPathSeparator holds
+/// true for, or npos. Every output's name is taken apart by it, many times.
+std::size_t LastSeparator(std::string_view path);
+
 /// How many leading characters of `path` name its root, above which no
 /// folder part goes: "/" on POSIX; "C:\", "C:", "\\server\share\" or "\" on
 /// Windows. 0 for a path that starts with a name.

@@ -8,6 +8,8 @@ const char kPathSeparator = '/';
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
+std::size_t LastSeparator(std::string_view path) { return path.rfind('/'); }
+
 std::size_t RootLength(std::string_view path) { return path.starts_with('/') ? 1 : 0; }
 
 bool IsAbsolutePath(std::string_view path) { return RootLength(path) == 1; }

@@ -24,6 +24,13 @@ const char kPathSeparator = '\\';
 
 bool IsPathSeparator(char c) { return IsSlash(c) || c == ':'; }
 
+std::size_t LastSeparator(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsPathSeparator(path[i - 1])) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
 std::size_t RootLength(std::string_view path) {
   if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) {
     return PastName(path, PastName(path, 2));  // "\\server\share\", "\\?\C:\" alike

@@ -105,15 +105,17 @@ void RunOutputs::StartPass(Pass pass, Reporter& report) {
 std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
                               std::string_view rest, int first) {
   first = std::max(first, 1);
+  // Made for each of thousands of images: the name is built in one string.
   const auto path_numbered = [&](int number) {
-    return JoinPath(folder, std::string(stem) + (number == 1 ? "" : "~" + std::to_string(number)) +
-                                std::string(rest));
+    std::string name(stem);
+    if (number != 1) name += "~" + std::to_string(number);
+    name += rest;
+    return JoinPath(folder, name);
   };
   for (int number = first;; ++number) {
     std::string path = path_numbered(number);
-    const std::string folded = FoldedName(path);
-    if (reserved_.contains(folded) || claimed_.contains(folded)) continue;
-    claimed_.insert(folded);
+    std::string folded = FoldedName(path);
+    if (reserved_.contains(folded) || !claimed_.insert(std::move(folded)).second) continue;
     if (number > first) {
       report_->AddWarning(Shown(path_numbered(first)) +
                           " is the name of another output of this run, or of a file that "

@@ -131,10 +131,24 @@ void Extraction::CompareWithExistingFiles() {
   }
 }
 
+// True when the working folder is missing or holds nothing, so no output
+// can meet an earlier file: the first pass would only repeat the work. One
+// that cannot be listed is not known to be empty.
+bool HoldsNothing(const std::string& folder) {
+  const std::filesystem::path path = ToNativePath(folder.empty() ? std::string(".") : folder);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (error || status.type() != std::filesystem::file_type::directory) return false;
+  const bool empty = std::filesystem::is_empty(path, error);
+  return !error && empty;
+}
+
 bool Extraction::Prepare() {
   earlier_result_log_ = LoadEarlierResultLog();
   ReserveKeptOutputs();
-  if (!request_.overwrite) {
+  // Files another run adds meanwhile are still refused by the write pass's guard.
+  if (!request_.overwrite && !HoldsNothing(request_.work_dir)) {
     try {
       CompareWithExistingFiles();
     } catch (const FileAbandoned&) {

@@ -25,6 +25,14 @@ constexpr std::array<TagText, 3> kTags = {{
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// Whether the line's first word starts with '#', as every tag does: the
+// thousands of paths of a log are spared the search for their word's end.
+bool StartsWithHash(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsSpace(line[start])) ++start;
+  return start < line.size() && line[start] == '#';
+}
+
 std::string_view TextOf(LogTag tag) {
   for (const TagText& entry : kTags) {
     if (entry.tag == tag) return entry.text;
@@ -43,6 +51,7 @@ std::string_view FirstWord(std::string_view line) {
 }
 
 LogTag TagOf(std::string_view line) {
+  if (!StartsWithHash(line)) return LogTag::kNone;
   const std::string_view word = FirstWord(line);
   for (const TagText& entry : kTags) {
     if (word == entry.text) return entry.tag;
@@ -65,8 +74,8 @@ Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
 }
 
 bool LooksLikeTag(std::string_view line) {
+  if (!StartsWithHash(line)) return false;  // most lines are paths: spare them the rest
   const std::string_view first = FirstWord(line);
-  if (!first.starts_with('#')) return false;  // most lines are paths: spare them the rest
   if (TagOf(line) != LogTag::kNone) return false;
   std::string word;
   for (const char c : first) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -284,6 +284,15 @@ TEST_F(RebuildTest, AnUneditedReplayGivesThePackageBackByteForByte) {
       {"a large image among small ones",
        MakePackage({{"A.TIM", MakeTim(4, 8, 2)}, {"BIG.TIM", std::string(300 << 10, 'q')},
                     {"X.DAT", "xx"}, {"C.TIM", MakeTim(8, 4, 2)}})},
+      // Small images are read a block of the package at a time: one of them
+      // straddles the end of the first block, and one just too large for
+      // reading that way lies in the second.
+      {"small images over more than one read block", [] {
+         std::vector<Item> items{{"S.TIM", "s"}};
+         for (char c = 'a'; c <= 'q'; ++c) items.push_back({std::string(1, c) + ".TIM", std::string(64 << 10, c)});
+         items.push_back({"R.TIM", std::string((64 << 10) + 1, 'r')});
+         return MakePackage(items);
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

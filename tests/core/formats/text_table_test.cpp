@@ -236,6 +236,32 @@ TEST_F(TextTableTest, AnExportFarLargerThanAnyRealTableIsRefused) {
   EXPECT_TRUE(state.ResultLog.empty());
 }
 
+// The export makes each entry's digits from its number at once: every
+// line must read as EntryHeaderLine writes it, across the digits that turn
+// into letters and the carries (0x09, 0x0F, 0xFF).
+TEST_F(TextTableTest, EveryEntryHasItsOwnHeaderLine) {
+  const std::size_t count = 300;
+  const std::string text = Export(std::string(2 * count, '\0'), Bytes({0x22, 0}));
+  std::string expected;
+  for (std::size_t k = 0; k < count; ++k) expected += EntryHeaderLine(k) + "\r\nA\r\n[########]\r\n";
+  EXPECT_EQ(text, expected);
+}
+
+// Entries that point at one long string could ask for more than a text
+// file may hold; when only one of them does, the text is far smaller and
+// is written.
+TEST_F(TextTableTest, ATableWithOneLongStringAmongManyEntriesIsExported) {
+  const std::size_t count = 5000;
+  std::string block(65535, '\x22');
+  block += '\0';
+  std::string offsets = Bytes({0, 0});
+  for (std::size_t k = 1; k < count; ++k) offsets += Bytes({0xFF, 0xFF});
+  const std::string text = Export(offsets, block);
+  EXPECT_EQ(text.size(), 65535 + count * (12 + 2 + 12));
+  EXPECT_EQ(text.substr(0, 14), "[00000000]\r\nAA");
+  EXPECT_EQ(text.substr(text.size() - 26), "[00001387]\r\n\r\n[########]\r\n");
+}
+
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
   EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
