@@ -594,6 +594,20 @@ BmpHeader ReadCheckedHeader(const BmpBytes& reader, const std::string& path, std
   return header;
 }
 
+// True when a bitmap keeps the file's uncompressed rows as they are stored,
+// and all of them lie within the file.
+bool RowsReadableAsStored(const BmpHeader& header, std::uint64_t size) {
+  return PacksRowsAsStored(header) && header.pixel_offset <= size &&
+         PixelBytes(header) <= size - header.pixel_offset;
+}
+
+// The pixel format and palette of a bitmap that keeps the file's rows as
+// they are stored.
+std::pair<PixelFormat, std::vector<Colour>> StoredLayout(const BmpBytes& reader, const BmpHeader& header) {
+  if (header.bits > 8) return {*NativeFormat(header), {}};
+  return {IndexedFormat(header.bits), ReadPalette(reader, header)};
+}
+
 // The common file, whose uncompressed rows the bitmap keeps as they are, is
 // read straight into the bitmap's memory, so the file's bytes and the bitmap
 // are never in memory together. Any other file, and every file whose
@@ -605,13 +619,12 @@ std::optional<Bitmap> LoadPackedRows(FileStream& file, const std::string& path) 
   const std::string prefix = ReadPrefix(file);
   const BmpBytes reader(prefix, path);
   const BmpHeader header = ReadCheckedHeader(reader, path, size);
-  if (!PacksRowsAsStored(header)) return std::nullopt;
-  if (header.pixel_offset > size || PixelBytes(header) > size - header.pixel_offset) return std::nullopt;
-  const ReadPixels read = [&](std::uint64_t offset, unsigned char* to, std::size_t count) {
-    file.ReadAt(header.pixel_offset + offset, to, count);
-  };
-  if (header.bits > 8) return PackedBitmap(header, *NativeFormat(header), {}, read);
-  return PackedBitmap(header, IndexedFormat(header.bits), ReadPalette(reader, header), read);
+  if (!RowsReadableAsStored(header, size)) return std::nullopt;
+  auto [format, palette] = StoredLayout(reader, header);
+  return PackedBitmap(header, format, std::move(palette),
+                      [&](std::uint64_t offset, unsigned char* to, std::size_t count) {
+                        file.ReadAt(header.pixel_offset + offset, to, count);
+                      });
 }
 
 }  // namespace
@@ -630,17 +643,14 @@ BmpOnDemand::BmpOnDemand(const std::string& path)
   const std::string prefix = ReadPrefix(file_);
   const BmpBytes reader(prefix, path);
   const BmpHeader header = ReadCheckedHeader(reader, path, size);
-  const bool whole_rows_in_file =
-      header.pixel_offset <= size && PixelBytes(header) <= size - header.pixel_offset;
-  if (!PacksRowsAsStored(header) || header.top_down || !whole_rows_in_file) {
+  if (header.top_down || !RowsReadableAsStored(header, size)) {
     bitmap_ = LoadBmp(path);
     return;
   }
   pixel_offset_ = header.pixel_offset;
-  const bool paletted = header.bits <= 8;
+  auto [format, palette] = StoredLayout(reader, header);
   bitmap_ = Bitmap::WithUnfilledRows(static_cast<int>(header.width), static_cast<int>(header.height),
-                                     paletted ? IndexedFormat(header.bits) : *NativeFormat(header),
-                                     paletted ? ReadPalette(reader, header) : std::vector<Colour>{});
+                                     format, std::move(palette));
   const std::size_t stride = bitmap_.Stride();
   const auto height = static_cast<std::size_t>(bitmap_.Height());
   rows_per_block_ = RowsPerBlock(stride);

@@ -532,18 +532,19 @@ void InsertText(InsertContext& context) {
   const std::string raw = ReadWholeFile(text_path, kEditedTextLimit);
   // Only the source's size is looked at, how many entries the game expects,
   // and for a bracketed text its exported texts, to count what is translated.
+  const bool is_po = IsPoFile(text_path);
   SourceTable source;
   if (context.SourceStream.IsOpen()) {
     source.entries = context.SourceStream.Size() / 2;
     // Measuring needs the source's texts for a PO as well.
-    if (!IsPoFile(text_path) || context.Kept) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
+    if (!is_po || context.Kept) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
   }
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
 
   const std::string table_name(FileNamePart(context.SourceFile));
-  EditedText text = ParseEditedText(raw, text_path, IsPoFile(text_path) ? SourceTable{source.entries} : source, &report);
+  EditedText text = ParseEditedText(raw, text_path, is_po ? SourceTable{source.entries} : source, &report);
   RefuseFaultyText(report, text_path, text);
   if (source.entries && text.entries.empty() && *source.entries > 0) {
     RefuseEmptyText(text_path, text, *source.entries, table_name);

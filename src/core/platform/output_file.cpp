@@ -91,19 +91,12 @@ std::string InFolder(std::string_view folder, const std::string& name) {
 // its beginning and adds a hash of the whole, so distinct names stay apart.
 // Earlier versions locked each output through a file of this name; it now
 // only tells outputs of one name apart.
-// Made for every output: built in one string.
 std::string NameKeyFor(const std::string& target) {
   std::string name = FoldedName(FileNamePart(target));
   if (name.size() > kNamePartLimit) name = Shortened(name, kNamePartLimit) + "~" + HashOf(name);
-  const std::string_view folder = FolderPart(target);
-  std::string key;
-  key.reserve(folder.size() + 2 + name.size() + kLockEnding.size());
-  key += folder;
-  if (!folder.empty() && !IsPathSeparator(folder.back())) key += kPathSeparator;
-  key += '.';
-  key += name;
-  key += kLockEnding;
-  return key;
+  name.insert(0, 1, '.');
+  name += kLockEnding;
+  return InFolder(FolderPart(target), name);
 }
 
 // ".<name>.eitool-<process>-<random><ending>" beside the target: whose it is,
