@@ -1,6 +1,8 @@
 #include "core/platform/case_lookup.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/platform/file_system.h"
@@ -32,23 +34,26 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-// Adds a name to a listing; among names of one key the first in byte order wins.
-template <typename Listing>
-void AddName(Listing& listing, std::string name) {
-  auto [it, added] = listing.try_emplace(FoldedName(name));
-  if (added) {
-    it->second.name = std::move(name);
-    return;
-  }
-  if (name == it->second.name) return;
-  it->second.alone = false;
-  if (name < it->second.name) it->second.name = std::move(name);
-}
-
 }  // namespace
 
+// Character by character, as FoldedName would fold them, without a copy:
+// asked of every listed file of a rebuild.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return FoldedName(a) == FoldedName(b);
+  if (a.size() != b.size()) return false;  // folding keeps every character's length
+  std::size_t pos_a = 0;
+  std::size_t pos_b = 0;
+  while (pos_a < a.size() && pos_b < b.size()) {
+    const auto byte_a = static_cast<unsigned char>(a[pos_a]);
+    const auto byte_b = static_cast<unsigned char>(b[pos_b]);
+    if (byte_a < 0x80 && byte_b < 0x80) {
+      if (byte_a != byte_b && FoldCase(byte_a) != FoldCase(byte_b)) return false;
+      ++pos_a;
+      ++pos_b;
+      continue;
+    }
+    if (FoldCase(DecodeAt(a, pos_a)) != FoldCase(DecodeAt(b, pos_b))) return false;
+  }
+  return pos_a == a.size() && pos_b == b.size();
 }
 
 // Only letters are re-encoded: any other sequence keeps its own bytes, so an
@@ -82,6 +87,52 @@ void FoldNameInto(std::string& folded, std::string_view name) {
   }
 }
 
+void CaseLookup::Listing::Add(std::string_view name) {
+  FoldNameInto(scratch_, name);
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::size_t slot = SlotOf(scratch_);
+  if (slots_[slot] == 0) {
+    entries_.push_back({names_.size(), name.size(), true});
+    names_.append(name);
+    folded_.append(scratch_);
+    slots_[slot] = entries_.size();
+    return;
+  }
+  Entry& entry = entries_[slots_[slot] - 1];
+  const std::string_view held = std::string_view(names_).substr(entry.at, entry.length);
+  if (name == held) return;
+  entry.alone = false;
+  // One folded form, so one length: the earlier name is overwritten in place.
+  if (name < held) names_.replace(entry.at, entry.length, name);
+}
+
+std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_view folded) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t index = slots_[SlotOf(folded)];
+  if (index == 0) return std::nullopt;
+  const Entry& entry = entries_[index - 1];
+  return Found{std::string_view(names_).substr(entry.at, entry.length), entry.alone};
+}
+
+std::size_t CaseLookup::Listing::SlotOf(std::string_view folded) const {
+  const std::size_t mask = slots_.size() - 1;  // a power of two
+  for (std::size_t slot = std::hash<std::string_view>{}(folded) & mask;; slot = (slot + 1) & mask) {
+    const std::size_t index = slots_[slot];
+    if (index == 0) return slot;
+    const Entry& entry = entries_[index - 1];
+    if (std::string_view(folded_).substr(entry.at, entry.length) == folded) return slot;
+  }
+}
+
+// Keeps at least half the slots empty, so every search ends soon.
+void CaseLookup::Listing::Grow() {
+  slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    slots_[SlotOf(std::string_view(folded_).substr(entry.at, entry.length))] = i + 1;
+  }
+}
+
 const std::optional<std::string>& CaseLookup::ActualFolder(std::string_view folder) {
   auto it = actual_folders_.find(folder);
   if (it != actual_folders_.end()) return it->second;
@@ -94,7 +145,7 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   auto it = listings_.find(actual_folder);
   if (it != listings_.end()) return it->second;
   Listing names;
-  for (std::string& name : system::NamesIn(actual_folder)) AddName(names, std::move(name));
+  for (const std::string& name : system::NamesIn(actual_folder)) names.Add(name);
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
@@ -116,13 +167,13 @@ CaseLookup::ListingAnswer CaseLookup::FromListing(std::string_view given_folder,
   const auto listing = listings_.find(actual);
   if (listing == listings_.end()) return {};
   FoldNameInto(folded_, name);  // into a buffer of the lookup's: asked once per output
-  const auto match = listing->second.find(folded_);
-  if (match == listing->second.end()) {
+  const std::optional<Listing::Found> match = listing->second.Find(folded_);
+  if (!match) {
     const auto hold = holds_.find(actual);
     return {hold != holds_.end() && hold->second != nullptr, std::nullopt};
   }
-  if (match->second.name != name && !match->second.alone) return {};
-  return {true, actual.empty() ? match->second.name : JoinPath(actual, match->second.name)};
+  if (match->name != name && !match->alone) return {};
+  return {true, actual.empty() ? std::string(match->name) : JoinPath(actual, match->name)};
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
@@ -148,9 +199,10 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
     if (system::EntryExists(exact)) return exact;
   }
   const Listing& names = NamesIn(*folder);
-  const auto match = names.find(FoldedName(name));
-  if (match == names.end()) return std::nullopt;
-  return folder->empty() ? match->second.name : JoinPath(*folder, match->second.name);
+  FoldNameInto(folded_, name);
+  const std::optional<Listing::Found> match = names.Find(folded_);
+  if (!match) return std::nullopt;
+  return folder->empty() ? std::string(match->name) : JoinPath(*folder, match->name);
 }
 
 std::string CaseLookup::PathForCreation(const std::string& path) {
@@ -177,7 +229,7 @@ std::string CaseLookup::FolderForCreation(const std::string& path) {
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {
   const auto listing = listings_.find(FolderPart(actual_path));
-  if (listing != listings_.end()) AddName(listing->second, std::string(FileNamePart(actual_path)));
+  if (listing != listings_.end()) listing->second.Add(FileNamePart(actual_path));
 }
 
 std::optional<std::string> FindExistingIgnoringCase(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // Names are matched without regard to letter case on every file system: a
 // path that differs from an entry's name only in letter case names that entry.
@@ -56,15 +56,40 @@ class CaseLookup {
   std::shared_ptr<FolderHold>& HoldOf(const std::string& folder) { return holds_[folder]; }
 
  private:
-  // A folder's name for one letter-case-free form: the first in byte order,
-  // and whether it was the only name of that form when the folder was listed.
-  struct ListedName {
-    std::string name;
-    bool alone = true;
+  // One folder's names, keyed by their letter-case-free form. Flat: a
+  // folder of thousands of images is listed in a few allocations, not
+  // several per name, and looked up once per image. A name and its folded
+  // form have the same length, so one offset finds both.
+  class Listing {
+   public:
+    // The folder's name for one letter-case-free form: the first in byte
+    // order, and whether it was the only name of that form. Valid until the
+    // next Add.
+    struct Found {
+      std::string_view name;
+      bool alone = true;
+    };
+    // Adds a name; among names of one form the first in byte order wins.
+    void Add(std::string_view name);
+    // The name of the form `folded` (as FoldedName gives it), if any.
+    std::optional<Found> Find(std::string_view folded) const;
+
+   private:
+    struct Entry {
+      std::size_t at = 0;  // in names_ and folded_ alike
+      std::size_t length = 0;
+      bool alone = true;
+    };
+    // The slot that holds `folded`, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view folded) const;
+    void Grow();
+
+    std::string names_;   // every name, back to back
+    std::string folded_;  // their folded forms, at the same offsets
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;  // open addressing: entry index + 1, 0 for empty
+    std::string scratch_;             // the name being added, folded
   };
-  // One folder's names, keyed by their letter-case-free form.
-  // Hashed: a folder of thousands of images is looked up once per image.
-  using Listing = std::unordered_map<std::string, ListedName>;  // keyed by FoldedName
 
   // The folder as it exists (its letter case resolved), if it does.
   const std::optional<std::string>& ActualFolder(std::string_view folder);
