@@ -399,7 +399,7 @@ bool StartsWithTimMagic(FileStream& file) {
 // A listed .bmp file in place of a TIM entry is converted unless it already
 // holds a TIM: an entry named *.BMP that holds TIM data is extracted as it
 // stands, under its .bmp name, and goes back the same way.
-bool HoldsBitmapForTim(const std::string& listed_file, FileStream& file) {
+bool HoldsBitmapForTim(std::string_view listed_file, FileStream& file) {
   return IsBmpName(listed_file) && !StartsWithTimMagic(file);
 }
 
@@ -488,11 +488,12 @@ void WarnAboutReplacement(InsertContext& context, SourceWindow& source, const Pa
 
 // The listed file's name should end with its entry's name (or with the
 // entry's name and ".bmp", for an image extracted as an editable BMP).
-void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std::string& listed,
+void WarnAboutName(InsertContext& context, const PackageEntry& entry, std::string_view listed,
                    std::string_view package_name) {
   const std::string name = Cp1251ToUtf8(entry.Name);
   if (NameEndsWith(listed, name) || NameEndsWith(listed, name + ".bmp")) return;
-  context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + listed +
+  context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " +
+                            std::string(listed) +
                             ", whose name does not end with " + name);
 }
 
@@ -610,12 +611,12 @@ struct RebuildReaders {
   SourceWindow source;
   CaseLookup names;         // the listed images mostly share one folder: list it once
   std::string image_bytes;  // the listed image in hand
-  std::string resolved;     // its path, when the log gives it relative to the working folder
+  std::string listed_path;  // its path, resolved against the working folder
 };
 
 // Appends one entry's new data to the output and returns its length.
 std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers, PackageOutput& output,
-                              const PackageEntry& entry, const std::string* listed_file,
+                              const PackageEntry& entry, const std::string_view* listed_file,
                               std::string_view package_name) {
   if (listed_file == nullptr) {
     // A check has no need to read data that is only carried over.
@@ -626,10 +627,12 @@ std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers, P
     return entry.Size;
   }
   WarnAboutName(context, entry, *listed_file, package_name);
-  const bool relative = !IsAbsolutePath(*listed_file) && !context.WorkDir.empty();
-  if (relative) readers.resolved = JoinPath(context.WorkDir, *listed_file);
-  const std::string& listed_path = relative ? readers.resolved : *listed_file;
-  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, readers.names);
+  if (IsAbsolutePath(*listed_file) || context.WorkDir.empty()) {
+    readers.listed_path.assign(*listed_file);  // into the path of the image before: no allocation
+  } else {
+    readers.listed_path = JoinPath(context.WorkDir, *listed_file);
+  }
+  FileStream image = FileStream::Open(readers.listed_path, Access::kReadExclusive, readers.names);
   // What the original entry holds decides, whatever its name says.
   const bool bitmap_for_tim = HoldsBitmapForTim(*listed_file, image);
   if (bitmap_for_tim) {
@@ -686,7 +689,7 @@ class SectionErrors {
 }  // namespace
 
 void InsertPackage(InsertContext& context) {
-  const std::span<const std::string> listed = context.Lines;
+  const std::span<const std::string_view> listed = context.Lines;
   const std::string package_name(FileNamePart(context.SourceFile));
   if (!context.SourceStream.IsOpen()) throw CannotOpenFile(context.SourceFile);
 
@@ -714,7 +717,7 @@ void InsertPackage(InsertContext& context) {
     char raw[PackageEntry::kSize];
     directory.ReadRaw(k, raw);
     const PackageEntry entry = PackageEntry::Parse({raw, sizeof raw});
-    const std::string* listed_file = nullptr;
+    const std::string_view* listed_file = nullptr;
     if (IsImageEntry(entry) && next_file < listed.size()) listed_file = &listed[next_file++];
 
     std::uint64_t length = 0;
