@@ -314,7 +314,11 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWin
     return written;
   }
   written = ClaimImagePath(context, folder, name, "");
-  const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
+  // The stored extension in lower case, changed in place.
+  std::string file = written;
+  for (std::size_t i = file.size() - ExtensionOf(file).size(); i < file.size(); ++i) {
+    if (file[i] >= 'A' && file[i] <= 'Z') file[i] = static_cast<char>(file[i] - 'A' + 'a');
+  }
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
   if (!image->WantsBytes()) {
     // Nothing to compare with: the data is not read.
@@ -351,9 +355,9 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       report.StopPoint();
       const ImageName name = image_names.NameOf(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
-      const std::string written = ExtractImage(context, package, window, entry, folder, name);
-      report.AddResult(Cp1251ToUtf8(entry.Name) + " extracted.");
-      context.Written.push_back(written);
+      std::string written = ExtractImage(context, package, window, entry, folder, name);
+      report.AddResult(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
+      context.Written.push_back(std::move(written));
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }

@@ -94,9 +94,16 @@ std::string InFolder(std::string_view folder, const std::string& name) {
 std::string NameKeyFor(const std::string& target) {
   std::string name = FoldedName(FileNamePart(target));
   if (name.size() > kNamePartLimit) name = Shortened(name, kNamePartLimit) + "~" + HashOf(name);
-  name.insert(0, 1, '.');
-  name += kLockEnding;
-  return InFolder(FolderPart(target), name);
+  // Built in one string: every output of a run asks for its key.
+  const std::string_view folder = FolderPart(target);
+  std::string key;
+  key.reserve(folder.size() + 2 + name.size() + kLockEnding.size());
+  key += folder;
+  if (!key.empty() && !IsPathSeparator(key.back())) key += kPathSeparator;
+  key += '.';
+  key += name;
+  key += kLockEnding;
+  return key;
 }
 
 // ".<name>.eitool-<process>-<random><ending>" beside the target: whose it is,
