@@ -277,6 +277,7 @@ std::optional<std::string> BmpOfTim(ExtractContext& context, const std::string& 
 // name, so that LOGO.TIM and LOGO.BMP of one package never meet.
 std::string ClaimImagePath(ExtractContext& context, const std::string& folder,
                            const ImageName& name, std::string_view appended) {
+  if (appended.empty()) return context.Outputs.Claim(folder, name.stem, name.rest, name.number);
   return context.Outputs.Claim(folder, name.stem, name.rest + std::string(appended), name.number);
 }
 

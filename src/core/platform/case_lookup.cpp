@@ -87,6 +87,11 @@ void FoldNameInto(std::string& folded, std::string_view name) {
   }
 }
 
+void CaseLookup::Listing::Reserve(std::size_t count) {
+  entries_.reserve(entries_.size() + count);
+  while ((entries_.size() + count) * 2 > slots_.size()) Grow();
+}
+
 void CaseLookup::Listing::Add(std::string_view name) {
   FoldNameInto(scratch_, name);
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
@@ -145,7 +150,9 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   auto it = listings_.find(actual_folder);
   if (it != listings_.end()) return it->second;
   Listing names;
-  for (const std::string& name : system::NamesIn(actual_folder)) names.Add(name);
+  const std::vector<std::string> found = system::NamesIn(actual_folder);
+  names.Reserve(found.size());
+  for (const std::string& name : found) names.Add(name);
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
@@ -177,6 +184,33 @@ CaseLookup::ListingAnswer CaseLookup::FromListing(std::string_view given_folder,
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
+  if (last_known_ && path == last_path_) return last_answer_;
+  std::optional<std::string> answer = LookUp(path);
+  // Only in a folder this operation holds: no other run changes it meanwhile
+  // (see FromListing).
+  last_known_ = InHeldFolder(path);
+  if (last_known_) {
+    last_path_ = path;
+    last_answer_ = answer;
+  }
+  return answer;
+}
+
+bool CaseLookup::InHeldFolder(const std::string& path) const {
+  if (holds_.empty()) return false;  // a lookup that only reads
+  const auto folder = actual_folders_.find(FolderPart(path));
+  if (folder == actual_folders_.end() || !folder->second) return false;
+  const auto hold = holds_.find(*folder->second);
+  return hold != holds_.end() && hold->second != nullptr;
+}
+
+std::shared_ptr<FolderHold>& CaseLookup::HoldOf(const std::string& folder) {
+  std::shared_ptr<FolderHold>& hold = holds_[folder];
+  if (!hold) last_known_ = false;  // the caller takes it now: what was found before may be stale
+  return hold;
+}
+
+std::optional<std::string> CaseLookup::LookUp(const std::string& path) {
   const std::string_view name = FileNamePart(path);
   const bool has_name = !name.empty() && name != "." && name != "..";
   if (has_name) {
@@ -228,6 +262,7 @@ std::string CaseLookup::FolderForCreation(const std::string& path) {
 }
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {
+  last_known_ = false;
   const auto listing = listings_.find(FolderPart(actual_path));
   if (listing != listings_.end()) listing->second.Add(FileNamePart(actual_path));
 }

@@ -53,7 +53,7 @@ class CaseLookup {
   /// What an operation keeps for each folder it writes into (see
   /// OutputFile), for as long as the lookup lives; empty before its first
   /// output there.
-  std::shared_ptr<FolderHold>& HoldOf(const std::string& folder) { return holds_[folder]; }
+  std::shared_ptr<FolderHold>& HoldOf(const std::string& folder);
 
  private:
   // One folder's names, keyed by their letter-case-free form. Flat: a
@@ -69,6 +69,8 @@ class CaseLookup {
       std::string_view name;
       bool alone = true;
     };
+    // Makes room for `count` more names at once.
+    void Reserve(std::size_t count);
     // Adds a name; among names of one form the first in byte order wins.
     void Add(std::string_view name);
     // The name of the form `folded` (as FoldedName gives it), if any.
@@ -91,6 +93,10 @@ class CaseLookup {
     std::string scratch_;             // the name being added, folded
   };
 
+  std::optional<std::string> LookUp(const std::string& path);
+  // True when `path` lies in a folder this operation holds.
+  bool InHeldFolder(const std::string& path) const;
+
   // The folder as it exists (its letter case resolved), if it does.
   const std::optional<std::string>& ActualFolder(std::string_view folder);
   // Lists a folder on first need.
@@ -108,6 +114,12 @@ class CaseLookup {
   std::map<std::string, Listing, std::less<>> listings_;                  // keyed as they exist
   std::map<std::string, std::shared_ptr<FolderHold>, std::less<>> holds_;  // keyed as they exist
   std::string folded_;  // the folded name FromListing looks for
+  // The last answer of FindExisting in a held folder: an output asks for its
+  // name twice, once to guard it and once to create it. Forgotten when a
+  // file is created or a folder is about to be held.
+  bool last_known_ = false;
+  std::string last_path_;
+  std::optional<std::string> last_answer_;
 };
 
 /// CaseLookup().FindExisting(path).
