@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "core/platform/file_system.h"
 #include "core/platform/native_path.h"
@@ -87,17 +88,41 @@ void FoldNameInto(std::string& folded, std::string_view name) {
   }
 }
 
-void CaseLookup::Listing::Reserve(std::size_t count) {
-  entries_.reserve(entries_.size() + count);
-  while ((entries_.size() + count) * 2 > slots_.size()) Grow();
+// The maps move their nodes along, so what last_listing_ points at moves with
+// them; the lookup left behind forgets it.
+CaseLookup::CaseLookup(CaseLookup&& other) noexcept
+    : actual_folders_(std::move(other.actual_folders_)),
+      listings_(std::move(other.listings_)),
+      holds_(std::move(other.holds_)),
+      last_folder_(std::move(other.last_folder_)),
+      last_actual_(std::exchange(other.last_actual_, nullptr)),
+      last_listing_(std::exchange(other.last_listing_, nullptr)),
+      last_known_(std::exchange(other.last_known_, false)),
+      last_path_(std::move(other.last_path_)),
+      last_answer_(std::move(other.last_answer_)) {}
+
+CaseLookup& CaseLookup::operator=(CaseLookup&& other) noexcept {
+  if (this != &other) {
+    actual_folders_ = std::move(other.actual_folders_);
+    listings_ = std::move(other.listings_);
+    holds_ = std::move(other.holds_);
+    last_known_ = std::exchange(other.last_known_, false);
+    last_path_ = std::move(other.last_path_);
+    last_answer_ = std::move(other.last_answer_);
+    last_folder_ = std::move(other.last_folder_);
+    last_actual_ = std::exchange(other.last_actual_, nullptr);
+    last_listing_ = std::exchange(other.last_listing_, nullptr);
+  }
+  return *this;
 }
 
 void CaseLookup::Listing::Add(std::string_view name) {
   FoldNameInto(scratch_, name);
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const std::size_t slot = SlotOf(scratch_);
+  const std::size_t hash = std::hash<std::string_view>{}(scratch_);
+  const std::size_t slot = SlotOf(scratch_, hash);
   if (slots_[slot] == 0) {
-    entries_.push_back({names_.size(), name.size(), true});
+    entries_.push_back({names_.size(), name.size(), hash, true});
     names_.append(name);
     folded_.append(scratch_);
     slots_[slot] = entries_.size();
@@ -113,28 +138,32 @@ void CaseLookup::Listing::Add(std::string_view name) {
 
 std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_view folded) const {
   if (slots_.empty()) return std::nullopt;
-  const std::size_t index = slots_[SlotOf(folded)];
+  const std::size_t index = slots_[SlotOf(folded, std::hash<std::string_view>{}(folded))];
   if (index == 0) return std::nullopt;
   const Entry& entry = entries_[index - 1];
   return Found{std::string_view(names_).substr(entry.at, entry.length), entry.alone};
 }
 
-std::size_t CaseLookup::Listing::SlotOf(std::string_view folded) const {
+std::size_t CaseLookup::Listing::SlotOf(std::string_view folded, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;  // a power of two
-  for (std::size_t slot = std::hash<std::string_view>{}(folded) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::size_t index = slots_[slot];
     if (index == 0) return slot;
     const Entry& entry = entries_[index - 1];
-    if (std::string_view(folded_).substr(entry.at, entry.length) == folded) return slot;
+    if (entry.hash == hash && std::string_view(folded_).substr(entry.at, entry.length) == folded) {
+      return slot;
+    }
   }
 }
 
 // Keeps at least half the slots empty, so every search ends soon.
 void CaseLookup::Listing::Grow() {
   slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& entry = entries_[i];
-    slots_[SlotOf(std::string_view(folded_).substr(entry.at, entry.length))] = i + 1;
+    std::size_t slot = entries_[i].hash & mask;  // the forms are distinct: the first free slot
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = i + 1;
   }
 }
 
@@ -150,9 +179,7 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   auto it = listings_.find(actual_folder);
   if (it != listings_.end()) return it->second;
   Listing names;
-  const std::vector<std::string> found = system::NamesIn(actual_folder);
-  names.Reserve(found.size());
-  for (const std::string& name : found) names.Add(name);
+  system::ForEachNameIn(actual_folder, [&names](std::string_view name) { names.Add(name); });
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
@@ -167,14 +194,19 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
 // stays missing for the lookup's life: whoever creates it starts a new lookup.
 CaseLookup::ListingAnswer CaseLookup::FromListing(std::string_view given_folder,
                                                   std::string_view name) {
-  const auto folder = actual_folders_.find(given_folder);
-  if (folder == actual_folders_.end()) return {};
-  if (!folder->second) return {true, std::nullopt};  // no file lies in a missing folder
-  const std::string& actual = *folder->second;
-  const auto listing = listings_.find(actual);
-  if (listing == listings_.end()) return {};
+  if (last_listing_ == nullptr || given_folder != last_folder_) {
+    const auto folder = actual_folders_.find(given_folder);
+    if (folder == actual_folders_.end()) return {};
+    if (!folder->second) return {true, std::nullopt};  // no file lies in a missing folder
+    const auto listing = listings_.find(*folder->second);
+    if (listing == listings_.end()) return {};
+    last_folder_.assign(given_folder);
+    last_actual_ = &*folder->second;
+    last_listing_ = &listing->second;
+  }
+  const std::string& actual = *last_actual_;
   FoldNameInto(folded_, name);  // into a buffer of the lookup's: asked once per output
-  const std::optional<Listing::Found> match = listing->second.Find(folded_);
+  const std::optional<Listing::Found> match = last_listing_->Find(folded_);
   if (!match) {
     const auto hold = holds_.find(actual);
     return {hold != holds_.end() && hold->second != nullptr, std::nullopt};

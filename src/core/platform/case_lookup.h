@@ -30,6 +30,13 @@ void FoldNameInto(std::string& folded, std::string_view name);
 /// functions below.
 class CaseLookup {
  public:
+  CaseLookup() = default;
+  // Not copied: it keeps pointers into its own maps (see last_folder_).
+  CaseLookup(const CaseLookup&) = delete;
+  CaseLookup& operator=(const CaseLookup&) = delete;
+  CaseLookup(CaseLookup&& other) noexcept;
+  CaseLookup& operator=(CaseLookup&& other) noexcept;
+
   /// The path of the existing entry (file or folder) that `path` names: the
   /// exact name wins, then the first match in byte order. Nothing when no
   /// such entry exists.
@@ -69,8 +76,6 @@ class CaseLookup {
       std::string_view name;
       bool alone = true;
     };
-    // Makes room for `count` more names at once.
-    void Reserve(std::size_t count);
     // Adds a name; among names of one form the first in byte order wins.
     void Add(std::string_view name);
     // The name of the form `folded` (as FoldedName gives it), if any.
@@ -80,10 +85,11 @@ class CaseLookup {
     struct Entry {
       std::size_t at = 0;  // in names_ and folded_ alike
       std::size_t length = 0;
+      std::size_t hash = 0;  // of the folded form
       bool alone = true;
     };
-    // The slot that holds `folded`, or the empty one where it would go.
-    std::size_t SlotOf(std::string_view folded) const;
+    // The slot that holds `folded` (of hash `hash`), or the empty one where it would go.
+    std::size_t SlotOf(std::string_view folded, std::size_t hash) const;
     void Grow();
 
     std::string names_;   // every name, back to back
@@ -114,6 +120,12 @@ class CaseLookup {
   std::map<std::string, Listing, std::less<>> listings_;                  // keyed as they exist
   std::map<std::string, std::shared_ptr<FolderHold>, std::less<>> holds_;  // keyed as they exist
   std::string folded_;  // the folded name FromListing looks for
+  // The folder FromListing was last asked about, as given, with what it
+  // found for it: most questions of an operation are about one folder.
+  // Nodes of the maps stay where they are, moves of the lookup included.
+  std::string last_folder_;
+  const std::string* last_actual_ = nullptr;
+  const Listing* last_listing_ = nullptr;
   // The last answer of FindExisting in a held folder: an output asks for its
   // name twice, once to guard it and once to create it. Forgotten when a
   // file is created or a folder is about to be held.
