@@ -69,11 +69,17 @@ std::string FoldedName(std::string_view name) {
 }
 
 void FoldNameInto(std::string& folded, std::string_view name) {
-  folded.assign(name);  // then changed in place: most bytes stay as they are
+  folded.clear();
+  AppendFoldedName(folded, name);
+}
+
+void AppendFoldedName(std::string& out, std::string_view name) {
+  const std::size_t at = out.size();
+  out.append(name);  // then changed in place: most bytes stay as they are
   for (std::size_t pos = 0; pos < name.size();) {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte < 0x80) {  // most names are ASCII
-      if (byte >= 'A' && byte <= 'Z') folded[pos] = static_cast<char>(byte + 0x20);
+      if (byte >= 'A' && byte <= 'Z') out[at + pos] = static_cast<char>(byte + 0x20);
       ++pos;
       continue;
     }
@@ -83,7 +89,7 @@ void FoldNameInto(std::string& folded, std::string_view name) {
     if (lower != c) {
       std::string letter;
       AppendUtf8(letter, lower);
-      folded.replace(start, pos - start, letter);  // as many bytes as the letter it replaces
+      out.replace(at + start, pos - start, letter);  // as many bytes as the letter it replaces
     }
   }
 }
@@ -230,9 +236,16 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
 
 bool CaseLookup::InHeldFolder(const std::string& path) const {
   if (holds_.empty()) return false;  // a lookup that only reads
-  const auto folder = actual_folders_.find(FolderPart(path));
-  if (folder == actual_folders_.end() || !folder->second) return false;
-  const auto hold = holds_.find(*folder->second);
+  const std::string_view given_folder = FolderPart(path);
+  const std::string* actual = nullptr;
+  if (last_listing_ != nullptr && given_folder == last_folder_) {
+    actual = last_actual_;
+  } else {
+    const auto folder = actual_folders_.find(given_folder);
+    if (folder == actual_folders_.end() || !folder->second) return false;
+    actual = &*folder->second;
+  }
+  const auto hold = holds_.find(*actual);
   return hold != holds_.end() && hold->second != nullptr;
 }
 
@@ -287,15 +300,20 @@ std::string CaseLookup::PathForCreation(const std::string& path, bool& found) {
 }
 
 std::string CaseLookup::FolderForCreation(const std::string& path) {
-  const std::string folder(FolderPart(path));
-  if (folder.empty()) return folder;
+  const std::string_view folder = FolderPart(path);
+  if (folder.empty()) return std::string();
   const std::optional<std::string>& actual = ActualFolder(folder);
-  return actual ? *actual : folder;
+  return actual ? *actual : std::string(folder);
 }
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {
   last_known_ = false;
-  const auto listing = listings_.find(FolderPart(actual_path));
+  const std::string_view folder = FolderPart(actual_path);
+  if (last_listing_ != nullptr && folder == *last_actual_) {
+    last_listing_->Add(FileNamePart(actual_path));
+    return;
+  }
+  const auto listing = listings_.find(folder);
   if (listing != listings_.end()) listing->second.Add(FileNamePart(actual_path));
 }
 

@@ -23,6 +23,8 @@ std::string FoldedName(std::string_view name);
 /// The same, into `folded` (its earlier content replaced), for callers that
 /// fold many names and keep one buffer.
 void FoldNameInto(std::string& folded, std::string_view name);
+/// The same, appended to `out`: a key that holds a folded name is built in one string.
+void AppendFoldedName(std::string& out, std::string_view name);
 
 /// Looks names up without regard to letter case, folder by folder, listing
 /// each folder at most once. One lookup serves one operation that opens or
@@ -125,7 +127,7 @@ class CaseLookup {
   // Nodes of the maps stay where they are, moves of the lookup included.
   std::string last_folder_;
   const std::string* last_actual_ = nullptr;
-  const Listing* last_listing_ = nullptr;
+  Listing* last_listing_ = nullptr;
   // The last answer of FindExisting in a held folder: an output asks for its
   // name twice, once to guard it and once to create it. Forgotten when a
   // file is created or a folder is about to be held.
