@@ -111,7 +111,12 @@ bool IsPlainFileName(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos) return false;
+    switch (c) {
+      case '/': case '\\': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }
