@@ -679,6 +679,24 @@ void BmpOnDemand::Need(int top, int bottom) {
   }
 }
 
+RowWindow BmpOnDemand::PassRows(int top, int bottom, Bitmap& window) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, bitmap_.Height());
+  if (block_read_.empty() || top >= bottom) return {&bitmap_, 0};
+  const int rows = bottom - top;
+  if (window.Width() != bitmap_.Width() || window.Height() != rows ||
+      window.Format() != bitmap_.Format()) {
+    window = Bitmap::WithUnfilledRows(bitmap_.Width(), rows, bitmap_.Format(), bitmap_.Palette());
+  }
+  // The window's stored rows, bottom-up as the file's, are one run of it.
+  const std::size_t stride = bitmap_.Stride();
+  const auto first_stored = static_cast<std::size_t>(bitmap_.Height() - bottom);
+  std::span<unsigned char> to = window.MutableStoredRows();
+  file_.ReadAt(pixel_offset_ + first_stored * stride, to.data(), to.size());
+  window.ClearPadding(0, rows);
+  return {&window, top};
+}
+
 void CheckBmpHeader(const std::string& path) {
   FileStream file = FileStream::Open(path, Access::kReadShared);
   ReadCheckedHeader(BmpBytes(ReadPrefix(file), path), path, file.Size());

@@ -76,6 +76,12 @@ class BmpOnDemand {
   /// Reads rows `top` to `bottom` (exclusive, clipped to the bitmap) where
   /// they have not been read yet.
   void Need(int top, int bottom);
+  /// Rows `top` to `bottom` for a caller that looks at them once and keeps
+  /// nothing: read into `window` (made or resized as needed, and best kept
+  /// from call to call), not into Image(), so memory holds one window of
+  /// rows however large the file. Where Image() holds every row already
+  /// (a file read whole), they are found there.
+  RowWindow PassRows(int top, int bottom, Bitmap& window);
   /// Hands the bitmap over, for a caller that has asked for every row.
   Bitmap TakeImage() { return std::move(bitmap_); }
   /// Closes the file, so that it may be replaced; rows not read by then may

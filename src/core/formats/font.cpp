@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -505,6 +506,20 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
   return warnings;
 }
 
+// The rows of the sheet as the scan asks for them. Only the first painted
+// bands become glyphs: their rows are kept in the sheet's image. Once the scan
+// has found them all (`bands`, filled by the scan, says so), the rest of a
+// sheet of thousands of bands is looked at only for what the warnings need,
+// and goes through one window of rows, never all in memory at once.
+NeedSheetRows SheetRowsKept(BmpOnDemand& sheet_file, const std::vector<GlyphBand>& bands) {
+  auto window = std::make_shared<Bitmap>();
+  return [&sheet_file, &bands, window](int top, int bottom) {
+    if (bands.size() >= kLetters) return sheet_file.PassRows(top, bottom, *window);
+    sheet_file.Need(top, bottom);
+    return RowWindow{&sheet_file.Image(), 0};
+  };
+}
+
 }  // namespace
 
 void InsertFont(InsertContext& context) {
@@ -515,8 +530,7 @@ void InsertFont(InsertContext& context) {
   const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(
-      sheet, [&sheet_file](int top, int bottom) { sheet_file.Need(top, bottom); }, bands, strays);
+  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays);
   sheet_file.Close();
   context.SourceStream.Close();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,15 +13,27 @@ namespace eitool {
 
 namespace {
 
+// Rows are compared a word of eight pixels at a time; the first differing
+// pixel of a word is found from its lowest differing bit, which on a
+// little-endian machine belongs to the word's first byte in memory.
+static_assert(std::endian::native == std::endian::little);
+
+// The eight bytes at `at` with `pattern`'s bytes taken away: 0 where equal.
+std::uint64_t DifferenceAt(const unsigned char* at, std::uint64_t pattern) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word ^ pattern;
+}
+
 // The first x in [from, to) whose byte is not `value`, or `to`; eight bytes
 // a step through the background that fills most of a sheet.
 int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value) {
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int x = from;
   for (; to - x >= 8; x += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + x, sizeof word);
-    if (word != pattern) break;
+    if (const std::uint64_t difference = DifferenceAt(row + x, pattern)) {
+      return x + std::countr_zero(difference) / 8;
+    }
   }
   while (x < to && row[x] == value) ++x;
   return x;
@@ -31,9 +44,9 @@ int LastByteNot(const unsigned char* row, int from, int to, unsigned char value)
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int end = to;
   for (; end - from >= 8; end -= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + end - 8, sizeof word);
-    if (word != pattern) break;
+    if (const std::uint64_t difference = DifferenceAt(row + end - 8, pattern)) {
+      return end - 1 - std::countl_zero(difference) / 8;
+    }
   }
   while (end > from && row[end - 1] == value) --end;
   return end - 1;
@@ -87,6 +100,13 @@ int LastPixelNot(const unsigned char* row, int from, int to, const std::array<un
   return end - 1;
 }
 
+// The columns of a row from the first to the last painted one; none when
+// `first` lies beyond `last`.
+struct PaintedSpan {
+  int first = 1;
+  int last = 0;
+};
+
 // Which columns of a row are painted, that is not of the background colour:
 // asked of every row of a sheet of thousands of bands. Glyph sheets are
 // mostly 8-bit, and there which palette entries show the background is
@@ -95,9 +115,9 @@ int LastPixelNot(const unsigned char* row, int from, int to, const std::array<un
 // compared eight pixels at a time.
 class PaintFinder {
  public:
+  // `sheet` gives the format and the palette of the rows asked about.
   PaintFinder(const Bitmap& sheet, Colour background)
-      : sheet_(sheet),
-        background_(background),
+      : background_(background),
         // kNoColour, read outside a sheet too small to scan, matches no pixel.
         rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
         background_pixel_(StoredBytes(background)),
@@ -116,36 +136,39 @@ class PaintFinder {
     indexed_ = true;
   }
 
-  // The first and the last painted column of row y from column 1 on.
-  std::optional<std::pair<int, int>> PaintedColumns(int y) const {
-    if (rgb24_ && y >= 0 && y < sheet_.Height()) return PaintedRgb24Columns(y);
-    if (!indexed_ || y < 0 || y >= sheet_.Height()) return sheet_.ColumnsNotOf(y, 1, background_);
-    const unsigned char* row = sheet_.Row(y);
-    const int width = sheet_.Width();
+  // The first and the last painted column of row y of `rows` from column 1
+  // on. Asked of every row: a plain pair, whose empty form is a first
+  // column beyond the last, passes in registers where an optional did not.
+  PaintedSpan PaintedColumns(const Bitmap& rows, int y) const {
+    if (rgb24_) return PaintedRgb24Columns(rows, y);
+    if (!indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, 1, background_);
+      return columns ? PaintedSpan{columns->first, columns->second} : PaintedSpan{};
+    }
+    const unsigned char* row = rows.Row(y);
+    const int width = rows.Width();
     if (one_background_entry_) {
       const int first = FirstByteNot(row, 1, width, background_index_);
-      if (first >= width) return std::nullopt;
-      return std::pair<int, int>(first, LastByteNot(row, first, width, background_index_));
+      if (first >= width) return {};
+      return {first, LastByteNot(row, first, width, background_index_)};
     }
     int left = 1;
     while (left < width && !painted_[row[left]]) ++left;
-    if (left >= width) return std::nullopt;
+    if (left >= width) return {};
     int right = width - 1;
     while (!painted_[row[right]]) --right;
-    return std::pair<int, int>(left, right);
+    return {left, right};
   }
 
  private:
-  std::optional<std::pair<int, int>> PaintedRgb24Columns(int y) const {
-    const unsigned char* row = sheet_.Row(y);
-    const int width = sheet_.Width();
+  PaintedSpan PaintedRgb24Columns(const Bitmap& rows, int y) const {
+    const unsigned char* row = rows.Row(y);
+    const int width = rows.Width();
     const int first = FirstPixelNot(row, 1, width, background_pixel_, eight_background_pixels_);
-    if (first >= width) return std::nullopt;
-    return std::pair<int, int>(
-        first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_));
+    if (first >= width) return {};
+    return {first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_)};
   }
 
-  const Bitmap& sheet_;
   Colour background_;
   bool rgb24_ = false;
   std::array<unsigned char, 3> background_pixel_;
@@ -160,7 +183,8 @@ class PaintFinder {
 // of a sheet, in an 8-bit one through a table of the palette's entries.
 class MarkerColumn {
  public:
-  MarkerColumn(const Bitmap& sheet, Colour marker) : sheet_(sheet), marker_(marker) {
+  // `sheet` gives the format and the palette of the rows asked about.
+  MarkerColumn(const Bitmap& sheet, Colour marker) : marker_(marker) {
     if (sheet.Format() != PixelFormat::kIndexed8 || sheet.Width() == 0) return;
     const std::vector<Colour>& palette = sheet.Palette();
     for (std::size_t index = 0; index < marks_.size(); ++index) {
@@ -169,14 +193,13 @@ class MarkerColumn {
     indexed_ = true;
   }
 
-  // Row y lies inside the sheet.
-  bool Marked(int y) const {
-    if (indexed_) return marks_[sheet_.Row(y)[0]];
-    return sheet_.Pixel(0, y) == marker_;
+  // Row y of `rows`, which lies inside them.
+  bool Marked(const Bitmap& rows, int y) const {
+    if (indexed_) return marks_[rows.Row(y)[0]];
+    return rows.Pixel(0, y) == marker_;
   }
 
  private:
-  const Bitmap& sheet_;
   Colour marker_;
   bool indexed_ = false;
   std::array<bool, 256> marks_{};
@@ -194,9 +217,9 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(sheet.Stride(), 1), 1,
                               static_cast<std::size_t>(height)));
   int needed_to = std::min(rows_at_once, height);
-  need(0, needed_to);
-  const MarkerColumn markers(sheet, sheet.Pixel(0, 0));
-  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
+  RowWindow window = need(0, needed_to);
+  const MarkerColumn markers(sheet, window.Rows->Pixel(0, 0));
+  const PaintFinder paint(sheet, window.Rows->Pixel(1, 0));
   // Each row is looked at once: a run of marked rows is a band, and the
   // unmarked rows after it are looked at for paint the band cuts off.
   GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
@@ -206,9 +229,11 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   for (int y = 0; y < height; ++y) {
     if (y == needed_to) {
       needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
-      need(y, needed_to);
+      window = need(y, needed_to);
     }
-    const bool marked = markers.Marked(y);
+    const Bitmap& rows = *window.Rows;
+    const int row = y - window.Top;
+    const bool marked = markers.Marked(rows, row);
     if (marked && !in_band) {
       if (stray.FirstRow >= 0) strays.push_back(stray);
       band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
@@ -222,11 +247,11 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       stray = PaintBelowBand{-1, -1, band.Top, y};
       in_band = false;
     }
-    const auto columns = paint.PaintedColumns(y);
-    if (!columns) continue;
+    const PaintedSpan columns = paint.PaintedColumns(rows, row);
+    if (columns.first > columns.last) continue;
     if (in_band) {
-      band.Left = std::min(band.Left, columns->first);
-      band.Right = std::max(band.Right, columns->second);
+      band.Left = std::min(band.Left, columns.first);
+      band.Right = std::max(band.Right, columns.last);
       band_painted = true;
     } else {
       if (stray.FirstRow < 0) stray.FirstRow = y;
@@ -240,16 +265,25 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
 }
 
+namespace {
+
+void ScanWholeSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands,
+                    std::vector<PaintBelowBand>& strays) {
+  ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
+}
+
+}  // namespace
+
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  ScanWholeSheet(sheet, bands, strays);
   return static_cast<std::int32_t>(bands.size());
 }
 
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  ScanWholeSheet(sheet, bands, strays);
   return strays;
 }
 

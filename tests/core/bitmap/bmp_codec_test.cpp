@@ -281,6 +281,9 @@ TEST(BmpFileTest, LeftoverBitsPastEachRowAreNotKept) {
         EXPECT_TRUE(EncodeBmp(DecodeBmp(file)) == expected);
         EXPECT_TRUE(EncodeBmp(LoadBmp(path)) == expected);
         BmpOnDemand on_demand(path);
+        Bitmap window;
+        const RowWindow passed = on_demand.PassRows(0, height, window);
+        EXPECT_TRUE(EncodeBmp(*passed.Rows) == expected);
         on_demand.Need(0, height);
         EXPECT_TRUE(EncodeBmp(on_demand.Image()) == expected);
       }
@@ -319,8 +322,40 @@ TEST(BmpFileTest, RowsReadOnDemandAreTheFilesRows) {
   }
 
   dir.Write("image.bmp", RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})));
-  const BmpOnDemand rle(path);
+  BmpOnDemand rle(path);
   EXPECT_EQ(StoredValues(rle.Image()), StoredValues(DecodeBmp(RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})))));
+  Bitmap unused;
+  const RowWindow passed = rle.PassRows(1, 2, unused);
+  EXPECT_EQ(passed.Rows, &rle.Image());
+  EXPECT_EQ(passed.Top, 0);
+}
+
+// Rows passed through a window are the file's rows, at their place in the
+// window, across blocks and cut to the bitmap; the window is remade when a
+// range differs in size, and the image keeps none of them.
+TEST(BmpFileTest, RowsPassedThroughAWindowAreTheFilesRows) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  const std::pair<int, int> asked[] = {{700, 701}, {-10, 2}, {1090, 1200}, {150, 260}, {40, 150}};
+  for (const FormatCase& c : kSavedFormats) {
+    SCOPED_TRACE(BitsPerPixel(c.format));
+    const Bitmap original = SampleBitmap(c, 1025, 1100);
+    dir.Write("image.bmp", EncodeBmp(original));
+    BmpOnDemand on_demand(path);
+    Bitmap window;
+    for (const auto& [top, bottom] : asked) {
+      const RowWindow passed = on_demand.PassRows(top, bottom, window);
+      ASSERT_EQ(passed.Rows, &window);
+      EXPECT_EQ(passed.Top, std::max(top, 0));
+      EXPECT_EQ(window.Height(), std::min(bottom, 1100) - std::max(top, 0));
+      EXPECT_EQ(window.Palette(), original.Palette());
+      for (int y = std::max(top, 0); y < std::min(bottom, 1100); ++y) {
+        for (int x = 0; x < 1025; ++x) {
+          ASSERT_EQ(window.StoredValue(x, y - passed.Top), original.StoredValue(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // A header that asks for a few pixels followed by gigabytes (a sparse file)

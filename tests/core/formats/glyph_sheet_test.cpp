@@ -167,11 +167,21 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
   std::vector<std::pair<int, int>> asked;
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
+  // The first block arrives in the sheet itself, the others in a window
+  // that holds only them.
+  Bitmap window;
   ScanGlyphSheet(
       arriving,
       [&](int top, int bottom) {
         asked.emplace_back(top, bottom);
-        arriving.CopyRect(0, top, whole, {0, top, kWidth, bottom});
+        if (top == 0) {
+          arriving.CopyRect(0, top, whole, {0, top, kWidth, bottom});
+          return RowWindow{&arriving, 0};
+        }
+        window = Bitmap(kWidth, bottom - top, PixelFormat::kIndexed8);
+        window.SetPalette(whole.Palette());
+        window.CopyRect(0, 0, whole, {0, top, kWidth, bottom});
+        return RowWindow{&window, top};
       },
       bands, strays);
 
