@@ -25,15 +25,36 @@ std::uint64_t DifferenceAt(const unsigned char* at, std::uint64_t pattern) {
   return word ^ pattern;
 }
 
-// The first x in [from, to) whose byte is not `value`, or `to`; eight bytes
-// a step through the background that fills most of a sheet.
+// Whether the 32 bytes at `at` all equal `pattern`'s byte: four words
+// compared at once, one branch for a long stretch of background.
+bool ThirtyTwoBytesAre(const unsigned char* at, std::uint64_t pattern) {
+  return (DifferenceAt(at, pattern) | DifferenceAt(at + 8, pattern) | DifferenceAt(at + 16, pattern) |
+          DifferenceAt(at + 24, pattern)) == 0;
+}
+
+// The same for the bytes of [from, end), fewer than eight, read as the last
+// bytes of the word that ends at `end` (which the row holds whole): the
+// bytes before `from` are left out, as 0.
+std::uint64_t DifferenceOfTail(const unsigned char* row, int from, int end, std::uint64_t pattern) {
+  const int left_out = 8 - (end - from);
+  return DifferenceAt(row + end - 8, pattern) & (~std::uint64_t{0} << (8 * left_out));
+}
+
+// The first x in [from, to) whose byte is not `value`, or `to`; 32 bytes a
+// step through the background that fills most of a sheet, then eight.
 int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value) {
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int x = from;
+  while (to - x >= 32 && ThirtyTwoBytesAre(row + x, pattern)) x += 32;
   for (; to - x >= 8; x += 8) {
     if (const std::uint64_t difference = DifferenceAt(row + x, pattern)) {
       return x + std::countr_zero(difference) / 8;
     }
+  }
+  if (x == to) return to;
+  if (to >= 8) {
+    const std::uint64_t difference = DifferenceOfTail(row, x, to, pattern);
+    return difference != 0 ? to - 8 + std::countr_zero(difference) / 8 : to;
   }
   while (x < to && row[x] == value) ++x;
   return x;
@@ -43,10 +64,16 @@ int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value
 int LastByteNot(const unsigned char* row, int from, int to, unsigned char value) {
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int end = to;
+  while (end - from >= 32 && ThirtyTwoBytesAre(row + end - 32, pattern)) end -= 32;
   for (; end - from >= 8; end -= 8) {
     if (const std::uint64_t difference = DifferenceAt(row + end - 8, pattern)) {
       return end - 1 - std::countl_zero(difference) / 8;
     }
+  }
+  if (end == from) return from - 1;
+  if (end >= 8) {
+    const std::uint64_t difference = DifferenceOfTail(row, from, end, pattern);
+    return difference != 0 ? end - 1 - std::countl_zero(difference) / 8 : from - 1;
   }
   while (end > from && row[end - 1] == value) --end;
   return end - 1;
@@ -140,33 +167,55 @@ class PaintFinder {
   // on. Asked of every row: a plain pair, whose empty form is a first
   // column beyond the last, passes in registers where an optional did not.
   PaintedSpan PaintedColumns(const Bitmap& rows, int y) const {
-    if (rgb24_) return PaintedRgb24Columns(rows, y);
-    if (!indexed_) {
-      const auto columns = rows.ColumnsNotOf(y, 1, background_);
-      return columns ? PaintedSpan{columns->first, columns->second} : PaintedSpan{};
-    }
-    const unsigned char* row = rows.Row(y);
     const int width = rows.Width();
-    if (one_background_entry_) {
-      const int first = FirstByteNot(row, 1, width, background_index_);
-      if (first >= width) return {};
-      return {first, LastByteNot(row, first, width, background_index_)};
+    const int first = FirstPainted(rows, y, 1, width);
+    if (first >= width) return {};
+    return {first, LastPainted(rows, y, first, width)};
+  }
+
+  // Whether row y holds a painted column from column 1 on.
+  bool AnyPaint(const Bitmap& rows, int y) const {
+    return FirstPainted(rows, y, 1, rows.Width()) < rows.Width();
+  }
+
+  // Widens `span` (not empty) to take in every painted column of row y,
+  // looking only at the columns outside it: inside a band whose paint has
+  // been found, a row matters only where its paint reaches further out.
+  void Widen(const Bitmap& rows, int y, PaintedSpan& span) const {
+    const int width = rows.Width();
+    if (span.first > 1) span.first = std::min(span.first, FirstPainted(rows, y, 1, span.first));
+    if (span.last < width - 1) {
+      span.last = std::max(span.last, LastPainted(rows, y, span.last + 1, width));
     }
-    int left = 1;
-    while (left < width && !painted_[row[left]]) ++left;
-    if (left >= width) return {};
-    int right = width - 1;
-    while (!painted_[row[right]]) --right;
-    return {left, right};
   }
 
  private:
-  PaintedSpan PaintedRgb24Columns(const Bitmap& rows, int y) const {
+  // The first painted x in [from, to), or `to`.
+  int FirstPainted(const Bitmap& rows, int y, int from, int to) const {
     const unsigned char* row = rows.Row(y);
-    const int width = rows.Width();
-    const int first = FirstPixelNot(row, 1, width, background_pixel_, eight_background_pixels_);
-    if (first >= width) return {};
-    return {first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_)};
+    if (rgb24_) return FirstPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (!indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, from, background_);
+      return columns ? std::min(columns->first, to) : to;
+    }
+    if (one_background_entry_) return FirstByteNot(row, from, to, background_index_);
+    int x = from;
+    while (x < to && !painted_[row[x]]) ++x;
+    return x;
+  }
+
+  // The last painted x in [from, to), or from - 1; `to` is the row's width.
+  int LastPainted(const Bitmap& rows, int y, int from, int to) const {
+    const unsigned char* row = rows.Row(y);
+    if (rgb24_) return LastPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (!indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, from, background_);
+      return columns ? columns->second : from - 1;
+    }
+    if (one_background_entry_) return LastByteNot(row, from, to, background_index_);
+    int x = to - 1;
+    while (x >= from && !painted_[row[x]]) --x;
+    return x;
   }
 
   Colour background_;
@@ -224,6 +273,7 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   // unmarked rows after it are looked at for paint the band cuts off.
   GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
   bool band_painted = false;
+  PaintedSpan span;  // of the band's paint so far
   PaintBelowBand stray{-1, -1, 0, 0};
   bool in_band = true;
   for (int y = 0; y < height; ++y) {
@@ -241,24 +291,29 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       in_band = true;
     } else if (!marked && in_band) {
       if (band_painted) {
+        band.Left = span.first;
+        band.Right = span.last;
         band.Bottom = y;
         bands.push_back(band);
       }
       stray = PaintBelowBand{-1, -1, band.Top, y};
       in_band = false;
     }
-    const PaintedSpan columns = paint.PaintedColumns(rows, row);
-    if (columns.first > columns.last) continue;
     if (in_band) {
-      band.Left = std::min(band.Left, columns.first);
-      band.Right = std::max(band.Right, columns.last);
-      band_painted = true;
-    } else {
+      if (band_painted) {
+        paint.Widen(rows, row, span);
+      } else {
+        span = paint.PaintedColumns(rows, row);
+        band_painted = span.first <= span.last;
+      }
+    } else if (paint.AnyPaint(rows, row)) {
       if (stray.FirstRow < 0) stray.FirstRow = y;
       stray.LastRow = y;
     }
   }
   if (in_band && band_painted) {
+    band.Left = span.first;
+    band.Right = span.last;
     band.Bottom = height;
     bands.push_back(band);
   }
