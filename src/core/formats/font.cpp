@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -157,9 +156,10 @@ SheetGeometry MeasureGlyphs(const Metrics& metrics, const Bitmap& atlas) {
 // Band k: the glyph near the left edge, centred in the band's first H rows,
 // the white marker over exactly those H rows and the black end pixel one row
 // below the row after them.
-void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const GlyphRect& origin,
-              int top, int max_height) {
-  sheet.CopyRect(1, top + (max_height - int{glyph.Height}) / 2, atlas, AtlasRect(glyph, origin));
+// `atlas` holds the glyph's rows (area, in the atlas's rows).
+void DrawBand(Bitmap& sheet, const RowWindow& atlas, const Rect& area, int top, int max_height) {
+  const Rect in_window{area.left, area.top - atlas.Top, area.right, area.bottom - atlas.Top};
+  sheet.CopyRect(1, top + (max_height - area.Height()) / 2, *atlas.Rows, in_window);
   sheet.DrawVerticalLine(0, top, top + max_height, kWhite);
   sheet.SetPixel(0, top + max_height + 1, kBlack);
 }
@@ -170,10 +170,14 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
 void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atlas_file,
                 const SheetGeometry& geometry, int sheet_width, int sheet_height,
                 Reporter& report) {
+  // The atlas is read as the glyphs are drawn, through one window of rows:
+  // the sheet is drawn from the last glyph up, and a font packs its glyphs
+  // in order from the atlas's top, so the windows go up it as the file runs.
   const Bitmap& atlas = atlas_file.Image();
   const int band_height = geometry.max_height + kBandExtraRows;
-  atlas_file.Need(atlas.Height() - 1, atlas.Height());
-  const Colour background = BottomRightColour(atlas);
+  const RowWindow bottom_row = atlas_file.RowsGoingUp(atlas.Height() - 1, atlas.Height());
+  const Colour background =
+      bottom_row.Rows->Pixel(atlas.Width() - 1, atlas.Height() - 1 - bottom_row.Top);
   const GlyphRect origin = metrics.Record(0);
   const std::size_t count = metrics.Count();
   Bitmap like;
@@ -187,8 +191,7 @@ void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atla
       const auto k = static_cast<std::size_t>((top + y) / band_height);
       const GlyphRect shown = ShownGlyph(metrics.Record(k), atlas);
       const Rect area = AtlasRect(shown, origin);
-      atlas_file.Need(area.top, area.bottom);
-      DrawBand(rows, atlas, shown, origin, y, geometry.max_height);
+      DrawBand(rows, atlas_file.RowsGoingUp(area.top, area.bottom), area, y, geometry.max_height);
       report.StepProgressTo(Percent(done++, count));
     }
   };
@@ -512,9 +515,8 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
 // sheet of thousands of bands is looked at only for what the warnings need,
 // and goes through one window of rows, never all in memory at once.
 NeedSheetRows SheetRowsKept(BmpOnDemand& sheet_file, const std::vector<GlyphBand>& bands) {
-  auto window = std::make_shared<Bitmap>();
-  return [&sheet_file, &bands, window](int top, int bottom) {
-    if (bands.size() >= kLetters) return sheet_file.PassRows(top, bottom, *window);
+  return [&sheet_file, &bands](int top, int bottom) {
+    if (bands.size() >= kLetters) return sheet_file.PassRows(top, bottom);
     sheet_file.Need(top, bottom);
     return RowWindow{&sheet_file.Image(), 0};
   };
