@@ -337,9 +337,18 @@ class FontRebuild {
     const int height = old_atlas_.Height();
     const std::string head = EncodeBmpHead(old_atlas_, height);
     stream.Write(head.data(), head.size());
+    std::vector<Rect> drawn;
+    int band_height = 0;  // of the band the background was filled into, or none
     DrawInBands(
         old_atlas_, width, height, RowsPerBand(old_atlas_, width, 1),
-        [this](Bitmap& band, int top) { Paint(band, top); },
+        [&](Bitmap& band, int top) {
+          if (band.Height() != band_height) {  // new or resized: every row filled anew
+            band.FillRect({0, 0, band.Width(), band.Height()}, background_);
+            band_height = band.Height();
+            drawn.clear();
+          }
+          PaintOverBackground(band, top, drawn);
+        },
         [&stream](std::span<const unsigned char> rows) { stream.Write(rows.data(), rows.size()); });
   }
 
@@ -377,11 +386,29 @@ class FontRebuild {
   // wherever they overlap, as when they were copied into one whole atlas.
   void Paint(Bitmap& rows, int top) const {
     rows.FillRect({0, 0, rows.Width(), rows.Height()}, background_);
+    PaintImages(rows, top, nullptr);
+  }
+
+  // The same into a band of rows used before, which holds the background
+  // except where `drawn` says images were copied: only those parts are
+  // cleared, for most of a large atlas is background. `drawn` then says
+  // where this band's images went.
+  void PaintOverBackground(Bitmap& rows, int top, std::vector<Rect>& drawn) const {
+    for (const Rect& area : drawn) rows.FillRect(area, background_);
+    drawn.clear();
+    PaintImages(rows, top, &drawn);
+  }
+
+  void PaintImages(Bitmap& rows, int top, std::vector<Rect>* drawn) const {
     const std::int64_t end = std::int64_t{top} + rows.Height();
     for (const Placement& placed : placements_) {
       if (placed.end_row <= top || placed.first_row >= end) continue;
       if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
-      rows.CopyRect(placed.x, placed.y - top, *placed.source, placed.area);
+      const int y = placed.y - top;
+      rows.CopyRect(placed.x, y, *placed.source, placed.area);
+      if (drawn) {
+        drawn->push_back({placed.x, y, placed.x + placed.area.Width(), y + placed.area.Height()});
+      }
     }
   }
 
