@@ -154,13 +154,21 @@ Bitmap Bitmap::WithUnfilledRows(int width, int height, PixelFormat format,
 
 void Bitmap::ClearPadding(int top, int bottom) {
   const std::size_t bytes = RowBytes(width_, format_);
-  const bool exact = static_cast<std::size_t>(width_) * BitsPerPixel(format_) == stride_ * 8;
-  if (exact || bytes == 0) return;
+  const std::size_t bits = static_cast<std::size_t>(width_) * BitsPerPixel(format_);
+  if (bits == stride_ * 8 || bytes == 0) return;
+  // Asked of every row of a large sheet as it is read: the row's last byte
+  // and its padding (at most three bytes) are set without a call per row.
+  const auto last_byte_mask = static_cast<unsigned char>(0xFF00u >> (bits % 8 == 0 ? 8 : bits % 8));
+  const std::size_t padding = stride_ - bytes;
   for (int y = std::max(top, 0); y < std::min(bottom, height_); ++y) {
     unsigned char* row = MutableRow(y);
-    // At most three bytes: no call to memset for each row.
-    for (std::size_t at = bytes; at < stride_; ++at) row[at] = 0;
-    ClearBitsBeyond(row, width_, format_);
+    row[bytes - 1] &= last_byte_mask;
+    switch (padding) {  // rows are padded to 4 bytes
+      case 3: row[bytes + 2] = 0; [[fallthrough]];
+      case 2: row[bytes + 1] = 0; [[fallthrough]];
+      case 1: row[bytes] = 0; break;
+      default: break;
+    }
   }
 }
 

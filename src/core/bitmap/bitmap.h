@@ -214,6 +214,13 @@ class Bitmap {
   std::vector<unsigned char, UnfilledAllocator<unsigned char>> pixels_;
 };
 
+/// Where some rows of a larger image are: row y of the image is row
+/// y - Top of `Rows` (the image itself, with Top 0, or a window on it).
+struct RowWindow {
+  const Bitmap* Rows = nullptr;
+  int Top = 0;
+};
+
 /// The palette a paletted format starts with: a grey ramp of PaletteCapacity
 /// entries from black to white (empty for an unpaletted format).
 std::vector<Colour> DefaultPalette(PixelFormat format);

@@ -679,6 +679,52 @@ void BmpOnDemand::Need(int top, int bottom) {
   }
 }
 
+RowWindow BmpOnDemand::PassRows(int top, int bottom) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, bitmap_.Height());
+  if (WholeInImage() || top >= bottom) return {&bitmap_, 0};
+  return ReadWindow(top, bottom);
+}
+
+RowWindow BmpOnDemand::RowsGoingUp(int top, int bottom) {
+  const int height = bitmap_.Height();
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height);
+  if (WholeInImage() || top >= bottom) return {&bitmap_, 0};
+  if (top >= window_top_ && bottom <= window_bottom_) return {&window_, window_top_};
+  if (window_rows_read_ >= 2 * static_cast<std::uint64_t>(height)) {
+    Need(0, height);
+    whole_read_ = true;
+    return {&bitmap_, 0};
+  }
+  // A little below the rows asked for too: images side by side in one row
+  // of an atlas share their top, not their bottom.
+  const auto block = static_cast<int>(rows_per_block_);
+  const int window_bottom = std::min(height, bottom + block / 4);
+  const int window_top = std::min(top, std::max(window_bottom - block, 0));
+  return ReadWindow(window_top, window_bottom);
+}
+
+RowWindow BmpOnDemand::ReadWindow(int top, int bottom) {
+  const int rows = bottom - top;
+  if (window_.Width() != bitmap_.Width() || window_.Height() != rows ||
+      window_.Format() != bitmap_.Format()) {
+    window_top_ = window_bottom_ = 0;  // in case the allocation fails
+    window_ = Bitmap::WithUnfilledRows(bitmap_.Width(), rows, bitmap_.Format(), bitmap_.Palette());
+  }
+  // The window's stored rows, bottom-up as the file's, are one run of it.
+  const std::size_t stride = bitmap_.Stride();
+  const auto first_stored = static_cast<std::size_t>(bitmap_.Height() - bottom);
+  std::span<unsigned char> to = window_.MutableStoredRows();
+  window_top_ = window_bottom_ = 0;  // until the read has succeeded
+  file_.ReadAt(pixel_offset_ + first_stored * stride, to.data(), to.size());
+  window_.ClearPadding(0, rows);
+  window_top_ = top;
+  window_bottom_ = bottom;
+  window_rows_read_ += static_cast<std::uint64_t>(rows);
+  return {&window_, top};
+}
+
 void CheckBmpHeader(const std::string& path) {
   FileStream file = FileStream::Open(path, Access::kReadShared);
   ReadCheckedHeader(BmpBytes(ReadPrefix(file), path), path, file.Size());

@@ -76,6 +76,19 @@ class BmpOnDemand {
   /// Reads rows `top` to `bottom` (exclusive, clipped to the bitmap) where
   /// they have not been read yet.
   void Need(int top, int bottom);
+  /// Rows `top` to `bottom` for a caller that looks at them once and keeps
+  /// nothing: read into a window of this reader's, not into Image(), so
+  /// memory holds one window of rows however large the file. Where Image()
+  /// holds every row already (a file read whole), they are found there.
+  /// The window is valid until the next call that asks for rows.
+  RowWindow PassRows(int top, int bottom);
+  /// The same for a caller that goes from the bottom row up, as the file
+  /// stores them, asking for a few rows at a time: the window that holds
+  /// them already if there is one, else a new one of about 1 MiB around
+  /// them, reaching upward. A caller that jumps about would read the file
+  /// many times over: once windows have read the file's rows twice, every
+  /// row is read into Image() and found there.
+  RowWindow RowsGoingUp(int top, int bottom);
   /// Hands the bitmap over, for a caller that has asked for every row.
   Bitmap TakeImage() { return std::move(bitmap_); }
   /// Closes the file, so that it may be replaced; rows not read by then may
@@ -88,6 +101,15 @@ class BmpOnDemand {
   std::uint64_t pixel_offset_ = 0;
   std::size_t rows_per_block_ = 1;
   std::vector<bool> block_read_;  // blocks counted from the bottom row up
+
+  // Reads rows `top` to `bottom` (inside the bitmap) into the window.
+  RowWindow ReadWindow(int top, int bottom);
+  bool WholeInImage() const { return block_read_.empty() || whole_read_; }
+  Bitmap window_;
+  int window_top_ = 0;
+  int window_bottom_ = 0;  // the window holds no rows while it equals window_top_
+  std::uint64_t window_rows_read_ = 0;
+  bool whole_read_ = false;
 };
 
 /// Saves a bitmap as a BMP file, atomically (the old file stays on failure).

@@ -156,9 +156,10 @@ SheetGeometry MeasureGlyphs(const Metrics& metrics, const Bitmap& atlas) {
 // Band k: the glyph near the left edge, centred in the band's first H rows,
 // the white marker over exactly those H rows and the black end pixel one row
 // below the row after them.
-void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const GlyphRect& origin,
-              int top, int max_height) {
-  sheet.CopyRect(1, top + (max_height - int{glyph.Height}) / 2, atlas, AtlasRect(glyph, origin));
+// `atlas` holds the glyph's rows (area, in the atlas's rows).
+void DrawBand(Bitmap& sheet, const RowWindow& atlas, const Rect& area, int top, int max_height) {
+  const Rect in_window{area.left, area.top - atlas.Top, area.right, area.bottom - atlas.Top};
+  sheet.CopyRect(1, top + (max_height - area.Height()) / 2, *atlas.Rows, in_window);
   sheet.DrawVerticalLine(0, top, top + max_height, kWhite);
   sheet.SetPixel(0, top + max_height + 1, kBlack);
 }
@@ -169,10 +170,14 @@ void DrawBand(Bitmap& sheet, const Bitmap& atlas, const GlyphRect& glyph, const 
 void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atlas_file,
                 const SheetGeometry& geometry, int sheet_width, int sheet_height,
                 Reporter& report) {
+  // The atlas is read as the glyphs are drawn, through one window of rows:
+  // the sheet is drawn from the last glyph up, and a font packs its glyphs
+  // in order from the atlas's top, so the windows go up it as the file runs.
   const Bitmap& atlas = atlas_file.Image();
   const int band_height = geometry.max_height + kBandExtraRows;
-  atlas_file.Need(atlas.Height() - 1, atlas.Height());
-  const Colour background = BottomRightColour(atlas);
+  const RowWindow bottom_row = atlas_file.RowsGoingUp(atlas.Height() - 1, atlas.Height());
+  const Colour background =
+      bottom_row.Rows->Pixel(atlas.Width() - 1, atlas.Height() - 1 - bottom_row.Top);
   const GlyphRect origin = metrics.Record(0);
   const std::size_t count = metrics.Count();
   Bitmap like;
@@ -186,8 +191,7 @@ void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atla
       const auto k = static_cast<std::size_t>((top + y) / band_height);
       const GlyphRect shown = ShownGlyph(metrics.Record(k), atlas);
       const Rect area = AtlasRect(shown, origin);
-      atlas_file.Need(area.top, area.bottom);
-      DrawBand(rows, atlas, shown, origin, y, geometry.max_height);
+      DrawBand(rows, atlas_file.RowsGoingUp(area.top, area.bottom), area, y, geometry.max_height);
       report.StepProgressTo(Percent(done++, count));
     }
   };
@@ -333,9 +337,18 @@ class FontRebuild {
     const int height = old_atlas_.Height();
     const std::string head = EncodeBmpHead(old_atlas_, height);
     stream.Write(head.data(), head.size());
+    std::vector<Rect> drawn;
+    int band_height = 0;  // of the band the background was filled into, or none
     DrawInBands(
         old_atlas_, width, height, RowsPerBand(old_atlas_, width, 1),
-        [this](Bitmap& band, int top) { Paint(band, top); },
+        [&](Bitmap& band, int top) {
+          if (band.Height() != band_height) {  // new or resized: every row filled anew
+            band.FillRect({0, 0, band.Width(), band.Height()}, background_);
+            band_height = band.Height();
+            drawn.clear();
+          }
+          PaintOverBackground(band, top, drawn);
+        },
         [&stream](std::span<const unsigned char> rows) { stream.Write(rows.data(), rows.size()); });
   }
 
@@ -373,11 +386,29 @@ class FontRebuild {
   // wherever they overlap, as when they were copied into one whole atlas.
   void Paint(Bitmap& rows, int top) const {
     rows.FillRect({0, 0, rows.Width(), rows.Height()}, background_);
+    PaintImages(rows, top, nullptr);
+  }
+
+  // The same into a band of rows used before, which holds the background
+  // except where `drawn` says images were copied: only those parts are
+  // cleared, for most of a large atlas is background. `drawn` then says
+  // where this band's images went.
+  void PaintOverBackground(Bitmap& rows, int top, std::vector<Rect>& drawn) const {
+    for (const Rect& area : drawn) rows.FillRect(area, background_);
+    drawn.clear();
+    PaintImages(rows, top, &drawn);
+  }
+
+  void PaintImages(Bitmap& rows, int top, std::vector<Rect>* drawn) const {
     const std::int64_t end = std::int64_t{top} + rows.Height();
     for (const Placement& placed : placements_) {
       if (placed.end_row <= top || placed.first_row >= end) continue;
       if (placed.source == &old_atlas_) need_old_rows_(placed.area.top, placed.area.bottom);
-      rows.CopyRect(placed.x, placed.y - top, *placed.source, placed.area);
+      const int y = placed.y - top;
+      rows.CopyRect(placed.x, y, *placed.source, placed.area);
+      if (drawn) {
+        drawn->push_back({placed.x, y, placed.x + placed.area.Width(), y + placed.area.Height()});
+      }
     }
   }
 
@@ -505,6 +536,19 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
   return warnings;
 }
 
+// The rows of the sheet as the scan asks for them. Only the first painted
+// bands become glyphs: their rows are kept in the sheet's image. Once the scan
+// has found them all (`bands`, filled by the scan, says so), the rest of a
+// sheet of thousands of bands is looked at only for what the warnings need,
+// and goes through one window of rows, never all in memory at once.
+NeedSheetRows SheetRowsKept(BmpOnDemand& sheet_file, const std::vector<GlyphBand>& bands) {
+  return [&sheet_file, &bands](int top, int bottom) {
+    if (bands.size() >= kLetters) return sheet_file.PassRows(top, bottom);
+    sheet_file.Need(top, bottom);
+    return RowWindow{&sheet_file.Image(), 0};
+  };
+}
+
 }  // namespace
 
 void InsertFont(InsertContext& context) {
@@ -515,8 +559,7 @@ void InsertFont(InsertContext& context) {
   const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(
-      sheet, [&sheet_file](int top, int bottom) { sheet_file.Need(top, bottom); }, bands, strays);
+  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays);
   sheet_file.Close();
   context.SourceStream.Close();
 

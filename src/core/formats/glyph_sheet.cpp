@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,15 +13,48 @@ namespace eitool {
 
 namespace {
 
-// The first x in [from, to) whose byte is not `value`, or `to`; eight bytes
-// a step through the background that fills most of a sheet.
+// Rows are compared a word of eight pixels at a time; the first differing
+// pixel of a word is found from its lowest differing bit, which on a
+// little-endian machine belongs to the word's first byte in memory.
+static_assert(std::endian::native == std::endian::little);
+
+// The eight bytes at `at` with `pattern`'s bytes taken away: 0 where equal.
+std::uint64_t DifferenceAt(const unsigned char* at, std::uint64_t pattern) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word ^ pattern;
+}
+
+// Whether the 32 bytes at `at` all equal `pattern`'s byte: four words
+// compared at once, one branch for a long stretch of background.
+bool ThirtyTwoBytesAre(const unsigned char* at, std::uint64_t pattern) {
+  return (DifferenceAt(at, pattern) | DifferenceAt(at + 8, pattern) | DifferenceAt(at + 16, pattern) |
+          DifferenceAt(at + 24, pattern)) == 0;
+}
+
+// The same for the bytes of [from, end), fewer than eight, read as the last
+// bytes of the word that ends at `end` (which the row holds whole): the
+// bytes before `from` are left out, as 0.
+std::uint64_t DifferenceOfTail(const unsigned char* row, int from, int end, std::uint64_t pattern) {
+  const int left_out = 8 - (end - from);
+  return DifferenceAt(row + end - 8, pattern) & (~std::uint64_t{0} << (8 * left_out));
+}
+
+// The first x in [from, to) whose byte is not `value`, or `to`; 32 bytes a
+// step through the background that fills most of a sheet, then eight.
 int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value) {
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int x = from;
+  while (to - x >= 32 && ThirtyTwoBytesAre(row + x, pattern)) x += 32;
   for (; to - x >= 8; x += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + x, sizeof word);
-    if (word != pattern) break;
+    if (const std::uint64_t difference = DifferenceAt(row + x, pattern)) {
+      return x + std::countr_zero(difference) / 8;
+    }
+  }
+  if (x == to) return to;
+  if (to >= 8) {
+    const std::uint64_t difference = DifferenceOfTail(row, x, to, pattern);
+    return difference != 0 ? to - 8 + std::countr_zero(difference) / 8 : to;
   }
   while (x < to && row[x] == value) ++x;
   return x;
@@ -30,10 +64,16 @@ int FirstByteNot(const unsigned char* row, int from, int to, unsigned char value
 int LastByteNot(const unsigned char* row, int from, int to, unsigned char value) {
   const std::uint64_t pattern = 0x0101010101010101ull * value;
   int end = to;
+  while (end - from >= 32 && ThirtyTwoBytesAre(row + end - 32, pattern)) end -= 32;
   for (; end - from >= 8; end -= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, row + end - 8, sizeof word);
-    if (word != pattern) break;
+    if (const std::uint64_t difference = DifferenceAt(row + end - 8, pattern)) {
+      return end - 1 - std::countl_zero(difference) / 8;
+    }
+  }
+  if (end == from) return from - 1;
+  if (end >= 8) {
+    const std::uint64_t difference = DifferenceOfTail(row, from, end, pattern);
+    return difference != 0 ? end - 1 - std::countl_zero(difference) / 8 : from - 1;
   }
   while (end > from && row[end - 1] == value) --end;
   return end - 1;
@@ -87,6 +127,13 @@ int LastPixelNot(const unsigned char* row, int from, int to, const std::array<un
   return end - 1;
 }
 
+// The columns of a row from the first to the last painted one; none when
+// `first` lies beyond `last`.
+struct PaintedSpan {
+  int first = 1;
+  int last = 0;
+};
+
 // Which columns of a row are painted, that is not of the background colour:
 // asked of every row of a sheet of thousands of bands. Glyph sheets are
 // mostly 8-bit, and there which palette entries show the background is
@@ -95,9 +142,9 @@ int LastPixelNot(const unsigned char* row, int from, int to, const std::array<un
 // compared eight pixels at a time.
 class PaintFinder {
  public:
+  // `sheet` gives the format and the palette of the rows asked about.
   PaintFinder(const Bitmap& sheet, Colour background)
-      : sheet_(sheet),
-        background_(background),
+      : background_(background),
         // kNoColour, read outside a sheet too small to scan, matches no pixel.
         rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
         background_pixel_(StoredBytes(background)),
@@ -116,36 +163,61 @@ class PaintFinder {
     indexed_ = true;
   }
 
-  // The first and the last painted column of row y from column 1 on.
-  std::optional<std::pair<int, int>> PaintedColumns(int y) const {
-    if (rgb24_ && y >= 0 && y < sheet_.Height()) return PaintedRgb24Columns(y);
-    if (!indexed_ || y < 0 || y >= sheet_.Height()) return sheet_.ColumnsNotOf(y, 1, background_);
-    const unsigned char* row = sheet_.Row(y);
-    const int width = sheet_.Width();
-    if (one_background_entry_) {
-      const int first = FirstByteNot(row, 1, width, background_index_);
-      if (first >= width) return std::nullopt;
-      return std::pair<int, int>(first, LastByteNot(row, first, width, background_index_));
+  // The first and the last painted column of row y of `rows` from column 1
+  // on. Asked of every row: a plain pair, whose empty form is a first
+  // column beyond the last, passes in registers where an optional did not.
+  PaintedSpan PaintedColumns(const Bitmap& rows, int y) const {
+    const int width = rows.Width();
+    const int first = FirstPainted(rows, y, 1, width);
+    if (first >= width) return {};
+    return {first, LastPainted(rows, y, first, width)};
+  }
+
+  // Whether row y holds a painted column from column 1 on.
+  bool AnyPaint(const Bitmap& rows, int y) const {
+    return FirstPainted(rows, y, 1, rows.Width()) < rows.Width();
+  }
+
+  // Widens `span` (not empty) to take in every painted column of row y,
+  // looking only at the columns outside it: inside a band whose paint has
+  // been found, a row matters only where its paint reaches further out.
+  void Widen(const Bitmap& rows, int y, PaintedSpan& span) const {
+    const int width = rows.Width();
+    if (span.first > 1) span.first = std::min(span.first, FirstPainted(rows, y, 1, span.first));
+    if (span.last < width - 1) {
+      span.last = std::max(span.last, LastPainted(rows, y, span.last + 1, width));
     }
-    int left = 1;
-    while (left < width && !painted_[row[left]]) ++left;
-    if (left >= width) return std::nullopt;
-    int right = width - 1;
-    while (!painted_[row[right]]) --right;
-    return std::pair<int, int>(left, right);
   }
 
  private:
-  std::optional<std::pair<int, int>> PaintedRgb24Columns(int y) const {
-    const unsigned char* row = sheet_.Row(y);
-    const int width = sheet_.Width();
-    const int first = FirstPixelNot(row, 1, width, background_pixel_, eight_background_pixels_);
-    if (first >= width) return std::nullopt;
-    return std::pair<int, int>(
-        first, LastPixelNot(row, first, width, background_pixel_, eight_background_pixels_));
+  // The first painted x in [from, to), or `to`.
+  int FirstPainted(const Bitmap& rows, int y, int from, int to) const {
+    const unsigned char* row = rows.Row(y);
+    if (rgb24_) return FirstPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (!indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, from, background_);
+      return columns ? std::min(columns->first, to) : to;
+    }
+    if (one_background_entry_) return FirstByteNot(row, from, to, background_index_);
+    int x = from;
+    while (x < to && !painted_[row[x]]) ++x;
+    return x;
   }
 
-  const Bitmap& sheet_;
+  // The last painted x in [from, to), or from - 1; `to` is the row's width.
+  int LastPainted(const Bitmap& rows, int y, int from, int to) const {
+    const unsigned char* row = rows.Row(y);
+    if (rgb24_) return LastPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (!indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, from, background_);
+      return columns ? columns->second : from - 1;
+    }
+    if (one_background_entry_) return LastByteNot(row, from, to, background_index_);
+    int x = to - 1;
+    while (x >= from && !painted_[row[x]]) --x;
+    return x;
+  }
+
   Colour background_;
   bool rgb24_ = false;
   std::array<unsigned char, 3> background_pixel_;
@@ -160,7 +232,8 @@ class PaintFinder {
 // of a sheet, in an 8-bit one through a table of the palette's entries.
 class MarkerColumn {
  public:
-  MarkerColumn(const Bitmap& sheet, Colour marker) : sheet_(sheet), marker_(marker) {
+  // `sheet` gives the format and the palette of the rows asked about.
+  MarkerColumn(const Bitmap& sheet, Colour marker) : marker_(marker) {
     if (sheet.Format() != PixelFormat::kIndexed8 || sheet.Width() == 0) return;
     const std::vector<Colour>& palette = sheet.Palette();
     for (std::size_t index = 0; index < marks_.size(); ++index) {
@@ -169,14 +242,13 @@ class MarkerColumn {
     indexed_ = true;
   }
 
-  // Row y lies inside the sheet.
-  bool Marked(int y) const {
-    if (indexed_) return marks_[sheet_.Row(y)[0]];
-    return sheet_.Pixel(0, y) == marker_;
+  // Row y of `rows`, which lies inside them.
+  bool Marked(const Bitmap& rows, int y) const {
+    if (indexed_) return marks_[rows.Row(y)[0]];
+    return rows.Pixel(0, y) == marker_;
   }
 
  private:
-  const Bitmap& sheet_;
   Colour marker_;
   bool indexed_ = false;
   std::array<bool, 256> marks_{};
@@ -194,21 +266,24 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(sheet.Stride(), 1), 1,
                               static_cast<std::size_t>(height)));
   int needed_to = std::min(rows_at_once, height);
-  need(0, needed_to);
-  const MarkerColumn markers(sheet, sheet.Pixel(0, 0));
-  const PaintFinder paint(sheet, sheet.Pixel(1, 0));
+  RowWindow window = need(0, needed_to);
+  const MarkerColumn markers(sheet, window.Rows->Pixel(0, 0));
+  const PaintFinder paint(sheet, window.Rows->Pixel(1, 0));
   // Each row is looked at once: a run of marked rows is a band, and the
   // unmarked rows after it are looked at for paint the band cuts off.
   GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
   bool band_painted = false;
+  PaintedSpan span;  // of the band's paint so far
   PaintBelowBand stray{-1, -1, 0, 0};
   bool in_band = true;
   for (int y = 0; y < height; ++y) {
     if (y == needed_to) {
       needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
-      need(y, needed_to);
+      window = need(y, needed_to);
     }
-    const bool marked = markers.Marked(y);
+    const Bitmap& rows = *window.Rows;
+    const int row = y - window.Top;
+    const bool marked = markers.Marked(rows, row);
     if (marked && !in_band) {
       if (stray.FirstRow >= 0) strays.push_back(stray);
       band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
@@ -216,40 +291,54 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
       in_band = true;
     } else if (!marked && in_band) {
       if (band_painted) {
+        band.Left = span.first;
+        band.Right = span.last;
         band.Bottom = y;
         bands.push_back(band);
       }
       stray = PaintBelowBand{-1, -1, band.Top, y};
       in_band = false;
     }
-    const auto columns = paint.PaintedColumns(y);
-    if (!columns) continue;
     if (in_band) {
-      band.Left = std::min(band.Left, columns->first);
-      band.Right = std::max(band.Right, columns->second);
-      band_painted = true;
-    } else {
+      if (band_painted) {
+        paint.Widen(rows, row, span);
+      } else {
+        span = paint.PaintedColumns(rows, row);
+        band_painted = span.first <= span.last;
+      }
+    } else if (paint.AnyPaint(rows, row)) {
       if (stray.FirstRow < 0) stray.FirstRow = y;
       stray.LastRow = y;
     }
   }
   if (in_band && band_painted) {
+    band.Left = span.first;
+    band.Right = span.last;
     band.Bottom = height;
     bands.push_back(band);
   }
   if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
 }
 
+namespace {
+
+void ScanWholeSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands,
+                    std::vector<PaintBelowBand>& strays) {
+  ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
+}
+
+}  // namespace
+
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  ScanWholeSheet(sheet, bands, strays);
   return static_cast<std::int32_t>(bands.size());
 }
 
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, [](int, int) {}, bands, strays);
+  ScanWholeSheet(sheet, bands, strays);
   return strays;
 }
 

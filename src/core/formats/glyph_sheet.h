@@ -41,12 +41,14 @@ struct PaintBelowBand {
 /// with the same colours and rules as ScanGlyphSheet, top to bottom.
 std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet);
 
-/// Called with rows `top` to `bottom` (exclusive) before they are looked at.
-using NeedSheetRows = std::function<void(int top, int bottom)>;
+/// Called with rows `top` to `bottom` (exclusive) before they are looked at;
+/// gives where they are: the sheet itself, or a window that holds them.
+using NeedSheetRows = std::function<RowWindow(int top, int bottom)>;
 
 /// ScanGlyphSheet and FindPaintBelowBands at once, each row looked at once,
 /// from the top down: for a sheet read as it is scanned, each block of rows
-/// is looked at while it is still in the cache.
+/// is looked at while it is still in the cache. `sheet` gives the size, the
+/// format and the palette; its rows are looked at only where `need` says so.
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
                     std::vector<PaintBelowBand>& strays);
 

@@ -281,6 +281,8 @@ TEST(BmpFileTest, LeftoverBitsPastEachRowAreNotKept) {
         EXPECT_TRUE(EncodeBmp(DecodeBmp(file)) == expected);
         EXPECT_TRUE(EncodeBmp(LoadBmp(path)) == expected);
         BmpOnDemand on_demand(path);
+        const RowWindow passed = on_demand.PassRows(0, height);
+        EXPECT_TRUE(EncodeBmp(*passed.Rows) == expected);
         on_demand.Need(0, height);
         EXPECT_TRUE(EncodeBmp(on_demand.Image()) == expected);
       }
@@ -319,8 +321,70 @@ TEST(BmpFileTest, RowsReadOnDemandAreTheFilesRows) {
   }
 
   dir.Write("image.bmp", RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})));
-  const BmpOnDemand rle(path);
+  BmpOnDemand rle(path);
   EXPECT_EQ(StoredValues(rle.Image()), StoredValues(DecodeBmp(RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})))));
+  for (const RowWindow passed : {rle.PassRows(1, 2), rle.RowsGoingUp(1, 2)}) {
+    EXPECT_EQ(passed.Rows, &rle.Image());
+    EXPECT_EQ(passed.Top, 0);
+  }
+}
+
+// Rows passed through a window are the file's rows at their place in it,
+// across blocks and cut to the bitmap, whether read anew for each ask or
+// kept while later asks going up fall inside them.
+void ExpectRowsOfWindow(const RowWindow& passed, const Bitmap& original, int top, int bottom) {
+  for (int y = std::max(top, 0); y < std::min(bottom, original.Height()); ++y) {
+    for (int x = 0; x < original.Width(); ++x) {
+      ASSERT_EQ(passed.Rows->StoredValue(x, y - passed.Top), original.StoredValue(x, y))
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(BmpFileTest, RowsPassedThroughAWindowAreTheFilesRows) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  const std::pair<int, int> asked[] = {{700, 701}, {-10, 2}, {1090, 1200}, {150, 260}, {40, 150}};
+  for (const FormatCase& c : kSavedFormats) {
+    SCOPED_TRACE(BitsPerPixel(c.format));
+    const Bitmap original = SampleBitmap(c, 1025, 1100);
+    dir.Write("image.bmp", EncodeBmp(original));
+    BmpOnDemand on_demand(path);
+    for (const auto& [top, bottom] : asked) {
+      const RowWindow passed = on_demand.PassRows(top, bottom);
+      ASSERT_NE(passed.Rows, &on_demand.Image());
+      EXPECT_EQ(passed.Top, std::max(top, 0));
+      EXPECT_EQ(passed.Rows->Height(), std::min(bottom, 1100) - std::max(top, 0));
+      EXPECT_EQ(passed.Rows->Palette(), original.Palette());
+      ExpectRowsOfWindow(passed, original, top, bottom);
+    }
+    // Going up in steps of a glyph's rows, each step inside a window or a
+    // new one; a window taller than a block where the rows asked are.
+    for (int bottom = 1100; bottom > 0; bottom -= 37) {
+      ExpectRowsOfWindow(on_demand.RowsGoingUp(bottom - 40, bottom), original, bottom - 40, bottom);
+    }
+    ExpectRowsOfWindow(on_demand.RowsGoingUp(0, 1100), original, 0, 1100);
+  }
+}
+
+// Asks that jump about would read the file again and again: once windows
+// have read its rows twice, every row is read once into the image, which
+// answers from then on.
+TEST(BmpFileTest, RowsGoingUpThatJumpAboutEndUpInTheImage) {
+  test::TempDir dir;
+  const std::string path = dir / "image.bmp";
+  const Bitmap original = SampleBitmap(kSavedFormats[8], 1025, 4100);  // 24-bit: 12 blocks of rows
+  dir.Write("image.bmp", EncodeBmp(original));
+  BmpOnDemand on_demand(path);
+  bool in_image = false;
+  for (int ask = 0; ask < 40 && !in_image; ++ask) {
+    const int top = ask % 2 == 0 ? 4090 - ask * 7 : ask * 7;  // the bottom, then the top, ...
+    const RowWindow passed = on_demand.RowsGoingUp(top, top + 10);
+    ExpectRowsOfWindow(passed, original, top, top + 10);
+    in_image = passed.Rows == &on_demand.Image();
+  }
+  EXPECT_TRUE(in_image);
+  EXPECT_EQ(StoredValues(on_demand.Image()), StoredValues(original));
 }
 
 // A header that asks for a few pixels followed by gigabytes (a sparse file)

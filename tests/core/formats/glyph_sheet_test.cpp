@@ -146,6 +146,89 @@ TEST(GlyphSheetScanner, TwentyFourBitSheetsFindPaintAnywhereInARow) {
   }
 }
 
+// The scan's rule pixel by pixel, as the header states it: the marker colour
+// is pixel (0, 0), the background pixel (1, 0); a band is a run of rows whose
+// column-0 pixel is the marker; a painted pixel is one right of column 0 not
+// of the background; paint below a band lies in the unmarked rows after it.
+void ScanPixelByPixel(const Bitmap& sheet, std::vector<GlyphBand>& bands,
+                      std::vector<PaintBelowBand>& strays) {
+  const Colour marker = sheet.Pixel(0, 0);
+  const Colour background = sheet.Pixel(1, 0);
+  int top = 0;
+  for (int y = 0; y < sheet.Height();) {
+    const bool marked = sheet.Pixel(0, y) == marker;
+    int end = y;
+    while (end < sheet.Height() && (sheet.Pixel(0, end) == marker) == marked) ++end;
+    int left = sheet.Width(), right = -1, first = -1, last = -1;
+    for (int row = y; row < end; ++row) {
+      for (int x = 1; x < sheet.Width(); ++x) {
+        if (sheet.Pixel(x, row) == background) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (first < 0) first = row;
+        last = row;
+      }
+    }
+    if (marked && right >= 0) bands.push_back({left, y, right, end, 0, y});
+    if (marked) top = y;
+    if (!marked && first >= 0) strays.push_back({first, last, top, y});
+    y = end;
+  }
+}
+
+// Bands whose paint widens from row to row, to the left and to the right,
+// across the scan's steps of 32 and of 8 bytes and their ends, in 8-bit
+// sheets (one or two palette entries of the background) and 24-bit ones,
+// come out as the pixel-by-pixel rule gives them, with the paint below them.
+TEST(GlyphSheetScanner, RandomSheetsAgreeWithThePixelByPixelRule) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (int sheet_number = 0; sheet_number < 300; ++sheet_number) {
+    const int width = 2 + next(140);
+    const int height = 1 + next(60);
+    const auto format = sheet_number % 3 == 0 ? PixelFormat::kRgb24 : PixelFormat::kIndexed8;
+    SCOPED_TRACE(testing::Message() << "sheet " << sheet_number << ", " << width << " x " << height);
+    Bitmap sheet(width, height, format);
+    if (format == PixelFormat::kIndexed8) {
+      std::vector<Colour> palette = DefaultPalette(format);
+      palette[0] = kPaper;
+      palette[1] = kWhite;
+      palette[2] = kInk;
+      if (sheet_number % 3 == 2) palette[3] = kPaper;  // a second entry of the background
+      sheet.SetPalette(palette);
+    }
+    sheet.FillRect({0, 0, width, height}, kPaper);
+    for (int y = 0; y < height; ++y) {
+      if (y == 0 || next(4) != 0) sheet.SetPixel(0, y, kWhite);
+      for (int dots = next(3); dots > 0; --dots) sheet.SetPixel(1 + next(width), y, kInk);
+      if (sheet_number % 3 == 2 && next(2) == 0) sheet.SetStoredValue(1 + next(width), y, 3);
+    }
+    std::vector<GlyphBand> bands;
+    std::vector<PaintBelowBand> strays;
+    ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
+    std::vector<GlyphBand> expected_bands;
+    std::vector<PaintBelowBand> expected_strays;
+    ScanPixelByPixel(sheet, expected_bands, expected_strays);
+    ASSERT_EQ(bands.size(), expected_bands.size());
+    for (std::size_t n = 0; n < bands.size(); ++n) {
+      EXPECT_EQ(bands[n].Left, expected_bands[n].Left) << n;
+      EXPECT_EQ(bands[n].Top, expected_bands[n].Top) << n;
+      EXPECT_EQ(bands[n].Right, expected_bands[n].Right) << n;
+      EXPECT_EQ(bands[n].Bottom, expected_bands[n].Bottom) << n;
+    }
+    ASSERT_EQ(strays.size(), expected_strays.size());
+    for (std::size_t n = 0; n < strays.size(); ++n) {
+      EXPECT_EQ(strays[n].FirstRow, expected_strays[n].FirstRow) << n;
+      EXPECT_EQ(strays[n].LastRow, expected_strays[n].LastRow) << n;
+      EXPECT_EQ(strays[n].BandTop, expected_strays[n].BandTop) << n;
+      EXPECT_EQ(strays[n].BandBottom, expected_strays[n].BandBottom) << n;
+    }
+  }
+}
+
 // A sheet read as it is scanned: each row must be asked for before it is
 // looked at. Rows that arrive only when asked for (garbage until then)
 // give the bands and the cut-off paint of the whole sheet, and the rows are
@@ -167,11 +250,21 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
   std::vector<std::pair<int, int>> asked;
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
+  // The first block arrives in the sheet itself, the others in a window
+  // that holds only them.
+  Bitmap window;
   ScanGlyphSheet(
       arriving,
       [&](int top, int bottom) {
         asked.emplace_back(top, bottom);
-        arriving.CopyRect(0, top, whole, {0, top, kWidth, bottom});
+        if (top == 0) {
+          arriving.CopyRect(0, top, whole, {0, top, kWidth, bottom});
+          return RowWindow{&arriving, 0};
+        }
+        window = Bitmap(kWidth, bottom - top, PixelFormat::kIndexed8);
+        window.SetPalette(whole.Palette());
+        window.CopyRect(0, 0, whole, {0, top, kWidth, bottom});
+        return RowWindow{&window, top};
       },
       bands, strays);
 
