@@ -80,6 +80,13 @@ Colour BottomRightColour(const Bitmap& bitmap) {
   return bitmap.Pixel(bitmap.Width() - 1, bitmap.Height() - 1);
 }
 
+// The same of a file read as needed: its bottom row alone is read.
+Colour BottomRightColour(BmpOnDemand& file) {
+  const int height = file.Image().Height();
+  const RowWindow bottom_row = file.PassRows(height - 1, height);
+  return bottom_row.Rows->Pixel(file.Image().Width() - 1, height - 1 - bottom_row.Top);
+}
+
 int Percent(std::size_t done, std::size_t count) { return static_cast<int>(done * 100 / count); }
 
 // A metrics file named *.bmp would be its own atlas.
@@ -175,9 +182,7 @@ void WriteSheet(ExtractOutput& output, const Metrics& metrics, BmpOnDemand& atla
   // in order from the atlas's top, so the windows go up it as the file runs.
   const Bitmap& atlas = atlas_file.Image();
   const int band_height = geometry.max_height + kBandExtraRows;
-  const RowWindow bottom_row = atlas_file.RowsGoingUp(atlas.Height() - 1, atlas.Height());
-  const Colour background =
-      bottom_row.Rows->Pixel(atlas.Width() - 1, atlas.Height() - 1 - bottom_row.Top);
+  const Colour background = BottomRightColour(atlas_file);
   const GlyphRect origin = metrics.Record(0);
   const std::size_t count = metrics.Count();
   Bitmap like;
@@ -293,9 +298,10 @@ using NeedOldRows = std::function<void(int top, int bottom)>;
 
 class FontRebuild {
  public:
+  // `background`: the old atlas's bottom-right pixel, its background.
   FontRebuild(Reporter& report, const Metrics& metrics, const Bitmap& old_atlas,
-              NeedOldRows need_old_rows, const Bitmap& sheet, std::vector<GlyphBand> bands,
-              std::string font_name)
+              NeedOldRows need_old_rows, Colour background, const Bitmap& sheet,
+              std::vector<GlyphBand> bands, std::string font_name)
       : report_(report),
         metrics_(metrics),
         old_atlas_(old_atlas),
@@ -304,7 +310,7 @@ class FontRebuild {
         bands_(std::move(bands)),
         font_name_(std::move(font_name)),
         origin_(metrics.Record(0)),
-        background_(BackgroundOf(old_atlas, need_old_rows_)) {
+        background_(background) {
     records_.assign(metrics.Header());
   }
 
@@ -463,11 +469,6 @@ class FontRebuild {
                 ". Nothing was written");
   }
 
-  static Colour BackgroundOf(const Bitmap& old_atlas, const NeedOldRows& need_old_rows) {
-    need_old_rows(old_atlas.Height() - 1, old_atlas.Height());
-    return BottomRightColour(old_atlas);
-  }
-
   Reporter& report_;
   const Metrics& metrics_;
   const Bitmap& old_atlas_;
@@ -586,8 +587,8 @@ void InsertFont(InsertContext& context) {
 
   FontRebuild rebuild(
       report, metrics, old_atlas,
-      [&old_atlas_file](int top, int bottom) { old_atlas_file.Need(top, bottom); }, sheet,
-      std::move(bands), font_name);
+      [&old_atlas_file](int top, int bottom) { old_atlas_file.Need(top, bottom); },
+      BottomRightColour(old_atlas_file), sheet, std::move(bands), font_name);
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
   rebuild.Run();
@@ -644,8 +645,8 @@ FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::s
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
   SilentReporter silent;
-  FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, sheet, std::move(bands),
-                      std::move(font_name));
+  FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, BottomRightColour(font.Atlas),
+                      sheet, std::move(bands), std::move(font_name));
   rebuild.Run();
   return {rebuild.Records(), rebuild.Atlas()};
 }
