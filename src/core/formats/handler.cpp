@@ -25,7 +25,7 @@ void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
   CaseLookup lookup;  // one listing of each folder for all the section's files
   // An output that does not exist yet is none of them: asked once, not per file.
   if (!lookup.FindExisting(output)) return;
-  for (const std::string& line : context.Lines) {
+  for (const std::string_view line : context.Lines) {
     if (line.empty()) continue;
     const std::string input = ResolveAgainst(context.WorkDir, line);
     if (NameTheSameFile(output, input, lookup)) {

@@ -78,7 +78,9 @@ struct InsertContext {
   const std::string& WorkDir;
   const std::string& SourceFile;      ///< the "#Source:" path, resolved against WorkDir
   FileStream& SourceStream;           ///< open on SourceFile when it exists; may be closed early
-  std::span<const std::string> Lines; ///< the section's lines (one line for one-line inserters)
+  /// The section's lines (one line for one-line inserters), views into the
+  /// log's text, which outlives the call.
+  std::span<const std::string_view> Lines;
   std::string OutputPath;             ///< WorkDir + the file name part of SourceFile
   /// False in a check: everything is read, converted and built in memory as
   /// for the rebuild, and nothing at all is written.

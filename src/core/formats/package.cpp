@@ -33,8 +33,8 @@ PackageEntry PackageEntry::Parse(std::string_view bytes) {
 }
 
 bool IsImageEntry(const PackageEntry& entry) {
-  const std::string extension = ToLowerAscii(ExtensionOf(entry.Name));
-  return extension == ".tim" || extension == ".bmp";
+  const std::string_view extension = ExtensionOf(entry.Name);
+  return EqualsLowerAscii(extension, ".tim") || EqualsLowerAscii(extension, ".bmp");
 }
 
 namespace {
@@ -111,7 +111,12 @@ bool IsPlainFileName(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos) return false;
+    switch (c) {
+      case '/': case '\\': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }
@@ -201,14 +206,15 @@ class SourceWindow {
 
   explicit SourceWindow(FileStream& source) : source_(source), size_(source.Size()) {}
 
-  // The first `length` bytes of the entry's data (at most its size).
-  std::string Head(const PackageEntry& entry, std::size_t length) {
+  // The first `length` bytes of the entry's data (at most its size), valid
+  // until the next read.
+  std::string_view Head(const PackageEntry& entry, std::size_t length) {
     if (entry.Size > kSmallEntry || entry.Offset >= size_) {
-      std::string out(length, '\0');
-      source_.ReadAt(entry.Offset, out.data(), length);
-      return out;
+      head_.resize(length);
+      source_.ReadAt(entry.Offset, head_.data(), length);
+      return head_;
     }
-    return std::string(View(entry.Offset, length));
+    return View(entry.Offset, length);
   }
 
   // A small entry's whole data (its size at most kSmallEntry), valid
@@ -240,6 +246,7 @@ class SourceWindow {
   std::uint64_t size_;
   std::uint64_t start_ = 0;
   std::string bytes_;
+  std::string head_;  // the head of a large entry
 };
 
 // The entry's data when it is a well-formed TIM image small enough to
@@ -275,6 +282,7 @@ std::optional<std::string> BmpOfTim(ExtractContext& context, const std::string& 
 // name, so that LOGO.TIM and LOGO.BMP of one package never meet.
 std::string ClaimImagePath(ExtractContext& context, const std::string& folder,
                            const ImageName& name, std::string_view appended) {
+  if (appended.empty()) return context.Outputs.Claim(folder, name.stem, name.rest, name.number);
   return context.Outputs.Claim(folder, name.stem, name.rest + std::string(appended), name.number);
 }
 
@@ -312,7 +320,11 @@ std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWin
     return written;
   }
   written = ClaimImagePath(context, folder, name, "");
-  const std::string file = ChangeExtension(written, ToLowerAscii(ExtensionOf(written)));
+  // The stored extension in lower case, changed in place.
+  std::string file = written;
+  for (std::size_t i = file.size() - ExtensionOf(file).size(); i < file.size(); ++i) {
+    if (file[i] >= 'A' && file[i] <= 'Z') file[i] = static_cast<char>(file[i] - 'A' + 'a');
+  }
   const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
   if (!image->WantsBytes()) {
     // Nothing to compare with: the data is not read.
@@ -349,9 +361,9 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       report.StopPoint();
       const ImageName name = image_names.NameOf(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
-      const std::string written = ExtractImage(context, package, window, entry, folder, name);
-      report.AddResult(Cp1251ToUtf8(entry.Name) + " extracted.");
-      context.Written.push_back(written);
+      std::string written = ExtractImage(context, package, window, entry, folder, name);
+      report.AddResult(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
+      context.Written.push_back(std::move(written));
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }
@@ -385,7 +397,7 @@ bool NameEndsWith(std::string_view path, std::string_view name) {
          SameNameIgnoringCase(path.substr(path.size() - name.size()), name);
 }
 
-bool IsBmpName(std::string_view path) { return ToLowerAscii(ExtensionOf(path)) == ".bmp"; }
+bool IsBmpName(std::string_view path) { return EqualsLowerAscii(ExtensionOf(path), ".bmp"); }
 
 bool StartsWithTimMagic(FileStream& file) {
   if (file.Size() < 4) return false;
@@ -397,7 +409,7 @@ bool StartsWithTimMagic(FileStream& file) {
 // A listed .bmp file in place of a TIM entry is converted unless it already
 // holds a TIM: an entry named *.BMP that holds TIM data is extracted as it
 // stands, under its .bmp name, and goes back the same way.
-bool HoldsBitmapForTim(const std::string& listed_file, FileStream& file) {
+bool HoldsBitmapForTim(std::string_view listed_file, FileStream& file) {
   return IsBmpName(listed_file) && !StartsWithTimMagic(file);
 }
 
@@ -423,25 +435,32 @@ std::string TimFromListedBmp(const std::string& original, FileStream& file) {
 // memory, so that thousands of images cost one read each.
 class ListedImage {
  public:
-  explicit ListedImage(FileStream& stream) : stream_(stream), size_(stream.Size()) {
-    if (size_ <= kReadWholeImage) {
-      whole_.emplace(static_cast<std::size_t>(size_), '\0');
-      stream_.ReadAt(0, whole_->data(), whole_->size());
+  // `buffer` holds the image's bytes: one buffer serves every image of a rebuild.
+  ListedImage(FileStream& stream, std::string& buffer)
+      : stream_(stream), size_(stream.Size()), bytes_(buffer) {
+    whole_ = size_ <= kReadWholeImage;
+    if (whole_) {
+      bytes_.resize(static_cast<std::size_t>(size_));
+      stream_.ReadAt(0, bytes_.data(), bytes_.size());
     }
   }
 
   std::uint64_t Size() const { return size_; }
 
-  // The first `length` bytes (length at most the size).
-  std::string Head(std::size_t length) const {
-    if (whole_) return whole_->substr(0, length);
-    std::string head(length, '\0');
-    stream_.ReadAt(0, head.data(), length);
-    return head;
+  // The first `length` bytes (length at most the size), valid until the
+  // next call.
+  std::string_view Head(std::size_t length) {
+    if (whole_) return std::string_view(bytes_).substr(0, length);
+    bytes_.resize(length);
+    stream_.ReadAt(0, bytes_.data(), length);
+    return bytes_;
   }
 
   // The whole image, if it was read whole.
-  const std::optional<std::string>& Whole() const { return whole_; }
+  std::optional<std::string_view> Whole() const {
+    if (!whole_) return std::nullopt;
+    return std::string_view(bytes_);
+  }
   FileStream& Stream() { return stream_; }
 
  private:
@@ -449,13 +468,14 @@ class ListedImage {
 
   FileStream& stream_;
   std::uint64_t size_;
-  std::optional<std::string> whole_;
+  std::string& bytes_;
+  bool whole_ = false;
 };
 
-bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, const ListedImage& image) {
+bool SameTimHeaders(SourceWindow& source, const PackageEntry& entry, ListedImage& image) {
   if (image.Size() != entry.Size || entry.Size < 8) return false;
   const std::size_t length = std::min<std::size_t>(entry.Size, kTimHeadLength);
-  const std::string original = source.Head(entry, length);
+  const std::string_view original = source.Head(entry, length);
   if (original != image.Head(length)) return false;
   const ByteReader head(original);
   const bool has_clut = (head.U32At(4) & 8) != 0;
@@ -468,8 +488,8 @@ void WarnAboutReplacement(InsertContext& context, SourceWindow& source, const Pa
   if (SameTimHeaders(source, entry, image)) return;
   const std::optional<std::string> original = TimData(context.SourceStream, entry);
   if (!original) return;
-  const std::string replacement =
-      image.Size() <= kLargestConvertedImage ? image.Head(static_cast<std::size_t>(image.Size())) : "";
+  const std::string replacement(
+      image.Size() <= kLargestConvertedImage ? image.Head(static_cast<std::size_t>(image.Size())) : "");
   for (const std::string& warning : TimReplacementWarnings(
            std::string(package_name) + ", " + Cp1251ToUtf8(entry.Name), *original, replacement)) {
     context.Report.AddWarning(warning);
@@ -478,11 +498,12 @@ void WarnAboutReplacement(InsertContext& context, SourceWindow& source, const Pa
 
 // The listed file's name should end with its entry's name (or with the
 // entry's name and ".bmp", for an image extracted as an editable BMP).
-void WarnAboutName(InsertContext& context, const PackageEntry& entry, const std::string& listed,
+void WarnAboutName(InsertContext& context, const PackageEntry& entry, std::string_view listed,
                    std::string_view package_name) {
   const std::string name = Cp1251ToUtf8(entry.Name);
   if (NameEndsWith(listed, name) || NameEndsWith(listed, name + ".bmp")) return;
-  context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " + listed +
+  context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " +
+                            std::string(listed) +
                             ", whose name does not end with " + name);
 }
 
@@ -593,10 +614,20 @@ class PackageOutput {
   std::uint32_t first_entry_ = 0;
 };
 
+// What a rebuild keeps from one image to the next.
+struct RebuildReaders {
+  explicit RebuildReaders(FileStream& source_stream) : source(source_stream) {}
+
+  SourceWindow source;
+  CaseLookup names;         // the listed images mostly share one folder: list it once
+  std::string image_bytes;  // the listed image in hand
+  std::string listed_path;  // its path, resolved against the working folder
+};
+
 // Appends one entry's new data to the output and returns its length.
-std::uint64_t AppendEntryData(InsertContext& context, SourceWindow& source, PackageOutput& output,
-                              const PackageEntry& entry, const std::string* listed_file,
-                              std::string_view package_name, CaseLookup& names) {
+std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers, PackageOutput& output,
+                              const PackageEntry& entry, const std::string_view* listed_file,
+                              std::string_view package_name) {
   if (listed_file == nullptr) {
     // A check has no need to read data that is only carried over.
     if (output.Writes()) {
@@ -606,8 +637,12 @@ std::uint64_t AppendEntryData(InsertContext& context, SourceWindow& source, Pack
     return entry.Size;
   }
   WarnAboutName(context, entry, *listed_file, package_name);
-  const std::string listed_path = ResolveAgainst(context.WorkDir, *listed_file);
-  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, names);
+  if (IsAbsolutePath(*listed_file) || context.WorkDir.empty()) {
+    readers.listed_path.assign(*listed_file);  // into the path of the image before: no allocation
+  } else {
+    readers.listed_path = JoinPath(context.WorkDir, *listed_file);
+  }
+  FileStream image = FileStream::Open(readers.listed_path, Access::kReadExclusive, readers.names);
   // What the original entry holds decides, whatever its name says.
   const bool bitmap_for_tim = HoldsBitmapForTim(*listed_file, image);
   if (bitmap_for_tim) {
@@ -617,8 +652,8 @@ std::uint64_t AppendEntryData(InsertContext& context, SourceWindow& source, Pack
       return tim.size();
     }
   }
-  ListedImage listed(image);
-  if (!bitmap_for_tim) WarnAboutReplacement(context, source, entry, listed, package_name);
+  ListedImage listed(image, readers.image_bytes);
+  if (!bitmap_for_tim) WarnAboutReplacement(context, readers.source, entry, listed, package_name);
   if (listed.Whole()) {
     output.Append(*listed.Whole());
   } else {
@@ -664,7 +699,7 @@ class SectionErrors {
 }  // namespace
 
 void InsertPackage(InsertContext& context) {
-  const std::span<const std::string> listed = context.Lines;
+  const std::span<const std::string_view> listed = context.Lines;
   const std::string package_name(FileNamePart(context.SourceFile));
   if (!context.SourceStream.IsOpen()) throw CannotOpenFile(context.SourceFile);
 
@@ -684,8 +719,7 @@ void InsertPackage(InsertContext& context) {
 
   std::uint64_t position = directory.DataStart();
   std::size_t next_file = 0;
-  CaseLookup names;  // the listed images mostly share one folder: list it once
-  SourceWindow source(context.SourceStream);
+  RebuildReaders readers(context.SourceStream);
   SectionErrors errors(context.Report, !context.Writes);
   errors.Run([&] { output.CheckTarget(); });
   for (std::uint32_t k = 0; k < directory.Count(); ++k) {
@@ -693,12 +727,12 @@ void InsertPackage(InsertContext& context) {
     char raw[PackageEntry::kSize];
     directory.ReadRaw(k, raw);
     const PackageEntry entry = PackageEntry::Parse({raw, sizeof raw});
-    const std::string* listed_file = nullptr;
+    const std::string_view* listed_file = nullptr;
     if (IsImageEntry(entry) && next_file < listed.size()) listed_file = &listed[next_file++];
 
     std::uint64_t length = 0;
     if (!errors.Run([&] {
-          length = AppendEntryData(context, source, output, entry, listed_file, package_name, names);
+          length = AppendEntryData(context, readers, output, entry, listed_file, package_name);
         })) {
       continue;
     }

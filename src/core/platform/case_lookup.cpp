@@ -1,7 +1,10 @@
 #include "core/platform/case_lookup.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 
 #include "core/platform/file_system.h"
 #include "core/platform/native_path.h"
@@ -32,23 +35,26 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
-// Adds a name to a listing; among names of one key the first in byte order wins.
-template <typename Listing>
-void AddName(Listing& listing, std::string name) {
-  auto [it, added] = listing.try_emplace(FoldedName(name));
-  if (added) {
-    it->second.name = std::move(name);
-    return;
-  }
-  if (name == it->second.name) return;
-  it->second.alone = false;
-  if (name < it->second.name) it->second.name = std::move(name);
-}
-
 }  // namespace
 
+// Character by character, as FoldedName would fold them, without a copy:
+// asked of every listed file of a rebuild.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return FoldedName(a) == FoldedName(b);
+  if (a.size() != b.size()) return false;  // folding keeps every character's length
+  std::size_t pos_a = 0;
+  std::size_t pos_b = 0;
+  while (pos_a < a.size() && pos_b < b.size()) {
+    const auto byte_a = static_cast<unsigned char>(a[pos_a]);
+    const auto byte_b = static_cast<unsigned char>(b[pos_b]);
+    if (byte_a < 0x80 && byte_b < 0x80) {
+      if (byte_a != byte_b && FoldCase(byte_a) != FoldCase(byte_b)) return false;
+      ++pos_a;
+      ++pos_b;
+      continue;
+    }
+    if (FoldCase(DecodeAt(a, pos_a)) != FoldCase(DecodeAt(b, pos_b))) return false;
+  }
+  return pos_a == a.size() && pos_b == b.size();
 }
 
 // Only letters are re-encoded: any other sequence keeps its own bytes, so an
@@ -63,11 +69,17 @@ std::string FoldedName(std::string_view name) {
 }
 
 void FoldNameInto(std::string& folded, std::string_view name) {
-  folded.assign(name);  // then changed in place: most bytes stay as they are
+  folded.clear();
+  AppendFoldedName(folded, name);
+}
+
+void AppendFoldedName(std::string& out, std::string_view name) {
+  const std::size_t at = out.size();
+  out.append(name);  // then changed in place: most bytes stay as they are
   for (std::size_t pos = 0; pos < name.size();) {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte < 0x80) {  // most names are ASCII
-      if (byte >= 'A' && byte <= 'Z') folded[pos] = static_cast<char>(byte + 0x20);
+      if (byte >= 'A' && byte <= 'Z') out[at + pos] = static_cast<char>(byte + 0x20);
       ++pos;
       continue;
     }
@@ -77,8 +89,87 @@ void FoldNameInto(std::string& folded, std::string_view name) {
     if (lower != c) {
       std::string letter;
       AppendUtf8(letter, lower);
-      folded.replace(start, pos - start, letter);  // as many bytes as the letter it replaces
+      out.replace(at + start, pos - start, letter);  // as many bytes as the letter it replaces
     }
+  }
+}
+
+// The maps move their nodes along, so what last_listing_ points at moves with
+// them; the lookup left behind forgets it.
+CaseLookup::CaseLookup(CaseLookup&& other) noexcept
+    : actual_folders_(std::move(other.actual_folders_)),
+      listings_(std::move(other.listings_)),
+      holds_(std::move(other.holds_)),
+      last_folder_(std::move(other.last_folder_)),
+      last_actual_(std::exchange(other.last_actual_, nullptr)),
+      last_listing_(std::exchange(other.last_listing_, nullptr)),
+      last_known_(std::exchange(other.last_known_, false)),
+      last_path_(std::move(other.last_path_)),
+      last_answer_(std::move(other.last_answer_)) {}
+
+CaseLookup& CaseLookup::operator=(CaseLookup&& other) noexcept {
+  if (this != &other) {
+    actual_folders_ = std::move(other.actual_folders_);
+    listings_ = std::move(other.listings_);
+    holds_ = std::move(other.holds_);
+    last_known_ = std::exchange(other.last_known_, false);
+    last_path_ = std::move(other.last_path_);
+    last_answer_ = std::move(other.last_answer_);
+    last_folder_ = std::move(other.last_folder_);
+    last_actual_ = std::exchange(other.last_actual_, nullptr);
+    last_listing_ = std::exchange(other.last_listing_, nullptr);
+  }
+  return *this;
+}
+
+void CaseLookup::Listing::Add(std::string_view name) {
+  FoldNameInto(scratch_, name);
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::size_t hash = std::hash<std::string_view>{}(scratch_);
+  const std::size_t slot = SlotOf(scratch_, hash);
+  if (slots_[slot] == 0) {
+    entries_.push_back({names_.size(), name.size(), hash, true});
+    names_.append(name);
+    folded_.append(scratch_);
+    slots_[slot] = entries_.size();
+    return;
+  }
+  Entry& entry = entries_[slots_[slot] - 1];
+  const std::string_view held = std::string_view(names_).substr(entry.at, entry.length);
+  if (name == held) return;
+  entry.alone = false;
+  // One folded form, so one length: the earlier name is overwritten in place.
+  if (name < held) names_.replace(entry.at, entry.length, name);
+}
+
+std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_view folded) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t index = slots_[SlotOf(folded, std::hash<std::string_view>{}(folded))];
+  if (index == 0) return std::nullopt;
+  const Entry& entry = entries_[index - 1];
+  return Found{std::string_view(names_).substr(entry.at, entry.length), entry.alone};
+}
+
+std::size_t CaseLookup::Listing::SlotOf(std::string_view folded, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;  // a power of two
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::size_t index = slots_[slot];
+    if (index == 0) return slot;
+    const Entry& entry = entries_[index - 1];
+    if (entry.hash == hash && std::string_view(folded_).substr(entry.at, entry.length) == folded) {
+      return slot;
+    }
+  }
+}
+
+// Keeps at least half the slots empty, so every search ends soon.
+void CaseLookup::Listing::Grow() {
+  slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;  // the forms are distinct: the first free slot
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = i + 1;
   }
 }
 
@@ -94,7 +185,7 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
   auto it = listings_.find(actual_folder);
   if (it != listings_.end()) return it->second;
   Listing names;
-  for (std::string& name : system::NamesIn(actual_folder)) AddName(names, std::move(name));
+  system::ForEachNameIn(actual_folder, [&names](std::string_view name) { names.Add(name); });
   return listings_.emplace(actual_folder, std::move(names)).first->second;
 }
 
@@ -109,23 +200,62 @@ const CaseLookup::Listing& CaseLookup::NamesIn(const std::string& actual_folder)
 // stays missing for the lookup's life: whoever creates it starts a new lookup.
 CaseLookup::ListingAnswer CaseLookup::FromListing(std::string_view given_folder,
                                                   std::string_view name) {
-  const auto folder = actual_folders_.find(given_folder);
-  if (folder == actual_folders_.end()) return {};
-  if (!folder->second) return {true, std::nullopt};  // no file lies in a missing folder
-  const std::string& actual = *folder->second;
-  const auto listing = listings_.find(actual);
-  if (listing == listings_.end()) return {};
+  if (last_listing_ == nullptr || given_folder != last_folder_) {
+    const auto folder = actual_folders_.find(given_folder);
+    if (folder == actual_folders_.end()) return {};
+    if (!folder->second) return {true, std::nullopt};  // no file lies in a missing folder
+    const auto listing = listings_.find(*folder->second);
+    if (listing == listings_.end()) return {};
+    last_folder_.assign(given_folder);
+    last_actual_ = &*folder->second;
+    last_listing_ = &listing->second;
+  }
+  const std::string& actual = *last_actual_;
   FoldNameInto(folded_, name);  // into a buffer of the lookup's: asked once per output
-  const auto match = listing->second.find(folded_);
-  if (match == listing->second.end()) {
+  const std::optional<Listing::Found> match = last_listing_->Find(folded_);
+  if (!match) {
     const auto hold = holds_.find(actual);
     return {hold != holds_.end() && hold->second != nullptr, std::nullopt};
   }
-  if (match->second.name != name && !match->second.alone) return {};
-  return {true, actual.empty() ? match->second.name : JoinPath(actual, match->second.name)};
+  if (match->name != name && !match->alone) return {};
+  return {true, actual.empty() ? std::string(match->name) : JoinPath(actual, match->name)};
 }
 
 std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
+  if (last_known_ && path == last_path_) return last_answer_;
+  std::optional<std::string> answer = LookUp(path);
+  // Only in a folder this operation holds: no other run changes it meanwhile
+  // (see FromListing).
+  last_known_ = InHeldFolder(path);
+  if (last_known_) {
+    last_path_ = path;
+    last_answer_ = answer;
+  }
+  return answer;
+}
+
+bool CaseLookup::InHeldFolder(const std::string& path) const {
+  if (holds_.empty()) return false;  // a lookup that only reads
+  const std::string_view given_folder = FolderPart(path);
+  const std::string* actual = nullptr;
+  if (last_listing_ != nullptr && given_folder == last_folder_) {
+    actual = last_actual_;
+  } else {
+    const auto folder = actual_folders_.find(given_folder);
+    if (folder == actual_folders_.end() || !folder->second) return false;
+    actual = &*folder->second;
+  }
+  const auto hold = holds_.find(*actual);
+  return hold != holds_.end() && hold->second != nullptr;
+}
+
+std::shared_ptr<FolderHold>& CaseLookup::HoldOf(const std::string& folder) {
+  std::shared_ptr<FolderHold>& hold = holds_[folder];
+  if (!hold) last_known_ = false;  // the caller takes it now: what was found before may be stale
+  return hold;
+}
+
+std::optional<std::string> CaseLookup::LookUp(const std::string& path) {
   const std::string_view name = FileNamePart(path);
   const bool has_name = !name.empty() && name != "." && name != "..";
   if (has_name) {
@@ -148,9 +278,10 @@ std::optional<std::string> CaseLookup::FindExisting(const std::string& path) {
     if (system::EntryExists(exact)) return exact;
   }
   const Listing& names = NamesIn(*folder);
-  const auto match = names.find(FoldedName(name));
-  if (match == names.end()) return std::nullopt;
-  return folder->empty() ? match->second.name : JoinPath(*folder, match->second.name);
+  FoldNameInto(folded_, name);
+  const std::optional<Listing::Found> match = names.Find(folded_);
+  if (!match) return std::nullopt;
+  return folder->empty() ? std::string(match->name) : JoinPath(*folder, match->name);
 }
 
 std::string CaseLookup::PathForCreation(const std::string& path) {
@@ -169,15 +300,21 @@ std::string CaseLookup::PathForCreation(const std::string& path, bool& found) {
 }
 
 std::string CaseLookup::FolderForCreation(const std::string& path) {
-  const std::string folder(FolderPart(path));
-  if (folder.empty()) return folder;
+  const std::string_view folder = FolderPart(path);
+  if (folder.empty()) return std::string();
   const std::optional<std::string>& actual = ActualFolder(folder);
-  return actual ? *actual : folder;
+  return actual ? *actual : std::string(folder);
 }
 
 void CaseLookup::NoteCreated(const std::string& actual_path) {
-  const auto listing = listings_.find(FolderPart(actual_path));
-  if (listing != listings_.end()) AddName(listing->second, std::string(FileNamePart(actual_path)));
+  last_known_ = false;
+  const std::string_view folder = FolderPart(actual_path);
+  if (last_listing_ != nullptr && folder == *last_actual_) {
+    last_listing_->Add(FileNamePart(actual_path));
+    return;
+  }
+  const auto listing = listings_.find(folder);
+  if (listing != listings_.end()) listing->second.Add(FileNamePart(actual_path));
 }
 
 std::optional<std::string> FindExistingIgnoringCase(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // Names are matched without regard to letter case on every file system: a
 // path that differs from an entry's name only in letter case names that entry.
@@ -23,6 +23,8 @@ std::string FoldedName(std::string_view name);
 /// The same, into `folded` (its earlier content replaced), for callers that
 /// fold many names and keep one buffer.
 void FoldNameInto(std::string& folded, std::string_view name);
+/// The same, appended to `out`: a key that holds a folded name is built in one string.
+void AppendFoldedName(std::string& out, std::string_view name);
 
 /// Looks names up without regard to letter case, folder by folder, listing
 /// each folder at most once. One lookup serves one operation that opens or
@@ -30,6 +32,13 @@ void FoldNameInto(std::string& folded, std::string_view name);
 /// functions below.
 class CaseLookup {
  public:
+  CaseLookup() = default;
+  // Not copied: it keeps pointers into its own maps (see last_folder_).
+  CaseLookup(const CaseLookup&) = delete;
+  CaseLookup& operator=(const CaseLookup&) = delete;
+  CaseLookup(CaseLookup&& other) noexcept;
+  CaseLookup& operator=(CaseLookup&& other) noexcept;
+
   /// The path of the existing entry (file or folder) that `path` names: the
   /// exact name wins, then the first match in byte order. Nothing when no
   /// such entry exists.
@@ -53,18 +62,48 @@ class CaseLookup {
   /// What an operation keeps for each folder it writes into (see
   /// OutputFile), for as long as the lookup lives; empty before its first
   /// output there.
-  std::shared_ptr<FolderHold>& HoldOf(const std::string& folder) { return holds_[folder]; }
+  std::shared_ptr<FolderHold>& HoldOf(const std::string& folder);
 
  private:
-  // A folder's name for one letter-case-free form: the first in byte order,
-  // and whether it was the only name of that form when the folder was listed.
-  struct ListedName {
-    std::string name;
-    bool alone = true;
+  // One folder's names, keyed by their letter-case-free form. Flat: a
+  // folder of thousands of images is listed in a few allocations, not
+  // several per name, and looked up once per image. A name and its folded
+  // form have the same length, so one offset finds both.
+  class Listing {
+   public:
+    // The folder's name for one letter-case-free form: the first in byte
+    // order, and whether it was the only name of that form. Valid until the
+    // next Add.
+    struct Found {
+      std::string_view name;
+      bool alone = true;
+    };
+    // Adds a name; among names of one form the first in byte order wins.
+    void Add(std::string_view name);
+    // The name of the form `folded` (as FoldedName gives it), if any.
+    std::optional<Found> Find(std::string_view folded) const;
+
+   private:
+    struct Entry {
+      std::size_t at = 0;  // in names_ and folded_ alike
+      std::size_t length = 0;
+      std::size_t hash = 0;  // of the folded form
+      bool alone = true;
+    };
+    // The slot that holds `folded` (of hash `hash`), or the empty one where it would go.
+    std::size_t SlotOf(std::string_view folded, std::size_t hash) const;
+    void Grow();
+
+    std::string names_;   // every name, back to back
+    std::string folded_;  // their folded forms, at the same offsets
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;  // open addressing: entry index + 1, 0 for empty
+    std::string scratch_;             // the name being added, folded
   };
-  // One folder's names, keyed by their letter-case-free form.
-  // Hashed: a folder of thousands of images is looked up once per image.
-  using Listing = std::unordered_map<std::string, ListedName>;  // keyed by FoldedName
+
+  std::optional<std::string> LookUp(const std::string& path);
+  // True when `path` lies in a folder this operation holds.
+  bool InHeldFolder(const std::string& path) const;
 
   // The folder as it exists (its letter case resolved), if it does.
   const std::optional<std::string>& ActualFolder(std::string_view folder);
@@ -83,6 +122,18 @@ class CaseLookup {
   std::map<std::string, Listing, std::less<>> listings_;                  // keyed as they exist
   std::map<std::string, std::shared_ptr<FolderHold>, std::less<>> holds_;  // keyed as they exist
   std::string folded_;  // the folded name FromListing looks for
+  // The folder FromListing was last asked about, as given, with what it
+  // found for it: most questions of an operation are about one folder.
+  // Nodes of the maps stay where they are, moves of the lookup included.
+  std::string last_folder_;
+  const std::string* last_actual_ = nullptr;
+  Listing* last_listing_ = nullptr;
+  // The last answer of FindExisting in a held folder: an output asks for its
+  // name twice, once to guard it and once to create it. Forgotten when a
+  // file is created or a folder is about to be held.
+  bool last_known_ = false;
+  std::string last_path_;
+  std::optional<std::string> last_answer_;
 };
 
 /// CaseLookup().FindExisting(path).

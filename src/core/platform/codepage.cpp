@@ -1,5 +1,6 @@
 #include "core/platform/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -24,9 +25,13 @@ constexpr std::array<std::uint16_t, 64> kUpperHalf = {
 }  // namespace
 
 std::string Cp1251ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+  // Most names are ASCII: that part is copied as it stands.
+  const auto first_high = std::find_if(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::string out(text.begin(), first_high);
+  if (first_high == text.end()) return out;
+  out.reserve(text.size() + text.size() / 2);
+  for (const char c : text.substr(out.size())) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       out += c;

@@ -3,8 +3,10 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -102,8 +104,17 @@ long long CopyInKernel(int from, int to, std::size_t count);
 /// over quota, I/O error): copying another way would fail just the same.
 bool IsWriteFailure(int error_number);
 
+/// Hands each name in a folder ("" for the current one) to `take`, without
+/// "." and "..": a folder of thousands of images costs no string per name.
+/// The view is valid during the call only.
+void ForEachNameIn(const std::string& folder, const std::function<void(std::string_view)>& take);
+
 /// The names in a folder ("" for the current one), without "." and "..".
-std::vector<std::string> NamesIn(const std::string& folder);
+inline std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  ForEachNameIn(folder, [&names](std::string_view name) { names.emplace_back(name); });
+  return names;
+}
 
 /// The system's own words for `error`, in UTF-8 whatever the code page,
 /// without a closing full stop.

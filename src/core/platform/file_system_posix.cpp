@@ -124,16 +124,14 @@ bool IsWriteFailure(int error_number) {
          error_number == EIO;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
+void ForEachNameIn(const std::string& folder, const std::function<void(std::string_view)>& take) {
   const std::string path = folder.empty() ? std::string(".") : folder;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
-  if (!dir) return names;
+  if (!dir) return;
   while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") take(name);
   }
-  return names;
 }
 
 long long CurrentProcessId() { return static_cast<long long>(::getpid()); }

@@ -203,23 +203,21 @@ bool IsWriteFailure(int error_number) {
   return error_number == ENOSPC || error_number == EFBIG || error_number == EIO;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
+void ForEachNameIn(const std::string& folder, const std::function<void(std::string_view)>& take) {
   const std::optional<std::wstring> system_path = SystemPath(folder.empty() ? std::string(".") : folder);
-  if (!system_path) return names;
+  if (!system_path) return;
   std::wstring pattern = *system_path;
   if (!pattern.ends_with(L'\\')) pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW entry{};
   const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(win32::Utf8(name));
+    if (name != L"." && name != L"..") take(win32::Utf8(name));
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-  return names;
 }
 
 long long CurrentProcessId() { return static_cast<long long>(GetCurrentProcessId()); }

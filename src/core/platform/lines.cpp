@@ -7,24 +7,33 @@
 
 namespace eitool {
 
+namespace {
+
+// The position of the next `c` in `text` from `from` on, or its size.
+std::size_t NextOf(std::string_view text, char c, std::size_t from) {
+  const std::size_t at = text.find(c, from);
+  return at == std::string_view::npos ? text.size() : at;
+}
+
+}  // namespace
+
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   std::vector<std::string_view> lines;
   // One count first: texts run to hundreds of thousands of lines.
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // Each kind of break is searched for a stretch at a time, not byte by byte.
+  std::size_t next_cr = NextOf(text, '\r', 0);
+  std::size_t next_lf = NextOf(text, '\n', 0);
   std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    start = i;
+  while (start < text.size()) {
+    if (next_cr < start) next_cr = NextOf(text, '\r', start);
+    if (next_lf < start) next_lf = NextOf(text, '\n', start);
+    const std::size_t end = std::min(next_cr, next_lf);
+    lines.push_back(text.substr(start, end - start));
+    if (end == text.size()) break;
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
 

@@ -92,11 +92,22 @@ std::string InFolder(std::string_view folder, const std::string& name) {
 // Earlier versions locked each output through a file of this name; it now
 // only tells outputs of one name apart.
 std::string NameKeyFor(const std::string& target) {
-  std::string name = FoldedName(FileNamePart(target));
-  if (name.size() > kNamePartLimit) name = Shortened(name, kNamePartLimit) + "~" + HashOf(name);
-  name.insert(0, 1, '.');
-  name += kLockEnding;
-  return InFolder(FolderPart(target), name);
+  const std::string_view name = FileNamePart(target);
+  // Built in one string: every output of a run asks for its key.
+  const std::string_view folder = FolderPart(target);
+  std::string key;
+  key.reserve(folder.size() + 2 + std::min(name.size(), kNamePartLimit + 17) + kLockEnding.size());
+  key += folder;
+  if (!key.empty() && !IsPathSeparator(key.back())) key += kPathSeparator;
+  key += '.';
+  if (name.size() <= kNamePartLimit) {  // folding keeps the length
+    AppendFoldedName(key, name);
+  } else {
+    const std::string folded = FoldedName(name);
+    key += Shortened(folded, kNamePartLimit) + "~" + HashOf(folded);
+  }
+  key += kLockEnding;
+  return key;
 }
 
 // ".<name>.eitool-<process>-<random><ending>" beside the target: whose it is,

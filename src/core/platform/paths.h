@@ -63,4 +63,8 @@ std::string ResolveAgainst(std::string_view base, std::string_view path);
 /// ASCII lower case of one string; other bytes are kept.
 std::string ToLowerAscii(std::string_view text);
 
+/// True when `text` equals `lower` (written in lower case) with ASCII
+/// letters taken in either case: ToLowerAscii(text) == lower, without a copy.
+bool EqualsLowerAscii(std::string_view text, std::string_view lower);
+
 }  // namespace eitool

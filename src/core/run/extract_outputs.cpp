@@ -105,17 +105,23 @@ void RunOutputs::StartPass(Pass pass, Reporter& report) {
 std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
                               std::string_view rest, int first) {
   first = std::max(first, 1);
-  // Made for each of thousands of images: the name is built in one string.
+  // Made for each of thousands of images: the path is built in one string,
+  // the folder joined as JoinPath joins it.
   const auto path_numbered = [&](int number) {
-    std::string name(stem);
-    if (number != 1) name += "~" + std::to_string(number);
-    name += rest;
-    return JoinPath(folder, name);
+    const std::string suffix = number != 1 ? "~" + std::to_string(number) : std::string();
+    std::string path;
+    path.reserve(folder.size() + 1 + stem.size() + suffix.size() + rest.size());
+    path += folder;
+    if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
+    path += stem;
+    path += suffix;
+    path += rest;
+    return path;
   };
   for (int number = first;; ++number) {
     std::string path = path_numbered(number);
-    std::string folded = FoldedName(path);
-    if (reserved_.contains(folded) || !claimed_.insert(std::move(folded)).second) continue;
+    FoldNameInto(folded_, path);
+    if (reserved_.contains(folded_) || !claimed_.insert(folded_).second) continue;
     if (number > first) {
       report_->AddWarning(Shown(path_numbered(first)) +
                           " is the name of another output of this run, or of a file that "

@@ -64,6 +64,7 @@ class RunOutputs : public ExtractOutputs {
   std::unordered_set<std::string> same_;      // folded paths of existing files found identical
   std::vector<std::string> differing_;
   CaseLookup lookup_;
+  std::string folded_;  // the path being claimed, folded
 };
 
 }  // namespace eitool

@@ -40,9 +40,15 @@ std::vector<LogSection> SectionsOf(const Lines& log) {
   return sections;
 }
 
+// The sources alone, without copying the sections' lines: an extraction's
+// log lists thousands of images.
 std::vector<std::string> SourcesOf(const Lines& log) {
   std::vector<std::string> sources;
-  for (const LogSection& section : SectionsOf(log)) sources.push_back(section.source);
+  for (const std::string& line : log) {
+    if (TagOf(line) == LogTag::kSource) {
+      sources.emplace_back(Trimmed(CutTag(line, LogTag::kSource)));
+    }
+  }
   return sources;
 }
 

@@ -87,7 +87,7 @@ class Extraction {
   Lines LoadEarlierResultLog() const;
   void ReserveKeptOutputs();
   void CompareWithExistingFiles();
-  Lines MergedResultLog(std::vector<LogSection>& kept) const;
+  std::string MergedResultLog(std::vector<LogSection>& kept) const;
   bool KeepWhatStillHolds(const std::vector<LogSection>& kept);
   void SaveResultLog();
 
@@ -172,12 +172,12 @@ void Extraction::ExtractFile(const std::string& path) {
   format.Extract(context, path);
 }
 
-// The sections of the earlier result.log for sources this run did not
-// extract, then this run's sections.
-Lines Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
+// The text of the sections of the earlier result.log for sources this run
+// did not extract, then this run's sections.
+std::string Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
   kept = KeptSections(earlier_result_log_, SourcesOf(result_log_));
-  Lines merged = LinesOf(kept);
-  merged.insert(merged.end(), result_log_.begin(), result_log_.end());
+  std::string merged = JoinLines(LinesOf(kept));
+  merged += JoinLines(result_log_);
   return merged;
 }
 
@@ -210,9 +210,9 @@ bool Extraction::KeepWhatStillHolds(const std::vector<LogSection>& kept) {
 // Writes result.log; see KeepWhatStillHolds for what a failure leaves.
 void Extraction::SaveResultLog() {
   std::vector<LogSection> kept;
-  const Lines merged = MergedResultLog(kept);
+  const std::string merged = MergedResultLog(kept);
   try {
-    outputs_.WriteWholeFile(ResultLogPath(), JoinLines(merged));
+    outputs_.WriteWholeFile(ResultLogPath(), merged);
   } catch (const Error&) {
     if (KeepWhatStillHolds(kept)) {
       reporter_.AddJournalLine("result.log was not written; it still holds what an earlier "

@@ -3,9 +3,11 @@
 #include <array>
 #include <cctype>
 #include <span>
+#include <utility>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
+#include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
 
 namespace eitool {
@@ -64,13 +66,21 @@ std::string CutTag(std::string_view line, LogTag tag) {
   return cut < line.size() ? std::string(line.substr(cut)) : std::string();
 }
 
-Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
-  Lines lines = LoadLines(path, limit);
+std::vector<std::string_view> LoadProjectLineViews(const std::string& path, const SizeLimit& limit,
+                                                   std::string& text) {
+  text = ReadWholeFile(path, limit);
+  std::vector<std::string_view> lines = SplitLineViews(text);
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
-    lines.front().erase(0, kByteOrderMark.size());
+    lines.front().remove_prefix(kByteOrderMark.size());
   }
   return lines;
+}
+
+Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
+  std::string text;
+  const std::vector<std::string_view> views = LoadProjectLineViews(path, limit, text);
+  return Lines(views.begin(), views.end());
 }
 
 bool LooksLikeTag(std::string_view line) {
@@ -82,6 +92,12 @@ bool LooksLikeTag(std::string_view line) {
   return word.starts_with("#format") || word.starts_with("#source") || word.starts_with("#target");
 }
 
+std::size_t SectionEnd(std::span<const std::string_view> lines, std::size_t first) {
+  std::size_t end = first;
+  while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
+  return end;
+}
+
 std::size_t SectionEnd(const Lines& lines, std::size_t first) {
   std::size_t end = first;
   while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
@@ -91,7 +107,8 @@ std::size_t SectionEnd(const Lines& lines, std::size_t first) {
 namespace {
 
 // The index after the lines an inserter of `format` takes from `index` on.
-std::size_t EndOfSection(const Lines& lines, const FormatRow& format, std::size_t index) {
+std::size_t EndOfSection(std::span<const std::string_view> lines, const FormatRow& format,
+                         std::size_t index) {
   if (index >= lines.size()) return index;
   return format.Takes == InserterTakes::kSection ? SectionEnd(lines, index) : index + 1;
 }
@@ -100,6 +117,12 @@ std::size_t EndOfSection(const Lines& lines, const FormatRow& format, std::size_
 
 std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
                         InsertContext context) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return RunInserter(format, views, index, std::move(context));
+}
+
+std::size_t RunInserter(const FormatRow& format, std::span<const std::string_view> lines,
+                        std::size_t index, InsertContext context) {
   // A package source on the log's last line has nothing to rebuild from;
   // the one line a text or font needs must be there.
   if (index >= lines.size()) {
@@ -107,7 +130,7 @@ std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t
     throw ListIndexOutOfBounds(static_cast<long long>(index));
   }
   const std::size_t end = EndOfSection(lines, format, index);
-  context.Lines = std::span<const std::string>(lines).subspan(index, end - index);
+  context.Lines = lines.subspan(index, end - index);
   context.OutputPath = JoinPath(context.WorkDir, FileNamePart(context.SourceFile));
   format.Insert(context);
   return end;
@@ -157,7 +180,8 @@ class Replay {
   const std::string log_file_;  ///< resolved against the working folder
   ReplayTally& tally_;
   KeptForMeasuring* kept_;
-  Lines lines_;
+  std::string text_;                     ///< the log's contents
+  std::vector<std::string_view> lines_;  ///< its lines, views into text_
   const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
   std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
   std::string source_file_;            ///< the last "#Source:" path, resolved
@@ -252,7 +276,7 @@ std::size_t Replay::ExamineLine(std::size_t i) {
 // at all; the translator is told where it is before anything is rebuilt.
 void Replay::WarnOfFalseTags() {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const std::string& line = lines_[i];
+    const std::string_view line = lines_[i];
     if (!LooksLikeTag(line)) continue;
     reporter_.SetProblemPlace(path_, i + 1, {});
     const std::string where = reporter_.CheckOnly() ? ""
@@ -277,7 +301,7 @@ void Replay::RefuseLogThatRebuildsNothing() {
 void Replay::Run() {
   reporter_.SetProblemPlace(path_, 0, {});
   try {
-    lines_ = LoadProjectLines(log_file_, kLogLimit);
+    lines_ = LoadProjectLineViews(log_file_, kLogLimit, text_);
   } catch (const Error& error) {
     if (!reporter_.CheckOnly()) throw;
     reporter_.ReportCheckError(error.what());

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/formats/format_table.h"
 #include "core/platform/lines.h"
@@ -26,6 +28,7 @@ std::string CutTag(std::string_view line, LogTag tag);
 
 /// The end of the section that starts at `first`: the index of the first
 /// line from there on that carries a tag, or the number of lines.
+std::size_t SectionEnd(std::span<const std::string_view> lines, std::size_t first);
 std::size_t SectionEnd(const Lines& lines, std::size_t first);
 
 /// Hands `lines` from `index` on to the inserter of `format`: a whole
@@ -33,12 +36,19 @@ std::size_t SectionEnd(const Lines& lines, std::size_t first);
 /// row says. `context` gives the inserter everything else; its Lines and
 /// OutputPath (the working folder + the source's file name) are set here.
 /// Returns the index of the next line to examine.
+std::size_t RunInserter(const FormatRow& format, std::span<const std::string_view> lines,
+                        std::size_t index, InsertContext context);
+/// The same for lines held as strings.
 std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
                         InsertContext context);
 
 /// Loads a project log or list file as lines; a UTF-8 byte-order mark at
 /// its start (Windows Notepad writes one) is no part of its first line.
 Lines LoadProjectLines(const std::string& path, const SizeLimit& limit);
+/// The same as views into `text`, which receives the file's contents: a log
+/// lists thousands of images, and a view of each line is enough to replay it.
+std::vector<std::string_view> LoadProjectLineViews(const std::string& path, const SizeLimit& limit,
+                                                   std::string& text);
 
 /// True for a line whose first word looks like a tag but is none: "#Source"
 /// without its colon, "#Format:PAK" without the blank, "#source:".

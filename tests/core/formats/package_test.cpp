@@ -249,8 +249,8 @@ class RebuildTest : public PackageTest {
     state.SourceFile = package;
     state.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
     const std::size_t end = SectionEnd(lines, 0);
-    InsertContext context{state, state.WorkDir, state.SourceFile, state.SourceStream,
-                          std::span<const std::string>(lines).first(end), output};
+    const std::vector<std::string_view> views(lines.begin(), lines.begin() + static_cast<long>(end));
+    InsertContext context{state, state.WorkDir, state.SourceFile, state.SourceStream, views, output};
     InsertPackage(context);
     state.SourceStream.Close();
     return end;

@@ -10,6 +10,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
+#include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/output_file.h"
 #include "support/test_files.h"
@@ -191,6 +192,31 @@ std::string SparseSource(const test::TempDir& dir, std::uint64_t size) {
   const char last = 'z';
   file.WriteAt(size - 1, &last, 1);
   return path;
+}
+
+// Where the system will not copy inside the kernel (another file system, an
+// old kernel, a file system that cannot), the copy goes on through a buffer
+// from where the kernel stopped, whether it refused the first chunk or a later one.
+TEST(FileStream, CopyBytesGoesOnThroughABufferWhereTheKernelRefusesToCopy) {
+  if (system::CopyInKernel(-1, -1, 1) < 0 && errno == ENOSYS) {
+    GTEST_SKIP() << "this system copies through a buffer only";
+  }
+  test::TempDir dir;
+  const std::uint64_t size = kCopyChunkSize + (std::uint64_t{1} << 20) + 17;
+  const std::string source = SparseSource(dir, size);
+  const std::string expected = test::ReadFile(source);
+  for (const int refusal : {EXDEV, EINVAL, ENOSYS}) {
+    for (const int refused_copy : {1, 2}) {
+      SCOPED_TRACE("errno " + std::to_string(refusal) + ", copy " + std::to_string(refused_copy));
+      FileStream from = FileStream::Open(source, Access::kReadExclusive);
+      OutputFile out = OutputFile::Create(dir / "to");
+      testing::FailNthFileOperation(refused_copy, refusal);
+      CopyBytes(from, out.Stream(), size);
+      testing::FailNthFileOperation(0, 0);
+      out.Commit();
+      EXPECT_TRUE(test::ReadFile(dir / "to") == expected);
+    }
+  }
 }
 
 // A long copy must be abandonable between chunks when the user asks to stop.

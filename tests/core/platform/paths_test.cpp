@@ -88,6 +88,8 @@ TEST(Paths, SameNameIgnoringCase) {
       {"a", "b", false},
       {"\xff", "\xff", true},               // bytes that are no UTF-8 still compare
       {"\xc3", "\xc3\x84", false},
+      {"a\xc3\xa4", "\xc3\xa4" "a", false},  // same length, letters in another order
+      {"\xff" "A", "\xff" "a", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " vs " << c.b;
@@ -185,6 +187,29 @@ TEST(CaseLookup, KnowsTheFilesItCreatedWithoutListingAgain) {
   // Names the listing lacks are looked at afresh.
   dir.Write("TIM/LATE.tim", "y");
   EXPECT_EQ(lookup.FindExisting(dir / "TIM/LATE.tim"), dir / "TIM/LATE.tim");
+}
+
+// A folder of thousands of images is listed once; every one of them is then
+// found in any letter case, and names created later join the listing.
+TEST(CaseLookup, AListingOfManyNamesFindsEachInAnyLetterCase) {
+  test::TempDir dir;
+  constexpr int kImages = 600;
+  for (int i = 0; i < kImages; ++i) dir.Write("TIM/DATA_Шрифт" + std::to_string(i) + ".tim", "x");
+  CaseLookup lookup;
+  for (int i = 0; i < kImages; ++i) {
+    const std::string name = "DATA_ШРИФТ" + std::to_string(i) + ".TIM";
+    ASSERT_EQ(lookup.FindExisting(dir / ("TIM/" + name)),
+              dir / ("TIM/DATA_Шрифт" + std::to_string(i) + ".tim")) << name;
+  }
+  EXPECT_FALSE(lookup.FindExisting(dir / ("TIM/DATA_Шрифт" + std::to_string(kImages) + ".tim")));
+  for (int i = kImages; i < 2 * kImages; ++i) {
+    lookup.NoteCreated(dir / ("TIM/NEW" + std::to_string(i) + ".tim"));
+  }
+  for (int i = kImages; i < 2 * kImages; ++i) {
+    const std::string name = "new" + std::to_string(i) + ".TIM";
+    ASSERT_EQ(lookup.PathForCreation(dir / ("TIM/" + name)),
+              dir / ("TIM/NEW" + std::to_string(i) + ".tim")) << name;
+  }
 }
 
 }  // namespace
