@@ -76,7 +76,8 @@ void Extract(HandlerBench& bench, ExtractFunction extract, const std::string& pa
 }
 
 std::size_t Insert(HandlerBench& bench, const FormatRow& format, std::size_t index) {
-  return RunInserter(format, bench.LogLines, index,
+  const std::vector<std::string_view> lines(bench.LogLines.begin(), bench.LogLines.end());
+  return RunInserter(format, lines, index,
                      InsertContext{.Report = bench,
                                    .WorkDir = bench.WorkDir,
                                    .SourceFile = bench.SourceFile,

@@ -518,17 +518,12 @@ std::string EncodeBmpHeaders(const Bitmap& bitmap, int height) {
 
 std::string EncodeBmp(const Bitmap& bitmap) {
   std::string file = EncodeBmpHeaders(bitmap, bitmap.Height());
-  AppendBmpRows(bitmap, file);
+  const std::span<const unsigned char> rows = bitmap.StoredRows();
+  if (!rows.empty()) file.append(reinterpret_cast<const char*>(rows.data()), rows.size());
   return file;
 }
 
 std::string EncodeBmpHead(const Bitmap& like, int height) { return EncodeBmpHeaders(like, height); }
-
-void AppendBmpRows(const Bitmap& band, std::string& out) {
-  const std::span<const unsigned char> rows = band.StoredRows();
-  if (rows.empty()) return;
-  out.append(reinterpret_cast<const char*>(rows.data()), rows.size());
-}
 
 void WriteBmp(const Bitmap& bitmap, FileStream& stream) {
   const std::string head = EncodeBmpHeaders(bitmap, bitmap.Height());
@@ -627,14 +622,18 @@ std::optional<Bitmap> LoadPackedRows(FileStream& file, const std::string& path) 
                       });
 }
 
+// LoadBmp of a file already open, read from its start.
+Bitmap LoadOpenBmp(FileStream& file, const std::string& path) {
+  if (std::optional<Bitmap> bitmap = LoadPackedRows(file, path)) return std::move(*bitmap);
+  const std::string bytes = ReadBmpBytes(file, path);
+  return DecodeBmp(bytes, path);
+}
+
 }  // namespace
 
 Bitmap LoadBmp(const std::string& path) {
   FileStream file = FileStream::Open(path, Access::kReadShared);
-  if (std::optional<Bitmap> bitmap = LoadPackedRows(file, path)) return std::move(*bitmap);
-  const std::string bytes = ReadBmpBytes(file, path);
-  file.Close();
-  return DecodeBmp(bytes, path);
+  return LoadOpenBmp(file, path);
 }
 
 BmpOnDemand::BmpOnDemand(const std::string& path)
@@ -644,7 +643,7 @@ BmpOnDemand::BmpOnDemand(const std::string& path)
   const BmpBytes reader(prefix, path);
   const BmpHeader header = ReadCheckedHeader(reader, path, size);
   if (header.top_down || !RowsReadableAsStored(header, size)) {
-    bitmap_ = LoadBmp(path);
+    bitmap_ = LoadOpenBmp(file_, path);  // the file whose header was read, not the path again
     return;
   }
   pixel_offset_ = header.pixel_offset;
@@ -709,7 +708,6 @@ RowWindow BmpOnDemand::ReadWindow(int top, int bottom) {
   const int rows = bottom - top;
   if (window_.Width() != bitmap_.Width() || window_.Height() != rows ||
       window_.Format() != bitmap_.Format()) {
-    window_top_ = window_bottom_ = 0;  // in case the allocation fails
     window_ = Bitmap::WithUnfilledRows(bitmap_.Width(), rows, bitmap_.Format(), bitmap_.Palette());
   }
   // The window's stored rows, bottom-up as the file's, are one run of it.

@@ -37,12 +37,8 @@ void WriteBmp(const Bitmap& bitmap, FileStream& stream);
 
 /// The headers and palette of a BMP file of `height` rows with the width,
 /// pixel format and palette of `like`: the start of a file written a band of
-/// rows at a time with AppendBmpRows, the bottom band first.
+/// rows at a time, the bottom band first, each band's StoredRows as they are.
 std::string EncodeBmpHead(const Bitmap& like, int height);
-
-/// Appends the rows of `band` as a BMP file stores them: bottom row first,
-/// each padded to 4 bytes.
-void AppendBmpRows(const Bitmap& band, std::string& out);
 
 /// Loads a BMP file; fails with "Cannot open file <path>" or as DecodeBmp.
 /// The header is read first: a file far larger than its header's pixels

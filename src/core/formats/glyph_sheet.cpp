@@ -167,6 +167,10 @@ class PaintFinder {
   // on. Asked of every row: a plain pair, whose empty form is a first
   // column beyond the last, passes in registers where an optional did not.
   PaintedSpan PaintedColumns(const Bitmap& rows, int y) const {
+    if (!rgb24_ && !indexed_) {
+      const auto columns = rows.ColumnsNotOf(y, 1, background_);
+      return columns ? PaintedSpan{columns->first, columns->second} : PaintedSpan{};
+    }
     const int width = rows.Width();
     const int first = FirstPainted(rows, y, 1, width);
     if (first >= width) return {};
@@ -182,6 +186,11 @@ class PaintFinder {
   // looking only at the columns outside it: inside a band whose paint has
   // been found, a row matters only where its paint reaches further out.
   void Widen(const Bitmap& rows, int y, PaintedSpan& span) const {
+    if (!rgb24_ && !indexed_) {  // other formats: the whole row, in one look
+      const PaintedSpan row = PaintedColumns(rows, y);
+      if (row.first <= row.last) span = {std::min(span.first, row.first), std::max(span.last, row.last)};
+      return;
+    }
     const int width = rows.Width();
     if (span.first > 1) span.first = std::min(span.first, FirstPainted(rows, y, 1, span.first));
     if (span.last < width - 1) {
@@ -204,14 +213,10 @@ class PaintFinder {
     return x;
   }
 
-  // The last painted x in [from, to), or from - 1; `to` is the row's width.
+  // The last painted x in [from, to), or from - 1, in an 8- or 24-bit row.
   int LastPainted(const Bitmap& rows, int y, int from, int to) const {
     const unsigned char* row = rows.Row(y);
     if (rgb24_) return LastPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
-    if (!indexed_) {
-      const auto columns = rows.ColumnsNotOf(y, from, background_);
-      return columns ? columns->second : from - 1;
-    }
     if (one_background_entry_) return LastByteNot(row, from, to, background_index_);
     int x = to - 1;
     while (x >= from && !painted_[row[x]]) --x;
@@ -320,26 +325,10 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
 }
 
-namespace {
-
-void ScanWholeSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands,
-                    std::vector<PaintBelowBand>& strays) {
-  ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
-}
-
-}  // namespace
-
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
   std::vector<PaintBelowBand> strays;
-  ScanWholeSheet(sheet, bands, strays);
+  ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
   return static_cast<std::int32_t>(bands.size());
-}
-
-std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet) {
-  std::vector<GlyphBand> bands;
-  std::vector<PaintBelowBand> strays;
-  ScanWholeSheet(sheet, bands, strays);
-  return strays;
 }
 
 }  // namespace eitool

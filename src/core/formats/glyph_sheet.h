@@ -37,16 +37,13 @@ struct PaintBelowBand {
   std::int32_t BandBottom = 0;
 };
 
-/// Every stretch of unmarked rows below a band that holds a painted pixel,
-/// with the same colours and rules as ScanGlyphSheet, top to bottom.
-std::vector<PaintBelowBand> FindPaintBelowBands(const Bitmap& sheet);
-
 /// Called with rows `top` to `bottom` (exclusive) before they are looked at;
 /// gives where they are: the sheet itself, or a window that holds them.
 using NeedSheetRows = std::function<RowWindow(int top, int bottom)>;
 
-/// ScanGlyphSheet and FindPaintBelowBands at once, each row looked at once,
-/// from the top down: for a sheet read as it is scanned, each block of rows
+/// ScanGlyphSheet, and in `strays` every stretch of unmarked rows below a
+/// band that holds a painted pixel (with the same colours and rules), each
+/// row looked at once, from the top down: for a sheet read as it is scanned, each block of rows
 /// is looked at while it is still in the cache. `sheet` gives the size, the
 /// format and the palette; its rows are looked at only where `need` says so.
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,

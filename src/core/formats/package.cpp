@@ -621,7 +621,6 @@ struct RebuildReaders {
   SourceWindow source;
   CaseLookup names;         // the listed images mostly share one folder: list it once
   std::string image_bytes;  // the listed image in hand
-  std::string listed_path;  // its path, resolved against the working folder
 };
 
 // Appends one entry's new data to the output and returns its length.
@@ -637,12 +636,8 @@ std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers, P
     return entry.Size;
   }
   WarnAboutName(context, entry, *listed_file, package_name);
-  if (IsAbsolutePath(*listed_file) || context.WorkDir.empty()) {
-    readers.listed_path.assign(*listed_file);  // into the path of the image before: no allocation
-  } else {
-    readers.listed_path = JoinPath(context.WorkDir, *listed_file);
-  }
-  FileStream image = FileStream::Open(readers.listed_path, Access::kReadExclusive, readers.names);
+  const std::string listed_path = ResolveAgainst(context.WorkDir, *listed_file);
+  FileStream image = FileStream::Open(listed_path, Access::kReadExclusive, readers.names);
   // What the original entry holds decides, whatever its name says.
   const bool bitmap_for_tim = HoldsBitmapForTim(*listed_file, image);
   if (bitmap_for_tim) {

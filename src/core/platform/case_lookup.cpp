@@ -96,16 +96,7 @@ void AppendFoldedName(std::string& out, std::string_view name) {
 
 // The maps move their nodes along, so what last_listing_ points at moves with
 // them; the lookup left behind forgets it.
-CaseLookup::CaseLookup(CaseLookup&& other) noexcept
-    : actual_folders_(std::move(other.actual_folders_)),
-      listings_(std::move(other.listings_)),
-      holds_(std::move(other.holds_)),
-      last_folder_(std::move(other.last_folder_)),
-      last_actual_(std::exchange(other.last_actual_, nullptr)),
-      last_listing_(std::exchange(other.last_listing_, nullptr)),
-      last_known_(std::exchange(other.last_known_, false)),
-      last_path_(std::move(other.last_path_)),
-      last_answer_(std::move(other.last_answer_)) {}
+CaseLookup::CaseLookup(CaseLookup&& other) noexcept { *this = std::move(other); }
 
 CaseLookup& CaseLookup::operator=(CaseLookup&& other) noexcept {
   if (this != &other) {

@@ -98,8 +98,7 @@ std::string NameKeyFor(const std::string& target) {
   std::string key;
   key.reserve(folder.size() + 2 + std::min(name.size(), kNamePartLimit + 17) + kLockEnding.size());
   key += folder;
-  if (!key.empty() && !IsPathSeparator(key.back())) key += kPathSeparator;
-  key += '.';
+  AppendToPath(key, ".");
   if (name.size() <= kNamePartLimit) {  // folding keeps the length
     AppendFoldedName(key, name);
   } else {

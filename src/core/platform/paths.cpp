@@ -33,9 +33,13 @@ std::string ChangeExtension(std::string_view path, std::string_view extension) {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string result(folder);
-  if (!result.empty() && !IsPathSeparator(result.back())) result += kPathSeparator;
-  result += name;
+  AppendToPath(result, name);
   return result;
+}
+
+void AppendToPath(std::string& path, std::string_view name) {
+  if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
+  path += name;
 }
 
 std::string ResolveAgainst(std::string_view base, std::string_view path) {

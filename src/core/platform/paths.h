@@ -44,6 +44,9 @@ std::string ChangeExtension(std::string_view path, std::string_view extension);
 
 /// `folder` + separator + `name`; a separator already ending `folder` is not doubled.
 std::string JoinPath(std::string_view folder, std::string_view name);
+/// The same in place: adds `name` to the end of `path` as JoinPath joins
+/// them, for a caller that builds a longer path in one string.
+void AppendToPath(std::string& path, std::string_view name);
 
 /// The path without the prefix that lifts Windows' length limit ("\\?\C:\x"
 /// -> "C:\x", "\\?\UNC\server\share" -> "\\server\share"), which the

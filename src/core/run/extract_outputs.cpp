@@ -105,15 +105,13 @@ void RunOutputs::StartPass(Pass pass, Reporter& report) {
 std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
                               std::string_view rest, int first) {
   first = std::max(first, 1);
-  // Made for each of thousands of images: the path is built in one string,
-  // the folder joined as JoinPath joins it.
+  // Made for each of thousands of images: the path is built in one string.
   const auto path_numbered = [&](int number) {
     const std::string suffix = number != 1 ? "~" + std::to_string(number) : std::string();
     std::string path;
     path.reserve(folder.size() + 1 + stem.size() + suffix.size() + rest.size());
     path += folder;
-    if (!path.empty() && !IsPathSeparator(path.back())) path += kPathSeparator;
-    path += stem;
+    AppendToPath(path, stem);
     path += suffix;
     path += rest;
     return path;

@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <span>
-#include <utility>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
@@ -98,12 +97,6 @@ std::size_t SectionEnd(std::span<const std::string_view> lines, std::size_t firs
   return end;
 }
 
-std::size_t SectionEnd(const Lines& lines, std::size_t first) {
-  std::size_t end = first;
-  while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
-  return end;
-}
-
 namespace {
 
 // The index after the lines an inserter of `format` takes from `index` on.
@@ -114,12 +107,6 @@ std::size_t EndOfSection(std::span<const std::string_view> lines, const FormatRo
 }
 
 }  // namespace
-
-std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
-                        InsertContext context) {
-  const std::vector<std::string_view> views(lines.begin(), lines.end());
-  return RunInserter(format, views, index, std::move(context));
-}
 
 std::size_t RunInserter(const FormatRow& format, std::span<const std::string_view> lines,
                         std::size_t index, InsertContext context) {

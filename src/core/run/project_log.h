@@ -29,7 +29,6 @@ std::string CutTag(std::string_view line, LogTag tag);
 /// The end of the section that starts at `first`: the index of the first
 /// line from there on that carries a tag, or the number of lines.
 std::size_t SectionEnd(std::span<const std::string_view> lines, std::size_t first);
-std::size_t SectionEnd(const Lines& lines, std::size_t first);
 
 /// Hands `lines` from `index` on to the inserter of `format`: a whole
 /// section (up to the next tag line) or exactly one line, as the format's
@@ -38,9 +37,6 @@ std::size_t SectionEnd(const Lines& lines, std::size_t first);
 /// Returns the index of the next line to examine.
 std::size_t RunInserter(const FormatRow& format, std::span<const std::string_view> lines,
                         std::size_t index, InsertContext context);
-/// The same for lines held as strings.
-std::size_t RunInserter(const FormatRow& format, const Lines& lines, std::size_t index,
-                        InsertContext context);
 
 /// Loads a project log or list file as lines; a UTF-8 byte-order mark at
 /// its start (Windows Notepad writes one) is no part of its first line.

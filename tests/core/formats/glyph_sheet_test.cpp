@@ -269,7 +269,8 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
       bands, strays);
 
   std::vector<GlyphBand> expected_bands;
-  ScanGlyphSheet(whole, expected_bands);
+  std::vector<PaintBelowBand> expected_strays;
+  ScanGlyphSheet(whole, [&whole](int, int) { return RowWindow{&whole, 0}; }, expected_bands, expected_strays);
   ASSERT_EQ(bands.size(), expected_bands.size());
   ASSERT_GT(bands.size(), 60u);
   for (std::size_t n = 0; n < bands.size(); ++n) {
@@ -278,7 +279,6 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
     EXPECT_EQ(bands[n].Right, expected_bands[n].Right) << n;
     EXPECT_EQ(bands[n].Bottom, expected_bands[n].Bottom) << n;
   }
-  const std::vector<PaintBelowBand> expected_strays = FindPaintBelowBands(whole);
   ASSERT_EQ(strays.size(), expected_strays.size());
   ASSERT_GT(strays.size(), 15u);
   for (std::size_t n = 0; n < strays.size(); ++n) {

@@ -248,8 +248,9 @@ class RebuildTest : public PackageTest {
   std::size_t Rebuild(const std::string& package, const Lines& lines, const std::string& output) {
     state.SourceFile = package;
     state.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
-    const std::size_t end = SectionEnd(lines, 0);
-    const std::vector<std::string_view> views(lines.begin(), lines.begin() + static_cast<long>(end));
+    std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::size_t end = SectionEnd(views, 0);
+    views.resize(end);
     InsertContext context{state, state.WorkDir, state.SourceFile, state.SourceStream, views, output};
     InsertPackage(context);
     state.SourceStream.Close();
