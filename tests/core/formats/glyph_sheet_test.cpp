@@ -41,6 +41,16 @@ void ExpectBands(const Bitmap& sheet, const std::vector<Expected>& expected) {
   }
 }
 
+void ExpectSameBands(const std::vector<GlyphBand>& bands, const std::vector<GlyphBand>& expected) {
+  ASSERT_EQ(bands.size(), expected.size());
+  for (std::size_t n = 0; n < bands.size(); ++n) {
+    EXPECT_EQ(bands[n].Left, expected[n].Left) << n;
+    EXPECT_EQ(bands[n].Top, expected[n].Top) << n;
+    EXPECT_EQ(bands[n].Right, expected[n].Right) << n;
+    EXPECT_EQ(bands[n].Bottom, expected[n].Bottom) << n;
+  }
+}
+
 TEST(GlyphSheetScanner, MeasuresPaintedExtentWithinMarkerRuns) {
   Bitmap sheet = Sheet(20, 30);
   Marker(sheet, 0, 5);
@@ -212,13 +222,7 @@ TEST(GlyphSheetScanner, RandomSheetsAgreeWithThePixelByPixelRule) {
     std::vector<GlyphBand> expected_bands;
     std::vector<PaintBelowBand> expected_strays;
     ScanPixelByPixel(sheet, expected_bands, expected_strays);
-    ASSERT_EQ(bands.size(), expected_bands.size());
-    for (std::size_t n = 0; n < bands.size(); ++n) {
-      EXPECT_EQ(bands[n].Left, expected_bands[n].Left) << n;
-      EXPECT_EQ(bands[n].Top, expected_bands[n].Top) << n;
-      EXPECT_EQ(bands[n].Right, expected_bands[n].Right) << n;
-      EXPECT_EQ(bands[n].Bottom, expected_bands[n].Bottom) << n;
-    }
+    ExpectSameBands(bands, expected_bands);
     ASSERT_EQ(strays.size(), expected_strays.size());
     for (std::size_t n = 0; n < strays.size(); ++n) {
       EXPECT_EQ(strays[n].FirstRow, expected_strays[n].FirstRow) << n;
@@ -271,14 +275,8 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
   std::vector<GlyphBand> expected_bands;
   std::vector<PaintBelowBand> expected_strays;
   ScanGlyphSheet(whole, [&whole](int, int) { return RowWindow{&whole, 0}; }, expected_bands, expected_strays);
-  ASSERT_EQ(bands.size(), expected_bands.size());
+  ExpectSameBands(bands, expected_bands);
   ASSERT_GT(bands.size(), 60u);
-  for (std::size_t n = 0; n < bands.size(); ++n) {
-    EXPECT_EQ(bands[n].Left, expected_bands[n].Left) << n;
-    EXPECT_EQ(bands[n].Top, expected_bands[n].Top) << n;
-    EXPECT_EQ(bands[n].Right, expected_bands[n].Right) << n;
-    EXPECT_EQ(bands[n].Bottom, expected_bands[n].Bottom) << n;
-  }
   ASSERT_EQ(strays.size(), expected_strays.size());
   ASSERT_GT(strays.size(), 15u);
   for (std::size_t n = 0; n < strays.size(); ++n) {
