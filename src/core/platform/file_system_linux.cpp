@@ -44,6 +44,12 @@ bool AnonymousFilesRefused(int error_number) {
 
 bool NameAnonymousFile(int descriptor, const std::string& path) {
   if (InjectedFailure()) return false;
+  // Naming the descriptor itself spares the kernel a walk through /proc for
+  // each of thousands of outputs. Kernels before 6.10 allow it only to
+  // privileged processes and say ENOENT to the others, which then go the way
+  // every kernel allows.
+  if (::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT) return false;
   const std::string source = "/proc/self/fd/" + std::to_string(descriptor);
   return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
