@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace eitool {
 
@@ -161,6 +162,66 @@ class PaintFinder {
     }
     one_background_entry_ = background_entries == 1;
     indexed_ = true;
+    if (one_background_entry_) band_columns_.assign(static_cast<std::size_t>(sheet.Width()), 0);
+  }
+
+  // A band's paint is gathered row by row, between StartBand and BandSpan.
+  // Where one palette entry alone shows the background, each row is folded
+  // into one byte per column, nonzero where any row so far is painted: a
+  // few vector steps a row, with no branch, where a sheet one glyph wide
+  // made a row's look outside the known span cost more than the row.
+  void StartBand() {
+    band_span_ = {};
+    std::fill(band_columns_.begin(), band_columns_.end(), 0);
+    band_last_word_ = 0;
+  }
+
+  void AddBandRow(const Bitmap& rows, int y) {
+    if (!band_columns_.empty()) {
+      FoldRow(rows.Row(y), rows.Width());
+    } else if (band_span_.first <= band_span_.last) {
+      Widen(rows, y, band_span_);
+    } else {
+      band_span_ = PaintedColumns(rows, y);
+    }
+  }
+
+  // A word at a time, column 0 (the markers) included: BandSpan leaves it
+  // out. The last bytes of a row whose width is no multiple of eight are
+  // folded as the row's last word, into a word of their own: folded into
+  // the columns, it would overlap the word just stored there and stall.
+  void FoldRow(const unsigned char* row, int width) {
+    unsigned char* columns = band_columns_.data();
+    const std::uint64_t pattern = 0x0101010101010101ull * background_index_;
+    if (width < 8) {
+      for (int x = 0; x < width; ++x) columns[x] |= static_cast<unsigned char>(row[x] ^ background_index_);
+      return;
+    }
+    int x = 0;
+    for (; width - x >= 8; x += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, columns + x, sizeof word);
+      word |= DifferenceAt(row + x, pattern);
+      std::memcpy(columns + x, &word, sizeof word);
+    }
+    if (x < width) band_last_word_ |= DifferenceAt(row + width - 8, pattern);
+  }
+
+  // The first and the last painted column of the band's rows from column 1
+  // on; empty when none is painted.
+  PaintedSpan BandSpan() {
+    if (band_columns_.empty()) return band_span_;
+    unsigned char* columns = band_columns_.data();
+    const int width = static_cast<int>(band_columns_.size());
+    if (width >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, columns + width - 8, sizeof word);
+      word |= band_last_word_;
+      std::memcpy(columns + width - 8, &word, sizeof word);
+    }
+    const int first = FirstByteNot(columns, 1, width, 0);
+    if (first >= width) return {};
+    return {first, LastByteNot(columns, first, width, 0)};
   }
 
   // The first and the last painted column of row y of `rows` from column 1
@@ -231,6 +292,9 @@ class PaintFinder {
   std::array<bool, 256> painted_{};
   bool one_background_entry_ = false;  // then only background_index_ shows it
   unsigned char background_index_ = 0;
+  PaintedSpan band_span_;                   // the band's paint so far, see AddBandRow
+  std::vector<unsigned char> band_columns_;  // or, where one entry shows the background, its columns
+  std::uint64_t band_last_word_ = 0;         // and the row's last eight columns, see FoldRow
 };
 
 // Whether a row's column-0 pixel has the marker colour: asked of every row
@@ -273,14 +337,21 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   int needed_to = std::min(rows_at_once, height);
   RowWindow window = need(0, needed_to);
   const MarkerColumn markers(sheet, window.Rows->Pixel(0, 0));
-  const PaintFinder paint(sheet, window.Rows->Pixel(1, 0));
+  PaintFinder paint(sheet, window.Rows->Pixel(1, 0));
   // Each row is looked at once: a run of marked rows is a band, and the
   // unmarked rows after it are looked at for paint the band cuts off.
   GlyphBand band{sheet.Width(), 0, 0, 0, 0, 0};
-  bool band_painted = false;
-  PaintedSpan span;  // of the band's paint so far
   PaintBelowBand stray{-1, -1, 0, 0};
   bool in_band = true;
+  const auto end_band = [&](int bottom) {
+    const PaintedSpan span = paint.BandSpan();
+    if (span.first > span.last) return;
+    band.Left = span.first;
+    band.Right = span.last;
+    band.Bottom = bottom;
+    bands.push_back(band);
+  };
+  paint.StartBand();
   for (int y = 0; y < height; ++y) {
     if (y == needed_to) {
       needed_to = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + rows_at_once, height));
@@ -292,36 +363,21 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
     if (marked && !in_band) {
       if (stray.FirstRow >= 0) strays.push_back(stray);
       band = GlyphBand{sheet.Width(), y, 0, 0, 0, y};
-      band_painted = false;
+      paint.StartBand();
       in_band = true;
     } else if (!marked && in_band) {
-      if (band_painted) {
-        band.Left = span.first;
-        band.Right = span.last;
-        band.Bottom = y;
-        bands.push_back(band);
-      }
+      end_band(y);
       stray = PaintBelowBand{-1, -1, band.Top, y};
       in_band = false;
     }
     if (in_band) {
-      if (band_painted) {
-        paint.Widen(rows, row, span);
-      } else {
-        span = paint.PaintedColumns(rows, row);
-        band_painted = span.first <= span.last;
-      }
+      paint.AddBandRow(rows, row);
     } else if (paint.AnyPaint(rows, row)) {
       if (stray.FirstRow < 0) stray.FirstRow = y;
       stray.LastRow = y;
     }
   }
-  if (in_band && band_painted) {
-    band.Left = span.first;
-    band.Right = span.last;
-    band.Bottom = height;
-    bands.push_back(band);
-  }
+  if (in_band) end_band(height);
   if (!in_band && stray.FirstRow >= 0) strays.push_back(stray);
 }
 
