@@ -169,8 +169,13 @@ struct ImageName {
 // ("DATA~2_logo.tim") that their log line records.
 class ImageNames {
  public:
-  ImageNames(std::string base, std::string package_name)
-      : base_(std::move(base)), package_name_(std::move(package_name)) {}
+  // `entries`: how many names are to come at most, so that the table of a
+  // package of thousands of images is made once, not grown again and again
+  // (up to a size a damaged directory cannot make a burden of).
+  ImageNames(std::string base, std::string package_name, std::size_t entries)
+      : base_(std::move(base)), package_name_(std::move(package_name)) {
+    first_of_name_.reserve(std::min<std::size_t>(entries, std::size_t{1} << 16));
+  }
 
   ImageName NameOf(const PackageEntry& entry) {
     const std::string name = Cp1251ToUtf8(entry.Name);
@@ -351,7 +356,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
 
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   context.Outputs.MakeFolder(folder);
-  ImageNames image_names(BaseName(path), std::string(FileNamePart(path)));
+  ImageNames image_names(BaseName(path), std::string(FileNamePart(path)), directory.Count());
   SourceWindow window(package);
 
   const std::uint32_t count = directory.Count();

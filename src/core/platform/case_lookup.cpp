@@ -1,6 +1,8 @@
 #include "core/platform/case_lookup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -73,10 +75,34 @@ void FoldNameInto(std::string& folded, std::string_view name) {
   AppendFoldedName(folded, name);
 }
 
+namespace {
+
+// Eight ASCII bytes with their capitals made small, all at once: a byte's
+// top bit is set in `from_a` when it is 'A' or above and in `beyond_z` when
+// it is above 'Z' (no sum carries into the next byte, as every byte is
+// below 0x80), and 0x80 >> 2 is the 0x20 between a capital and its small letter.
+std::uint64_t LowerAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t from_a = word + (0x80 - 'A') * kOnes;
+  const std::uint64_t beyond_z = word + (0x7F - 'Z') * kOnes;
+  return word | (((from_a & ~beyond_z) & (0x80 * kOnes)) >> 2);
+}
+
+}  // namespace
+
 void AppendFoldedName(std::string& out, std::string_view name) {
   const std::size_t at = out.size();
   out.append(name);  // then changed in place: most bytes stay as they are
-  for (std::size_t pos = 0; pos < name.size();) {
+  std::size_t pos = 0;
+  // Most names are ASCII: eight bytes a step while they are.
+  for (; name.size() - pos >= 8; pos += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + pos, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    word = LowerAsciiWord(word);
+    std::memcpy(out.data() + at + pos, &word, sizeof word);
+  }
+  while (pos < name.size()) {
     const auto byte = static_cast<unsigned char>(name[pos]);
     if (byte < 0x80) {  // most names are ASCII
       if (byte >= 'A' && byte <= 'Z') out[at + pos] = static_cast<char>(byte + 0x20);

@@ -2,13 +2,22 @@
 
 #include "core/platform/paths.h"
 
+#include <cstring>
+
 namespace eitool {
 
 const char kPathSeparator = '/';
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
-std::size_t LastSeparator(std::string_view path) { return path.rfind('/'); }
+// memrchr, not a loop a byte at a time: asked several times of every path
+// of each of thousands of outputs.
+std::size_t LastSeparator(std::string_view path) {
+  if (path.empty()) return std::string_view::npos;
+  const void* found = ::memrchr(path.data(), '/', path.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - path.data());
+}
 
 std::size_t RootLength(std::string_view path) { return path.starts_with('/') ? 1 : 0; }
 

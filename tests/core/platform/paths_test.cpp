@@ -104,6 +104,24 @@ TEST(Paths, SameNameIgnoringCase) {
   }
 }
 
+// Long ASCII names are folded eight bytes at a time: every ASCII byte, in
+// every place of such a step and after a non-ASCII byte, folds as the rule
+// for one byte says (capitals, and only they, become small letters).
+TEST(Paths, FoldsEveryAsciiByteInEveryPlace) {
+  for (int byte = 1; byte < 0x80; ++byte) {
+    const char c = static_cast<char>(byte);
+    const char folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+    for (std::size_t place = 0; place < 20; ++place) {
+      std::string name(20, 'Q');
+      name[place] = c;
+      std::string expected(20, 'q');
+      expected[place] = folded;
+      ASSERT_EQ(FoldedName(name), expected) << "byte " << byte << " at " << place;
+      ASSERT_EQ(FoldedName("Ж" + name), "ж" + expected) << "byte " << byte << " at " << place;
+    }
+  }
+}
+
 // Every part of a path is spelt as it exists, also where the system itself
 // would find the file through folders spelt otherwise (Windows).
 TEST(Paths, FindsEntriesFolderByFolderWithoutRegardToCase) {
