@@ -150,6 +150,7 @@ class PaintFinder {
         rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
         background_pixel_(StoredBytes(background)),
         eight_background_pixels_(EightPixels(background_pixel_)) {
+    if (rgb24_) PrepareFolding(sheet.Width());
     if (sheet.Format() != PixelFormat::kIndexed8) return;
     const std::vector<Colour>& palette = sheet.Palette();
     int background_entries = 0;
@@ -162,23 +163,25 @@ class PaintFinder {
     }
     one_background_entry_ = background_entries == 1;
     indexed_ = true;
-    if (one_background_entry_) band_columns_.assign(static_cast<std::size_t>(sheet.Width()), 0);
+    if (one_background_entry_) PrepareFolding(sheet.Width());
   }
 
   // A band's paint is gathered row by row, between StartBand and BandSpan.
-  // Where one palette entry alone shows the background, each row is folded
-  // into one byte per column, nonzero where any row so far is painted: a
-  // few vector steps a row, with no branch, where a sheet one glyph wide
-  // made a row's look outside the known span cost more than the row.
+  // In a 24-bit sheet, and in an 8-bit one where one palette entry alone
+  // shows the background, each row's bytes are folded into one byte per
+  // byte of a row, nonzero where any row so far differs from the
+  // background: a few steps of a word a row, with no branch, where a sheet
+  // one glyph wide made a row's look outside the known span cost more than
+  // the row.
   void StartBand() {
     band_span_ = {};
-    std::fill(band_columns_.begin(), band_columns_.end(), 0);
     band_last_word_ = 0;
+    std::fill(band_bytes_.begin(), band_bytes_.end(), 0);
   }
 
   void AddBandRow(const Bitmap& rows, int y) {
-    if (!band_columns_.empty()) {
-      FoldRow(rows.Row(y), rows.Width());
+    if (!band_bytes_.empty()) {
+      FoldRow(rows.Row(y));
     } else if (band_span_.first <= band_span_.last) {
       Widen(rows, y, band_span_);
     } else {
@@ -187,41 +190,55 @@ class PaintFinder {
   }
 
   // A word at a time, column 0 (the markers) included: BandSpan leaves it
-  // out. The last bytes of a row whose width is no multiple of eight are
-  // folded as the row's last word, into a word of their own: folded into
-  // the columns, it would overlap the word just stored there and stall.
-  void FoldRow(const unsigned char* row, int width) {
-    unsigned char* columns = band_columns_.data();
-    const std::uint64_t pattern = 0x0101010101010101ull * background_index_;
-    if (width < 8) {
-      for (int x = 0; x < width; ++x) columns[x] |= static_cast<unsigned char>(row[x] ^ background_index_);
+  // out. The background repeats every 24 bytes (eight 24-bit pixels, or 24
+  // 8-bit ones), so three words of it serve every word of a row. The last
+  // bytes of a row whose length is no multiple of eight are folded as the
+  // row's last word, into a word of their own: folded into the others, it
+  // would overlap the word just stored there and stall.
+  void FoldRow(const unsigned char* row) {
+    unsigned char* folded = band_bytes_.data();
+    const std::size_t length = band_bytes_.size();
+    if (length < 8) {
+      for (std::size_t b = 0; b < length; ++b) {
+        folded[b] |= static_cast<unsigned char>(row[b] ^ background_bytes_[b]);
+      }
       return;
     }
-    int x = 0;
-    for (; width - x >= 8; x += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, columns + x, sizeof word);
-      word |= DifferenceAt(row + x, pattern);
-      std::memcpy(columns + x, &word, sizeof word);
+    const auto fold_word_at = [folded, row](std::size_t at, std::uint64_t background) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, folded + at, sizeof bits);
+      bits |= DifferenceAt(row + at, background);
+      std::memcpy(folded + at, &bits, sizeof bits);
+    };
+    std::size_t b = 0;
+    if (bytes_per_pixel_ == 1) {  // one word of background serves all: a loop the compiler widens
+      for (; length - b >= 8; b += 8) fold_word_at(b, background_words_[0]);
+    } else {
+      for (; length - b >= 24; b += 24) {
+        fold_word_at(b, background_words_[0]);
+        fold_word_at(b + 8, background_words_[1]);
+        fold_word_at(b + 16, background_words_[2]);
+      }
+      for (std::size_t word = 0; length - b >= 8; b += 8, ++word) fold_word_at(b, background_words_[word]);
     }
-    if (x < width) band_last_word_ |= DifferenceAt(row + width - 8, pattern);
+    if (b < length) band_last_word_ |= DifferenceAt(row + length - 8, last_background_word_);
   }
 
   // The first and the last painted column of the band's rows from column 1
   // on; empty when none is painted.
   PaintedSpan BandSpan() {
-    if (band_columns_.empty()) return band_span_;
-    unsigned char* columns = band_columns_.data();
-    const int width = static_cast<int>(band_columns_.size());
-    if (width >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, columns + width - 8, sizeof word);
-      word |= band_last_word_;
-      std::memcpy(columns + width - 8, &word, sizeof word);
+    if (band_bytes_.empty()) return band_span_;
+    unsigned char* folded = band_bytes_.data();
+    const int length = static_cast<int>(band_bytes_.size());
+    if (length >= 8) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, folded + length - 8, sizeof bits);
+      bits |= band_last_word_;
+      std::memcpy(folded + length - 8, &bits, sizeof bits);
     }
-    const int first = FirstByteNot(columns, 1, width, 0);
-    if (first >= width) return {};
-    return {first, LastByteNot(columns, first, width, 0)};
+    const int first = FirstByteNot(folded, bytes_per_pixel_, length, 0);
+    if (first >= length) return {};
+    return {first / bytes_per_pixel_, LastByteNot(folded, first, length, 0) / bytes_per_pixel_};
   }
 
   // The first and the last painted column of row y of `rows` from column 1
@@ -260,6 +277,21 @@ class PaintFinder {
   }
 
  private:
+  // Rows are to be folded (see StartBand): the background's bytes as a row
+  // repeats them, and a word of them from each place a word of a row starts.
+  void PrepareFolding(int width) {
+    bytes_per_pixel_ = rgb24_ ? 3 : 1;
+    band_bytes_.assign(static_cast<std::size_t>(width) * bytes_per_pixel_, 0);
+    for (std::size_t i = 0; i < background_bytes_.size(); ++i) {
+      background_bytes_[i] = rgb24_ ? background_pixel_[i % 3] : background_index_;
+    }
+    for (std::size_t i = 0; i < background_words_.size(); ++i) {
+      std::memcpy(&background_words_[i], background_bytes_.data() + 8 * i, sizeof(std::uint64_t));
+    }
+    const std::size_t last_at = band_bytes_.size() >= 8 ? (band_bytes_.size() - 8) % 24 : 0;
+    std::memcpy(&last_background_word_, background_bytes_.data() + last_at, sizeof last_background_word_);
+  }
+
   // The first painted x in [from, to), or `to`.
   int FirstPainted(const Bitmap& rows, int y, int from, int to) const {
     const unsigned char* row = rows.Row(y);
@@ -292,9 +324,15 @@ class PaintFinder {
   std::array<bool, 256> painted_{};
   bool one_background_entry_ = false;  // then only background_index_ shows it
   unsigned char background_index_ = 0;
-  PaintedSpan band_span_;                   // the band's paint so far, see AddBandRow
-  std::vector<unsigned char> band_columns_;  // or, where one entry shows the background, its columns
-  std::uint64_t band_last_word_ = 0;         // and the row's last eight columns, see FoldRow
+  PaintedSpan band_span_;  // the band's paint so far, see AddBandRow
+  // Or, where rows are folded, the fold of the band's rows so far and of
+  // their last eight bytes, and the background's words to fold them with.
+  std::vector<unsigned char> band_bytes_;
+  std::uint64_t band_last_word_ = 0;
+  std::array<unsigned char, 32> background_bytes_{};
+  std::array<std::uint64_t, 3> background_words_{};
+  std::uint64_t last_background_word_ = 0;
+  int bytes_per_pixel_ = 1;
 };
 
 // Whether a row's column-0 pixel has the marker colour: asked of every row

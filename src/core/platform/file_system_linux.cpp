@@ -27,10 +27,10 @@ int CreateAnonymousFile(const std::string& folder) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  const std::string path = folder.empty() ? std::string(".") : folder;
+  const char* path = folder.empty() ? "." : folder.c_str();
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    descriptor = ::open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }

@@ -376,9 +376,9 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   // Listed under the hold, so that no other run's output can be missed.
   bool earlier = false;
   output.target_ = lookup.PathForCreation(path, earlier);
-  const std::string name_key = NameKeyFor(output.target_);
+  std::string name_key = NameKeyFor(output.target_);
   output.hold_->Claim(name_key, path);
-  output.name_key_ = name_key;
+  output.name_key_ = std::move(name_key);
 
   // A name that neither the folder's listing nor the folder itself has
   // needs no look at an earlier file.

@@ -137,7 +137,8 @@ TEST(GlyphSheetScanner, TwentyFourBitSheetsFindPaintAnywhereInARow) {
   const Case cases[] = {
       {2, {1}},      {9, {8}},     {9, {1, 8}},       {10, {9}},  {17, {9}},
       {17, {16}},    {25, {24}},   {40, {7, 8, 31}},  {40, {39}}, {40, {}},
-      {41, {1, 40}}, {41, {17}},
+      {41, {1, 40}}, {41, {17}},    {27, {26}},        {30, {27}}, {30, {29}},
+      {31, {26, 30}},
   };
   for (const Case& c : cases) {
     for (const Colour paint : near_colours) {
@@ -210,7 +211,9 @@ TEST(GlyphSheetScanner, RandomSheetsAgreeWithThePixelByPixelRule) {
       if (sheet_number % 3 == 2) palette[3] = kPaper;  // a second entry of the background
       sheet.SetPalette(palette);
     }
-    sheet.FillRect({0, 0, width, height}, kPaper);
+    // A 24-bit background of three different channels: a row's bytes are
+    // compared with the background's a word at a time, from any channel on.
+    sheet.FillRect({0, 0, width, height}, format == PixelFormat::kRgb24 ? Rgb(10, 20, 30) : kPaper);
     for (int y = 0; y < height; ++y) {
       if (y == 0 || next(4) != 0) sheet.SetPixel(0, y, kWhite);
       for (int dots = next(3); dots > 0; --dots) sheet.SetPixel(1 + next(width), y, kInk);
