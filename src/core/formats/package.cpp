@@ -169,20 +169,27 @@ struct ImageName {
 // ("DATA~2_logo.tim") that their log line records.
 class ImageNames {
  public:
-  // `entries`: how many names are to come at most, so that the table of a
-  // package of thousands of images is made once, not grown again and again
-  // (up to a size a damaged directory cannot make a burden of).
-  ImageNames(std::string base, std::string package_name, std::size_t entries)
+  // Numbers the package's image entries all at once, before anything is
+  // written: thousands of look-ups in a row find the table in the cache,
+  // where one between each image's file operations found it pushed out.
+  // The table is made once at the directory's size (up to a size a damaged
+  // directory cannot make a burden of).
+  ImageNames(std::string base, std::string package_name, const PackageDirectory& directory)
       : base_(std::move(base)), package_name_(std::move(package_name)) {
-    first_of_name_.reserve(std::min<std::size_t>(entries, std::size_t{1} << 16));
+    first_of_name_.reserve(std::min<std::size_t>(directory.Count(), std::size_t{1} << 16));
+    for (std::uint32_t k = 0; k < directory.Count(); ++k) {
+      const PackageEntry entry = directory.At(k);
+      if (!IsImageEntry(entry)) continue;
+      const std::string name = Cp1251ToUtf8(entry.Name);
+      // The same folding as the name lookup's, so twins here are twins on disk.
+      auto [first, added] = first_of_name_.try_emplace(FoldedName(name), name, 1);
+      numbers_.push_back(added ? 1 : ++first->second.second);
+    }
   }
 
-  ImageName NameOf(const PackageEntry& entry) {
-    const std::string name = Cp1251ToUtf8(entry.Name);
-    // The same folding as the name lookup's, so twins here are twins on disk.
-    auto [first, added] = first_of_name_.try_emplace(FoldedName(name), name, 1);
-    if (added) return {base_, "_" + name, 1};
-    return {base_, "_" + name, ++first->second.second};
+  // The name of the next image entry, in the directory's order.
+  ImageName NameOfNext(const PackageEntry& entry) {
+    return {base_, "_" + Cp1251ToUtf8(entry.Name), numbers_.at(next_++)};
   }
 
   // The warning for a twin.
@@ -199,6 +206,8 @@ class ImageNames {
   std::string package_name_;
   // Hashed: a package holds thousands of images, each looked up once.
   std::unordered_map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+  std::vector<int> numbers_;  // of the image entries, in order
+  std::size_t next_ = 0;
 };
 
 // Reads the package's small entries a block at a time: thousands of them
@@ -356,7 +365,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
 
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   context.Outputs.MakeFolder(folder);
-  ImageNames image_names(BaseName(path), std::string(FileNamePart(path)), directory.Count());
+  ImageNames image_names(BaseName(path), std::string(FileNamePart(path)), directory);
   SourceWindow window(package);
 
   const std::uint32_t count = directory.Count();
@@ -364,7 +373,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
     const PackageEntry entry = directory.At(i);
     if (IsImageEntry(entry)) {
       report.StopPoint();
-      const ImageName name = image_names.NameOf(entry);
+      const ImageName name = image_names.NameOfNext(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
       std::string written = ExtractImage(context, package, window, entry, folder, name);
       report.AddResult(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
