@@ -141,53 +141,24 @@ CaseLookup& CaseLookup::operator=(CaseLookup&& other) noexcept {
 
 void CaseLookup::Listing::Add(std::string_view name) {
   FoldNameInto(scratch_, name);
-  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  const std::size_t hash = std::hash<std::string_view>{}(scratch_);
-  const std::size_t slot = SlotOf(scratch_, hash);
-  if (slots_[slot] == 0) {
-    entries_.push_back({names_.size(), name.size(), hash, true});
+  const auto [index, added] = folded_.Insert(scratch_);
+  if (added) {
     names_.append(name);
-    folded_.append(scratch_);
-    slots_[slot] = entries_.size();
+    alone_.push_back(true);
     return;
   }
-  Entry& entry = entries_[slots_[slot] - 1];
-  const std::string_view held = std::string_view(names_).substr(entry.at, entry.length);
+  const std::size_t at = folded_.OffsetOf(index);
+  const std::string_view held = std::string_view(names_).substr(at, name.size());
   if (name == held) return;
-  entry.alone = false;
+  alone_[index] = false;
   // One folded form, so one length: the earlier name is overwritten in place.
-  if (name < held) names_.replace(entry.at, entry.length, name);
+  if (name < held) names_.replace(at, name.size(), name);
 }
 
 std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_view folded) const {
-  if (slots_.empty()) return std::nullopt;
-  const std::size_t index = slots_[SlotOf(folded, std::hash<std::string_view>{}(folded))];
-  if (index == 0) return std::nullopt;
-  const Entry& entry = entries_[index - 1];
-  return Found{std::string_view(names_).substr(entry.at, entry.length), entry.alone};
-}
-
-std::size_t CaseLookup::Listing::SlotOf(std::string_view folded, std::size_t hash) const {
-  const std::size_t mask = slots_.size() - 1;  // a power of two
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::size_t index = slots_[slot];
-    if (index == 0) return slot;
-    const Entry& entry = entries_[index - 1];
-    if (entry.hash == hash && std::string_view(folded_).substr(entry.at, entry.length) == folded) {
-      return slot;
-    }
-  }
-}
-
-// Keeps at least half the slots empty, so every search ends soon.
-void CaseLookup::Listing::Grow() {
-  slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = entries_[i].hash & mask;  // the forms are distinct: the first free slot
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = i + 1;
-  }
+  const std::optional<std::size_t> index = folded_.Find(folded);
+  if (!index) return std::nullopt;
+  return Found{std::string_view(names_).substr(folded_.OffsetOf(*index), folded.size()), alone_[*index]};
 }
 
 const std::optional<std::string>& CaseLookup::ActualFolder(std::string_view folder) {

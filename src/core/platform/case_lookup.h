@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/flat_string_set.h"
+
 // Names are matched without regard to letter case on every file system: a
 // path that differs from an entry's name only in letter case names that entry.
 namespace eitool {
@@ -84,21 +86,10 @@ class CaseLookup {
     std::optional<Found> Find(std::string_view folded) const;
 
    private:
-    struct Entry {
-      std::size_t at = 0;  // in names_ and folded_ alike
-      std::size_t length = 0;
-      std::size_t hash = 0;  // of the folded form
-      bool alone = true;
-    };
-    // The slot that holds `folded` (of hash `hash`), or the empty one where it would go.
-    std::size_t SlotOf(std::string_view folded, std::size_t hash) const;
-    void Grow();
-
-    std::string names_;   // every name, back to back
-    std::string folded_;  // their folded forms, at the same offsets
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> slots_;  // open addressing: entry index + 1, 0 for empty
-    std::string scratch_;             // the name being added, folded
+    FlatStringSet folded_;  // every name's letter-case-free form
+    std::string names_;     // the names, at the offsets of their forms in folded_
+    std::vector<bool> alone_;  // per form: whether one name alone has it
+    std::string scratch_;   // the name being added, folded
   };
 
   std::optional<std::string> LookUp(const std::string& path);

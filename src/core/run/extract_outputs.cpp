@@ -98,7 +98,7 @@ void RunOutputs::Reserve(std::string_view path) { reserved_.insert(FoldedName(pa
 void RunOutputs::StartPass(Pass pass, Reporter& report) {
   pass_ = pass;
   report_ = &report;
-  claimed_.clear();
+  claimed_.Clear();
   lookup_ = CaseLookup();
 }
 
@@ -119,7 +119,7 @@ std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
   for (int number = first;; ++number) {
     std::string path = path_numbered(number);
     FoldNameInto(folded_, path);
-    if (reserved_.contains(folded_) || !claimed_.insert(folded_).second) continue;
+    if (reserved_.contains(folded_) || !claimed_.Insert(folded_).second) continue;
     if (number > first) {
       report_->AddWarning(Shown(path_numbered(first)) +
                           " is the name of another output of this run, or of a file that "

@@ -8,6 +8,7 @@
 
 #include "core/formats/handler.h"
 #include "core/platform/case_lookup.h"
+#include "core/platform/flat_string_set.h"
 #include "core/platform/reporter.h"
 
 namespace eitool {
@@ -60,7 +61,7 @@ class RunOutputs : public ExtractOutputs {
   Reporter* report_ = nullptr;
   bool guard_replacements_ = true;
   std::unordered_set<std::string> reserved_;  // folded paths
-  std::unordered_set<std::string> claimed_;   // folded paths, this pass
+  FlatStringSet claimed_;                     // folded paths, this pass
   std::unordered_set<std::string> same_;      // folded paths of existing files found identical
   std::vector<std::string> differing_;
   CaseLookup lookup_;
