@@ -86,16 +86,6 @@ std::array<unsigned char, 3> StoredBytes(Colour colour) {
           static_cast<unsigned char>(colour)};
 }
 
-// Eight pixels of one 24-bit colour: three words, as they lie in a row from
-// a pixel's first byte on.
-std::array<std::uint64_t, 3> EightPixels(const std::array<unsigned char, 3>& pixel) {
-  unsigned char bytes[24];
-  for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = pixel[i % 3];
-  std::array<std::uint64_t, 3> words{};
-  std::memcpy(words.data(), bytes, sizeof bytes);
-  return words;
-}
-
 bool EightPixelsAre(const unsigned char* at, const std::array<std::uint64_t, 3>& words) {
   std::uint64_t got[3];
   std::memcpy(got, at, sizeof got);
@@ -148,8 +138,7 @@ class PaintFinder {
       : background_(background),
         // kNoColour, read outside a sheet too small to scan, matches no pixel.
         rgb24_(sheet.Format() == PixelFormat::kRgb24 && background != kNoColour),
-        background_pixel_(StoredBytes(background)),
-        eight_background_pixels_(EightPixels(background_pixel_)) {
+        background_pixel_(StoredBytes(background)) {
     if (rgb24_) PrepareFolding(sheet.Width());
     if (sheet.Format() != PixelFormat::kIndexed8) return;
     const std::vector<Colour>& palette = sheet.Palette();
@@ -278,7 +267,9 @@ class PaintFinder {
 
  private:
   // Rows are to be folded (see StartBand): the background's bytes as a row
-  // repeats them, and a word of them from each place a word of a row starts.
+  // repeats them, and a word of them from each place a word of a row starts
+  // (in a 24-bit row, also the eight pixels FirstPixelNot and LastPixelNot
+  // compare at a time).
   void PrepareFolding(int width) {
     bytes_per_pixel_ = rgb24_ ? 3 : 1;
     band_bytes_.assign(static_cast<std::size_t>(width) * bytes_per_pixel_, 0);
@@ -295,7 +286,7 @@ class PaintFinder {
   // The first painted x in [from, to), or `to`.
   int FirstPainted(const Bitmap& rows, int y, int from, int to) const {
     const unsigned char* row = rows.Row(y);
-    if (rgb24_) return FirstPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (rgb24_) return FirstPixelNot(row, from, to, background_pixel_, background_words_);
     if (!indexed_) {
       const auto columns = rows.ColumnsNotOf(y, from, background_);
       return columns ? std::min(columns->first, to) : to;
@@ -309,7 +300,7 @@ class PaintFinder {
   // The last painted x in [from, to), or from - 1, in an 8- or 24-bit row.
   int LastPainted(const Bitmap& rows, int y, int from, int to) const {
     const unsigned char* row = rows.Row(y);
-    if (rgb24_) return LastPixelNot(row, from, to, background_pixel_, eight_background_pixels_);
+    if (rgb24_) return LastPixelNot(row, from, to, background_pixel_, background_words_);
     if (one_background_entry_) return LastByteNot(row, from, to, background_index_);
     int x = to - 1;
     while (x >= from && !painted_[row[x]]) --x;
@@ -319,7 +310,6 @@ class PaintFinder {
   Colour background_;
   bool rgb24_ = false;
   std::array<unsigned char, 3> background_pixel_;
-  std::array<std::uint64_t, 3> eight_background_pixels_;
   bool indexed_ = false;
   std::array<bool, 256> painted_{};
   bool one_background_entry_ = false;  // then only background_index_ shows it

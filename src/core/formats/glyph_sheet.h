@@ -43,9 +43,10 @@ using NeedSheetRows = std::function<RowWindow(int top, int bottom)>;
 
 /// ScanGlyphSheet, and in `strays` every stretch of unmarked rows below a
 /// band that holds a painted pixel (with the same colours and rules), each
-/// row looked at once, from the top down: for a sheet read as it is scanned, each block of rows
-/// is looked at while it is still in the cache. `sheet` gives the size, the
-/// format and the palette; its rows are looked at only where `need` says so.
+/// row looked at once, from the top down: for a sheet read as it is
+/// scanned, each block of rows is looked at while it is still in the cache.
+/// `sheet` gives the size, the format and the palette; its rows are looked
+/// at only where `need` says so.
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
                     std::vector<PaintBelowBand>& strays);
 
