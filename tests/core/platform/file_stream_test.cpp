@@ -66,6 +66,7 @@ TEST(FileStream, AReadOnlyExclusiveOpenStillKeepsEveryoneOut) {
 TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
   test::TempDir dir;
   const std::string source = dir.Write("from", std::string(4096, 'x'));
+  const std::string big_source = dir.Write("big", std::string(3u << 20, 'x'));
   struct Case {
     const char* what;
     int injected;  // 0: the device itself refuses
@@ -78,10 +79,15 @@ TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
     FileStream from = FileStream::Open(source, Access::kReadShared);
     CopyBytes(from, to, 4096);
   };
+  const auto copy_big = [&](FileStream& to) {
+    FileStream from = FileStream::Open(big_source, Access::kReadShared);
+    CopyBytes(from, to, 3u << 20);
+  };
   const Case cases[] = {
       {"full device, Write", 0, write, "Stream write error: No space left on device"},
       {"full device, WriteAt", 0, write_at, "Stream write error: No space left on device"},
       {"full device, CopyBytes", 0, copy, "Stream write error: No space left on device"},
+      {"full device, CopyBytes of megabytes", 0, copy_big, "Stream write error: No space left on device"},
       {"I/O error, Write", EIO, write, "Stream write error: Input/output error"},
       {"I/O error, CopyBytes", EIO, copy, "Stream write error: Input/output error"},
       {"quota, WriteAt", test::QuotaExceededErrorNumber(), write_at,
@@ -155,17 +161,26 @@ TEST(FileStream, ReadsPastTheEndAreStreamReadErrors) {
   EXPECT_EQ(std::string(buffer, 4), "2345");
 }
 
+// Small copies and copies of a megabyte or more go different ways on some
+// systems; both start and stop where the streams stand.
 TEST(FileStream, CopyBytesCopiesFromTheCurrentPositionsAndFailsShort) {
-  test::TempDir dir;
-  FileStream from = FileStream::Open(dir.Write("from", "abcdefgh"), Access::kReadExclusive);
-  OutputFile out = OutputFile::Create(dir / "to");
-  from.Seek(2);
-  CopyBytes(from, out.Stream(), 4);
-  EXPECT_EQ(from.Position(), 6u);
-  EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }),
-            "Stream read error: " + (dir / "from"));
-  out.Commit();
-  EXPECT_EQ(test::ReadFile(dir / "to").substr(0, 4), "cdef");
+  for (const std::size_t size : {std::size_t{8}, std::size_t{(5 << 20) / 2 + 7}}) {
+    SCOPED_TRACE(size);
+    test::TempDir dir;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    FileStream from = FileStream::Open(dir.Write("from", bytes), Access::kReadExclusive);
+    OutputFile out = OutputFile::Create(dir / "to");
+    out.Stream().Write("<", 1);
+    from.Seek(2);
+    CopyBytes(from, out.Stream(), size - 4);
+    EXPECT_EQ(from.Position(), size - 2);
+    EXPECT_EQ(out.Stream().Position(), size - 3);
+    EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }),
+              "Stream read error: " + (dir / "from"));
+    out.Commit();
+    EXPECT_TRUE(test::ReadFile(dir / "to").substr(0, size - 3) == "<" + bytes.substr(2, size - 4));
+  }
 }
 
 TEST(FileStream, CopyBytesHandlesDataLargerThanItsBuffer) {
