@@ -11,6 +11,9 @@
 #                     commands in turn, so a busy moment of the machine falls
 #                     on all of them alike
 #   RUNS=3            runs per command and round (after one warm-up run)
+#   QUICK_RUNS=10     the same for the font and text rows, whose commands take
+#                     tens of milliseconds: a run's start-up and a moment's
+#                     stall weigh more there, and more runs cost little
 #   OLD_EITOOL=PATH   another eitool (an earlier build) measured beside this one
 #   BENCH_OUT=DIR     scratch folder (default bench/out; emptied before and after)
 #   SKIP_BUILD=1, BUILD_DIR=DIR, KEEP_OUT=1   as in the other benchmarks
@@ -25,6 +28,8 @@ cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(small4k small16k big1g font8 font24 text)
 rounds=${ROUNDS:-5}
 runs=${RUNS:-3}
+quick_runs=${QUICK_RUNS:-10}
+row_runs=$runs
 out=${BENCH_OUT:-$repo/bench/out}
 old_eitool=${OLD_EITOOL:-}
 
@@ -57,7 +62,7 @@ row() {
   local round
   for ((round = 1; round <= rounds; round++)); do
     sync
-    hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.csv" "${args[@]}" >/dev/null
+    hyperfine --style none --warmup 1 --runs "$row_runs" --export-csv "$out/round.$round.csv" "${args[@]}" >/dev/null
   done
   echo "== $title"
   local yardstick=""
@@ -115,7 +120,7 @@ images_case() {
 }
 
 font_case() {
-  local bits=$1
+  local bits=$1 row_runs=$quick_runs
   local dir=$out/font$bits
   mkdir -p "$dir/game"
   "$build_dir/bench/make-font" "$dir/game/FONT.TAB" 4096 64 64 "$bits" >/dev/null
@@ -130,7 +135,7 @@ font_case() {
 }
 
 text_case() {
-  local dir=$out/text
+  local dir=$out/text row_runs=$quick_runs
   mkdir -p "$dir/game"
   "$build_dir/bench/make-text-table" shared "$dir/game/TABLE.OFS" 1000000 >/dev/null
   "$eitool" extract --format ofs -C "$dir/ref" "$dir/game/TABLE.OFS" >/dev/null
@@ -151,5 +156,6 @@ for case_name in "${cases[@]}"; do
     *) echo "unknown case $case_name" >&2; exit 2 ;;
   esac
 done
-echo "(median of $rounds rounds of $runs runs each after a warm-up; ratios to the first line of each row;"
+echo "(median of $rounds rounds of $runs runs each, $quick_runs for the font and text rows, after a warm-up;"
+echo " ratios to the first line of each row;"
 echo " peak RSS of one more run under /usr/bin/time)"
