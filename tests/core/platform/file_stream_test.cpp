@@ -176,7 +176,7 @@ TEST(FileStream, CopyBytesCopiesFromTheCurrentPositionsAndFailsShort) {
     CopyBytes(from, out.Stream(), size - 4);
     EXPECT_EQ(from.Position(), size - 2);
     EXPECT_EQ(out.Stream().Position(), size - 3);
-    EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), 3); }),
+    EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), size); }),
               "Stream read error: " + (dir / "from"));
     out.Commit();
     EXPECT_TRUE(test::ReadFile(dir / "to").substr(0, size - 3) == "<" + bytes.substr(2, size - 4));
