@@ -22,7 +22,7 @@ bool ProcFileNamesUsable() {
 
 // The kernel's own copy between files moves 64 KiB per round through a pipe
 // of its own; a pipe of a megabyte moves a big image in a sixteenth of the
-// rounds, and the file written grows a megabyte at a time (a sixth less time
+// rounds, and the file written grows a megabyte at a time (a fifth less time
 // for a gigabyte). Below a megabyte the one call of the kernel's copy is cheaper.
 constexpr std::size_t kPipeCopyMinimum = std::size_t{1} << 20;
 constexpr int kPipeCopySize = 1 << 20;
@@ -83,7 +83,8 @@ long long CopyThroughPipe(Pipe& pipe, std::size_t pipe_size, int from, int to, s
   std::size_t copied = 0;
   int failure = 0;
   while (copied < count) {
-    const long long filled = SpliceRetrying(from, &offset, pipe.WriteEnd(), std::min(count - copied, pipe_size));
+    const std::size_t wanted = std::min(count - copied, pipe_size);
+    const long long filled = SpliceRetrying(from, &offset, pipe.WriteEnd(), wanted);
     if (filled <= 0) {
       failure = filled < 0 ? errno : 0;
       break;
