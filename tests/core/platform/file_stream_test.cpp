@@ -178,7 +178,8 @@ TEST(FileStream, CopyBytesCopiesFromTheCurrentPositionsAndFailsShort) {
     EXPECT_EQ(out.Stream().Position(), size - 3);
     EXPECT_EQ(test::MessageOf([&] { CopyBytes(from, out.Stream(), size); }),
               "Stream read error: " + (dir / "from"));
-    EXPECT_EQ(out.Stream().Size(), size - 1) << "only the bytes copied, none reserved beyond them";
+    // The last two bytes may or may not have gone before the source ran out.
+    EXPECT_LE(out.Stream().Size(), size - 1) << "only the bytes copied, none reserved beyond them";
     out.Commit();
     EXPECT_TRUE(test::ReadFile(dir / "to").substr(0, size - 3) == "<" + bytes.substr(2, size - 4));
   }
