@@ -11,9 +11,9 @@
 #                     commands in turn, so a busy moment of the machine falls
 #                     on all of them alike
 #   RUNS=3            runs per command and round (after one warm-up run)
-#   QUICK_RUNS=10     the same for the font and text rows, whose commands take
-#                     tens of milliseconds: a run's start-up and a moment's
-#                     stall weigh more there, and more runs cost little
+#   QUICK_RUNS=10     the same for every row but the 1 GiB one: its commands
+#                     take tens of milliseconds, where a run's start-up and a
+#                     moment's stall weigh more, and more runs cost little
 #   OLD_EITOOL=PATH   another eitool (an earlier build) measured beside this one
 #   BENCH_OUT=DIR     scratch folder (default bench/out; emptied before and after)
 #   SKIP_BUILD=1, BUILD_DIR=DIR, KEEP_OUT=1   as in the other benchmarks
@@ -103,7 +103,7 @@ run_row() {
 # Many images: extraction against tar x of the same files, rebuild against
 # tar c of them.
 images_case() {
-  local title=$1 count=$2 kib=$3
+  local title=$1 count=$2 kib=$3 row_runs=${4:-$quick_runs}
   local dir=$out/$title
   mkdir -p "$dir"
   "$build_dir/bench/make-big-package" "$dir/PACK.MTD" "$count" "$kib"
@@ -149,13 +149,13 @@ for case_name in "${cases[@]}"; do
   case $case_name in
     small4k) images_case small4k 4096 1 ;;
     small16k) images_case small16k 16384 1 ;;
-    big1g) images_case big1g 1024 1024 ;;
+    big1g) images_case big1g 1024 1024 "$runs" ;;
     font8) font_case 8 ;;
     font24) font_case 24 ;;
     text) text_case ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
   esac
 done
-echo "(median of $rounds rounds of $runs runs each, $quick_runs for the font and text rows, after a warm-up;"
+echo "(median of $rounds rounds of $quick_runs runs each, $runs for the 1 GiB rows, after a warm-up;"
 echo " ratios to the first line of each row;"
 echo " peak RSS of one more run under /usr/bin/time)"
