@@ -11,9 +11,10 @@
 #                     commands in turn, so a busy moment of the machine falls
 #                     on all of them alike
 #   RUNS=3            runs per command and round (after one warm-up run)
-#   QUICK_RUNS=10     the same for every row but the 1 GiB one: its commands
-#                     take tens of milliseconds, where a run's start-up and a
-#                     moment's stall weigh more, and more runs cost little
+#   QUICK_RUNS=10     the same for every row but the 1 GiB ones, whose
+#                     commands take tens to hundreds of milliseconds: there a
+#                     run's start-up and a moment's stall weigh more, and
+#                     more runs cost little
 #   OLD_EITOOL=PATH   another eitool (an earlier build) measured beside this one
 #   BENCH_OUT=DIR     scratch folder (default bench/out; emptied before and after)
 #   SKIP_BUILD=1, BUILD_DIR=DIR, KEEP_OUT=1   as in the other benchmarks
