@@ -158,7 +158,9 @@ void CaseLookup::Listing::Add(std::string_view name) {
 std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_view folded) const {
   const std::optional<std::size_t> index = folded_.Find(folded);
   if (!index) return std::nullopt;
-  return Found{std::string_view(names_).substr(folded_.OffsetOf(*index), folded.size()), alone_[*index]};
+  // A name and its folded form have one length and one offset.
+  const std::size_t at = folded_.OffsetOf(*index);
+  return Found{std::string_view(names_).substr(at, folded.size()), alone_[*index]};
 }
 
 const std::optional<std::string>& CaseLookup::ActualFolder(std::string_view folder) {
