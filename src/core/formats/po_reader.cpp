@@ -1,11 +1,19 @@
 #include "core/formats/po_reader.h"
 
-#include <cctype>
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/platform/error.h"
 #include "core/platform/utf8.h"
 
+// The reader follows gettext's own reading: the same tokens (keywords,
+// strings and comments, several to a line if need be), the same escapes,
+// comments only between messages, and obsolete ("#~") and previous ("#|")
+// lines parsed like the rest and then set aside. Where gettext reads a
+// file differently from what its writer most likely meant, the file is
+// refused with the line rather than read either way.
 namespace eitool {
 
 namespace {
@@ -13,7 +21,48 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Which string the continuation lines ("...") add to.
-enum class Field { kNone, kContext, kId, kPlural, kTranslation, kOtherTranslation };
+enum class Field { kNone, kContext, kId, kPlural, kTranslation, kOtherTranslation, kPrevious };
+
+// What a "#~" or "#|" at the start of a line makes of its tokens.
+struct LineMarks {
+  bool obsolete = false;
+  bool previous = false;
+};
+
+// Blanks between tokens, as gettext counts them.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+constexpr bool IsKeywordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return text;
+}
+
+// gettext's reading of a flags line: flags apart by commas or blanks. Each
+// such line decides anew whether its message is fuzzy.
+bool FlagsHoldFuzzy(std::string_view flags) {
+  constexpr std::string_view kSeparators = ", \t\r\f\v";
+  while (!flags.empty()) {
+    const std::size_t start = flags.find_first_not_of(kSeparators);
+    if (start == std::string_view::npos) break;
+    flags.remove_prefix(start);
+    const std::size_t end = flags.find_first_of(kSeparators);
+    if (flags.substr(0, end) == "fuzzy") return true;
+    if (end == std::string_view::npos) break;
+    flags.remove_prefix(end);
+  }
+  return false;
+}
 
 class PoParser {
  public:
@@ -25,13 +74,17 @@ class PoParser {
     while (!text.empty()) {
       ++line_number;
       const std::size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
+      const std::string_view line = text.substr(0, end);
       text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
       line_ = line_number;
-      ParseLine(line);
+      ReadLine(line);
     }
+    RequireString();
     Finish();
+    if (previous_started_) {
+      line_ = previous_line_;
+      Fail("previous-source lines (#|) that no message follows");
+    }
     return std::move(catalog_);
   }
 
@@ -40,75 +93,126 @@ class PoParser {
     throw Error(std::string(name_) + ":" + std::to_string(line_) + ": " + what);
   }
 
-  static std::string_view Trimmed(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    return line;
+  void ReadLine(std::string_view line) {
+    if (!IsValidUtf8(line)) Fail("the line is not UTF-8 text: save the file as UTF-8");
+    LineMarks marks;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const char c = line[i];
+      if (IsBlank(c)) {
+        ++i;
+      } else if (c == '#' && line.substr(i).starts_with("#~")) {
+        marks.obsolete = true;
+        i += 2;
+        if (line.substr(i).starts_with('|')) {
+          marks.previous = true;
+          ++i;
+        }
+      } else if (c == '#' && line.substr(i).starts_with("#|")) {
+        marks.previous = true;
+        i += 2;
+      } else if (c == '#') {
+        ReadComment(line.substr(i));
+        return;
+      } else if (c == '"') {
+        std::string value;
+        i = ReadString(line, i, value);
+        ReadStringToken(value, marks);
+      } else if (IsKeywordChar(c)) {
+        i = ReadKeyword(line, i, marks);
+      } else {
+        Fail(std::string("unexpected character '") + c + "' outside a string");
+      }
+    }
   }
 
-  void ParseLine(std::string_view raw) {
-    if (!IsValidUtf8(raw)) Fail("the line is not UTF-8 text: save the file as UTF-8");
-    const std::string_view line = Trimmed(raw);
-    if (line.empty()) return;
-    if (line.starts_with("#~")) return;  // obsolete: no longer part of the table
-    if (line.starts_with('#')) {
-      if (HasTranslation()) Finish();  // a comment after msgstr belongs to the next message
-      if (line.starts_with("#,")) ReadFlags(line.substr(2));
-      return;
+  // ---- Comments -------------------------------------------------------------
+
+  void ReadComment(std::string_view comment) {
+    RequireString();
+    if (has_translation_) Finish();  // a comment after msgstr belongs to the next message
+    if (started_) {
+      Fail("a comment inside the message that starts at line " + std::to_string(message_.line) +
+           ", which gettext refuses: move it above the message");
     }
-    if (line.starts_with('"')) {
-      if (field_ == Field::kNone) Fail("a string that follows no keyword");
-      Target() += Unquoted(line);
-      return;
+    if (previous_started_) {
+      Fail("a comment between the previous-source lines (#|) and their message, which gettext refuses: "
+           "move it above them");
     }
-    ReadKeywordLine(line);
+    if (comment.starts_with("#,")) pending_fuzzy_ = FlagsHoldFuzzy(comment.substr(2));
   }
 
-  void ReadFlags(std::string_view flags) {
-    while (!flags.empty()) {
-      const std::size_t comma = flags.find(',');
-      if (Trimmed(flags.substr(0, comma)) == "fuzzy") pending_fuzzy_ = true;
-      if (comma == std::string_view::npos) break;
-      flags.remove_prefix(comma + 1);
+  // ---- Keywords -------------------------------------------------------------
+
+  // Reads the keyword at `i` (with its "[N]" when it has one); returns the
+  // position after it.
+  std::size_t ReadKeyword(std::string_view line, std::size_t i, const LineMarks& marks) {
+    std::size_t end = i;
+    while (end < line.size() && IsKeywordChar(line[end])) ++end;
+    std::string keyword(line.substr(i, end - i));
+    if (keyword == "msgstr") end = ReadPluralIndex(line, end, keyword);
+    RequireString();
+    if (marks.previous) {
+      ReadPreviousKeyword(keyword, marks);
+    } else {
+      ReadMessageKeyword(keyword, marks);
     }
+    awaiting_string_ = true;
+    keyword_line_ = line_;
+    return end;
   }
 
-  void ReadKeywordLine(std::string_view line) {
-    const std::size_t space = line.find_first_of(" \t");
-    if (space == std::string_view::npos) Fail("a keyword without its string");
-    const std::string_view keyword = line.substr(0, space);
-    const std::string value = Unquoted(Trimmed(line.substr(space)));
+  // gettext allows blanks inside "msgstr [ 1 ]"; it is read as "msgstr[1]".
+  std::size_t ReadPluralIndex(std::string_view line, std::size_t i, std::string& keyword) {
+    std::size_t at = i;
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size() || line[at] != '[') return i;
+    ++at;
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    const std::size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    const std::string_view index = line.substr(digits, at - digits);
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (index.empty() || index.size() > 9 || at == line.size() || line[at] != ']') {
+      Fail("msgstr[ without its number and closing ]");
+    }
+    keyword += "[" + std::string(index) + "]";
+    return at + 1;
+  }
+
+  void ReadMessageKeyword(const std::string& keyword, const LineMarks& marks) {
     if (keyword == "msgctxt") {
-      if (HasTranslation()) Finish();
+      if (has_translation_) Finish();
       if (started_) Fail("msgctxt inside a message, after its msgid");
-      Start();
-      message_.context = value;
+      Start(marks);
+      message_.context = std::string();
       field_ = Field::kContext;
     } else if (keyword == "msgid") {
-      if (HasTranslation()) Finish();
+      if (has_translation_) Finish();
       if (started_ && field_ != Field::kContext) Fail("a second msgid in one message");
-      if (!started_) Start();
-      message_.id = value;
+      if (!started_) Start(marks);
+      CheckMarks(marks);
       message_.id_line = line_;
       field_ = Field::kId;
       has_id_ = true;
     } else if (keyword == "msgid_plural") {
       if (field_ != Field::kId) Fail("msgid_plural that follows no msgid");
+      CheckMarks(marks);
       message_.plural = true;
       field_ = Field::kPlural;
     } else if (keyword == "msgstr" || keyword.starts_with("msgstr[")) {
-      ReadTranslation(keyword, value);
+      ReadTranslation(keyword, marks);
     } else {
-      Fail("unknown keyword \"" + std::string(keyword) + "\"");
+      Fail("unknown keyword \"" + keyword + "\"");
     }
   }
 
-  void ReadTranslation(std::string_view keyword, const std::string& value) {
+  void ReadTranslation(std::string_view keyword, const LineMarks& marks) {
     if (!has_id_) Fail("msgstr that follows no msgid");
+    CheckMarks(marks);
     const bool first = keyword == "msgstr" || keyword == "msgstr[0]";
     if (first && has_translation_) Fail("a second msgstr in one message");
     if (first) {
-      message_.translation = value;
       message_.translation_line = line_;
       field_ = Field::kTranslation;
     } else {
@@ -118,72 +222,72 @@ class PoParser {
     has_translation_ = true;
   }
 
-  bool HasTranslation() const { return has_translation_; }
-
-  void Start() {
-    message_ = PoMessage{};
-    message_.line = line_;
-    message_.fuzzy = pending_fuzzy_;
-    pending_fuzzy_ = false;
-    started_ = true;
+  // "#| msgctxt", "#| msgid", "#| msgid_plural": the source a fuzzy
+  // message had before, in that order, above the message itself.
+  void ReadPreviousKeyword(const std::string& keyword, const LineMarks& marks) {
+    if (has_translation_) Finish();
+    if (started_) Fail("a previous-source line (#|) inside a message, which gettext refuses");
+    if (!previous_started_) {
+      previous_started_ = true;
+      previous_line_ = line_;
+      previous_obsolete_ = marks.obsolete;
+    } else if (marks.obsolete != previous_obsolete_) {
+      FailMixedObsolete();
+    }
+    if (keyword == "msgctxt" && previous_field_ == Field::kNone) {
+      previous_field_ = Field::kContext;
+    } else if (keyword == "msgid" && (previous_field_ == Field::kNone || previous_field_ == Field::kContext)) {
+      previous_field_ = Field::kId;
+    } else if (keyword == "msgid_plural" && previous_field_ == Field::kId) {
+      previous_field_ = Field::kPlural;
+    } else {
+      Fail("#| " + keyword + " out of place: the previous source is #| msgctxt, #| msgid, #| msgid_plural");
+    }
   }
 
-  void Finish() {
-    if (started_ && !has_translation_) Fail("the message that starts at line " +
-                                            std::to_string(message_.line) + " has no msgstr");
-    if (started_) Keep();
-    started_ = has_id_ = has_translation_ = false;
-    field_ = Field::kNone;
+  // A keyword takes one string at least, on its line or the next ones.
+  void RequireString() {
+    if (!awaiting_string_) return;
+    line_ = keyword_line_;
+    Fail("a keyword without its string");
   }
 
-  void Keep() {
-    if (!message_.context && message_.id.empty()) {
-      CheckHeader();
+  // ---- Strings --------------------------------------------------------------
+
+  void ReadStringToken(const std::string& value, const LineMarks& marks) {
+    awaiting_string_ = false;
+    if (marks.previous) {
+      if (!previous_started_ || previous_field_ == Field::kNone || has_translation_ || started_) {
+        Fail("a previous-source string (#|) that follows no #| keyword");
+      }
+      if (marks.obsolete != previous_obsolete_) FailMixedObsolete();
       return;
     }
-    catalog_.messages.push_back(std::move(message_));
+    if (field_ == Field::kNone) Fail("a string that follows no keyword");
+    CheckMarks(marks);
+    Target() += value;
   }
 
-  // Another editor may write its own header; only a character set other
-  // than UTF-8 would change what the bytes mean.
-  void CheckHeader() {
-    catalog_.header_line = message_.line;
-    const std::string& header = message_.translation;
-    const std::size_t at = header.find("charset=");
-    if (at == std::string::npos) return;
-    std::string charset = header.substr(at + 8, header.find_first_of(" ;\n", at) - at - 8);
-    for (char& c : charset) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (charset == "UTF-8" || charset == "UTF8" || charset == "CHARSET" || charset == "ASCII") return;
-    line_ = message_.line;
-    Fail("the header declares charset=" + charset + "; save the file as UTF-8");
-  }
-
-  std::string& Target() {
-    switch (field_) {
-      case Field::kContext: return *message_.context;
-      case Field::kId: return message_.id;
-      case Field::kTranslation: return message_.translation;
-      default: return ignored_;
-    }
-  }
-
-  // The contents of one quoted string, its escapes resolved.
-  std::string Unquoted(std::string_view quoted) {
-    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
-      Fail("a string must stand between double quotes");
-    }
-    const std::string_view inner = quoted.substr(1, quoted.size() - 2);
-    std::string out;
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-      if (inner[i] == '"') Fail("a double quote inside a string must be written \\\"");
-      if (inner[i] != '\\') {
-        out += inner[i];
+  // Reads the string whose opening quote is at `i` into `out`; returns the
+  // position after its closing quote.
+  std::size_t ReadString(std::string_view line, std::size_t i, std::string& out) {
+    for (std::size_t at = i + 1; at < line.size(); ++at) {
+      if (line[at] == '"') {
+        const std::size_t after = at + 1;
+        if (after < line.size() && !IsBlank(line[after]) && line[after] != '"' && line[after] != '#') {
+          Fail("a double quote inside a string must be written \\\"");
+        }
+        return after;
+      }
+      if (line[at] != '\\') {
+        out += line[at];
         continue;
       }
-      if (++i == inner.size()) Fail("a string ends in a lone backslash");
-      i = Unescape(inner, i, out);
+      if (at + 1 == line.size()) Fail("a string ends in a lone backslash");
+      if (at + 2 == line.size() && line[at + 1] == '"') Fail("a string ends in a lone backslash");
+      at = Unescape(line, at + 1, out);
     }
-    return out;
+    Fail("a string must stand between double quotes");
   }
 
   // Resolves the escape whose letter is at `i`; returns its last position.
@@ -209,15 +313,80 @@ class PoParser {
     if (s[i] == 'x') {
       int value = 0;
       std::size_t end = i + 1;
-      while (end < s.size() && end < i + 3 && std::isxdigit(static_cast<unsigned char>(s[end]))) {
-        const char d = s[end++];
-        value = value * 16 + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
-      }
+      while (end < s.size() && end < i + 3 && HexDigitValue(s[end]) >= 0) value = value * 16 + HexDigitValue(s[end++]);
       if (end == i + 1) Fail("\\x without hexadecimal digits");
       out += static_cast<char>(value);
       return end - 1;
     }
     Fail(std::string("unknown escape \\") + s[i]);
+  }
+
+  // ---- Messages -------------------------------------------------------------
+
+  // Every keyword and string of one message is obsolete ("#~"), or none is.
+  void CheckMarks(const LineMarks& marks) const {
+    if (marks.obsolete != message_obsolete_) FailMixedObsolete();
+  }
+
+  [[noreturn]] void FailMixedObsolete() const {
+    Fail("an obsolete line (#~) and a current one in one message, which gettext refuses: "
+         "mark all its lines #~ or none");
+  }
+
+  void Start(const LineMarks& marks) {
+    if (previous_started_) {
+      if (previous_field_ == Field::kContext) {
+        Fail("previous-source lines (#|) without a #| msgid and its string");
+      }
+      if (marks.obsolete != previous_obsolete_) FailMixedObsolete();
+    }
+    message_ = PoMessage{};
+    message_.line = line_;
+    message_.fuzzy = pending_fuzzy_;
+    message_obsolete_ = marks.obsolete;
+    pending_fuzzy_ = false;
+    previous_started_ = false;
+    previous_field_ = Field::kNone;
+    started_ = true;
+  }
+
+  void Finish() {
+    if (started_ && !has_translation_) Fail("the message that starts at line " +
+                                            std::to_string(message_.line) + " has no msgstr");
+    // Flags above an obsolete message were its own: they went with it.
+    if (started_ && !message_obsolete_) Keep();
+    started_ = has_id_ = has_translation_ = false;
+    field_ = Field::kNone;
+  }
+
+  void Keep() {
+    if (!message_.context && message_.id.empty()) {
+      CheckHeader();
+      return;
+    }
+    catalog_.messages.push_back(std::move(message_));
+  }
+
+  // Another editor may write its own header; only a character set other
+  // than UTF-8 would change what the bytes mean.
+  void CheckHeader() {
+    catalog_.header_line = message_.line;
+    const std::string& header = message_.translation;
+    const std::size_t at = header.find("charset=");
+    if (at == std::string::npos) return;
+    std::string charset = UpperAscii(header.substr(at + 8, header.find_first_of(" ;\n", at) - at - 8));
+    if (charset == "UTF-8" || charset == "UTF8" || charset == "CHARSET" || charset == "ASCII") return;
+    line_ = message_.line;
+    Fail("the header declares charset=" + charset + "; save the file as UTF-8");
+  }
+
+  std::string& Target() {
+    switch (field_) {
+      case Field::kContext: return *message_.context;
+      case Field::kId: return message_.id;
+      case Field::kTranslation: return message_.translation;
+      default: return ignored_;
+    }
   }
 
   std::string_view name_;
@@ -228,7 +397,15 @@ class PoParser {
   bool started_ = false;
   bool has_id_ = false;
   bool has_translation_ = false;
+  bool message_obsolete_ = false;
   bool pending_fuzzy_ = false;
+  // The "#|" lines above the message being read.
+  bool previous_started_ = false;
+  bool previous_obsolete_ = false;
+  Field previous_field_ = Field::kNone;
+  std::size_t previous_line_ = 0;
+  bool awaiting_string_ = false;
+  std::size_t keyword_line_ = 0;
   std::string ignored_;
 };
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 // Reading a gettext PO file as translation editors save it: any header,
-// any line wrapping, comments anywhere, C-style escapes in strings.
-// Obsolete messages ("#~") are skipped.
+// any line wrapping, comments between messages, C-style escapes in
+// strings, read as gettext reads them. Obsolete messages ("#~") are read
+// for their syntax and then left out, their flags with them.
 namespace eitool {
 
 /// One message of a PO file, its strings unescaped (UTF-8).

@@ -135,6 +135,14 @@ TEST(PoReader, WhatOtherEditorsWriteReadsTheSame) {
       {"obsolete messages are no part of it", "#~ msgctxt \"0\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n\n"
                                               "msgctxt \"1\"\nmsgid \"A b\"\nmsgstr \"C d\"\n",
        "A b", "C d", false},
+      // gettext's tokens need not stand one to a line.
+      {"two strings on one line", "msgctxt \"1\"\nmsgid \"A \" \"b\"\nmsgstr \"C\"\" d\"\n", "A b", "C d", false},
+      {"a keyword with its string on the next line", "msgctxt \"1\"\nmsgid\n\"A b\"\nmsgstr\n\"C d\"\n", "A b",
+       "C d", false},
+      {"no blank after the keyword, form feeds as blanks", "msgctxt\"1\"\nmsgid\f\"A b\"\n\vmsgstr \"C d\"\n", "A b",
+       "C d", false},
+      {"a comment after msgstr's string", "msgctxt \"1\"\nmsgid \"A b\"\nmsgstr \"C d\" # checked\n", "A b", "C d",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,6 +176,9 @@ TEST(PoReader, BrokenSyntaxIsRefusedAtItsLine) {
       {"msgid \"a\"\n", "t.po:1: the message that starts at line 1 has no msgstr"},
       {"msgid \"a\"\nmsgstr[1] \"b\"\n", "t.po:2: msgstr[1] in a message without msgid_plural"},
       {"msgid \"a\"\nmsgtext \"b\"\n", "t.po:2: unknown keyword \"msgtext\""},
+      {"msgid \"a\"\nmsgstr\n\nmsgid \"b\"\n", "t.po:2: a keyword without its string"},
+      {"msgid \"a\"\nmsgstr \"b\" x\n", "t.po:2: unknown keyword \"x\""},
+      {"msgid \"a\"\nmsgstr \"b\" \"c\n", "t.po:2: a string must stand between double quotes"},
       {"msgid \"a\"\nmsgstr \"\xCF\xF0\"\n", "t.po:2: the line is not UTF-8 text: save the file as UTF-8"},
       {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1251\\n\"\n",
        "t.po:1: the header declares charset=CP1251; save the file as UTF-8"},
@@ -175,6 +186,80 @@ TEST(PoReader, BrokenSyntaxIsRefusedAtItsLine) {
   for (const auto& c : cases) {
     EXPECT_EQ(test::MessageOf([&] { ReadPo(c.po, "t.po"); }), c.message) << c.po;
   }
+}
+
+// Flags belong to the message below them, an obsolete one included (msgmerge
+// writes "#, fuzzy" above the "#~" lines of a message it retires), and each
+// flags line decides anew, as gettext reads them.
+TEST(PoReader, FlagsBelongToTheMessageBelowThemAsGettextReadsThem) {
+  const struct {
+    const char* what;
+    std::string po;
+    bool fuzzy;
+  } cases[] = {
+      {"fuzzy above an obsolete message", "#, fuzzy\n#~ msgctxt \"0\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n\n", false},
+      {"fuzzy inside the obsolete lines", "#~ #, fuzzy\n#~ msgctxt \"0\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n", false},
+      {"fuzzy above obsolete previous-source lines", "#, fuzzy\n#~| msgid \"w\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n", false},
+      {"fuzzy among flags apart by blanks", "#, fuzzy c-format\n", true},
+      {"fuzzy without a blank", "#,fuzzy\n", true},
+      {"fuzzy after another flag", "#, c-format,fuzzy\n", true},
+      {"fuzzy with other comments after it", "#, fuzzy\n#. extracted\n#| msgid \"old\"\n", true},
+      {"a later flags line without fuzzy", "#, fuzzy\n#, c-format\n", false},
+      {"a later flags line with fuzzy", "#, c-format\n#, fuzzy\n", true},
+      {"a translator comment that only looks like flags", "# , fuzzy\n", false},
+      {"a flag that only starts like fuzzy", "#, fuzzyish\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PoCatalog catalog = ReadPo(c.po + "msgctxt \"1\"\nmsgid \"A\"\nmsgstr \"B\"\n", "t.po");
+    ASSERT_EQ(catalog.messages.size(), 1u);
+    EXPECT_EQ(catalog.messages[0].context, "1");
+    EXPECT_EQ(catalog.messages[0].fuzzy, c.fuzzy);
+  }
+}
+
+// gettext takes comments only between messages; inside one, whatever kind,
+// msgfmt stops with a syntax error, and so does the reader, at the line.
+TEST(PoReader, ACommentInsideAMessageIsRefusedAtItsLine) {
+  const std::string inside = "a comment inside the message that starts at line 1, which gettext refuses: "
+                             "move it above the message";
+  for (const char* comment : {"#, fuzzy", "# translator", "#. extracted", "#: MENU.OFS:1", "#", "#,"}) {
+    SCOPED_TRACE(comment);
+    const std::string between_id_and_str = std::string("msgctxt \"1\"\nmsgid \"A\"\n") + comment + "\nmsgstr \"B\"\n";
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(between_id_and_str, "t.po"); }), "t.po:3: " + inside);
+    const std::string between_ctxt_and_id = std::string("msgctxt \"1\"\n") + comment + "\nmsgid \"A\"\nmsgstr \"B\"\n";
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(between_ctxt_and_id, "t.po"); }), "t.po:2: " + inside);
+    const std::string inside_id = std::string("msgid \"\"\n") + comment + "\n\"A\"\nmsgstr \"B\"\n";
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(inside_id, "t.po"); }), "t.po:2: " + inside);
+  }
+  const struct {
+    std::string po;
+    const char* message;
+  } cases[] = {
+      {"msgid \"A\"\n#| msgid \"x\"\nmsgstr \"B\"\n",
+       "t.po:2: a previous-source line (#|) inside a message, which gettext refuses"},
+      {"#| msgid \"x\"\n#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n",
+       "t.po:2: a comment between the previous-source lines (#|) and their message, which gettext refuses: "
+       "move it above them"},
+      {"#| garbage\nmsgid \"A\"\nmsgstr \"B\"\n",
+       "t.po:1: #| garbage out of place: the previous source is #| msgctxt, #| msgid, #| msgid_plural"},
+      {"#| msgid \"x\"\n", "t.po:1: previous-source lines (#|) that no message follows"},
+      {"msgid \"A\"\n#~ msgstr \"B\"\n",
+       "t.po:2: an obsolete line (#~) and a current one in one message, which gettext refuses: mark all its "
+       "lines #~ or none"},
+      {"#~ msgid \"A\"\n#~ msgstr \"B\"\n\"C\"\n",
+       "t.po:3: an obsolete line (#~) and a current one in one message, which gettext refuses: mark all its "
+       "lines #~ or none"},
+      {"#~ msgid \"A\"\n", "t.po:1: the message that starts at line 1 has no msgstr"},
+      {"#~ msgid \"A\"\n#~ msgstr \"B\" x\n", "t.po:2: unknown keyword \"x\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(c.po, "t.po"); }), c.message) << c.po;
+  }
+  // A bare "#~" holds no token at all, so gettext lets it stand anywhere.
+  const PoCatalog catalog = ReadPo("msgctxt \"1\"\n#~\nmsgid \"A\"\nmsgstr \"B\"\n#~\n\"C\"\n", "t.po");
+  ASSERT_EQ(catalog.messages.size(), 1u);
+  EXPECT_EQ(catalog.messages[0].translation, "BC");
 }
 
 // ---- Edited text: a PO matched to the table ------------------------------------
