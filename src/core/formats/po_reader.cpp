@@ -70,6 +70,7 @@ class PoParser {
 
   PoCatalog Parse(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    text_ = text;
     std::size_t line_number = 0;
     while (!text.empty()) {
       ++line_number;
@@ -81,20 +82,20 @@ class PoParser {
     }
     RequireString();
     Finish();
-    if (previous_started_) {
-      line_ = previous_line_;
-      Fail("previous-source lines (#|) that no message follows");
-    }
+    if (previous_started_) FailAt(previous_line_, "previous-source lines (#|) that no message follows");
     return std::move(catalog_);
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw Error(std::string(name_) + ":" + std::to_string(line_) + ": " + what);
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(line_, what); }
+
+  [[noreturn]] void FailAt(std::size_t line, const std::string& what) const {
+    throw Error(std::string(name_) + ":" + std::to_string(line) + ": " + what);
   }
 
   void ReadLine(std::string_view line) {
     if (!IsValidUtf8(line)) Fail("the line is not UTF-8 text: save the file as UTF-8");
+    if (line.find('\0') != std::string_view::npos) Fail("the line holds a 0 byte, which gettext takes for the end of the string");
     LineMarks marks;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -247,9 +248,7 @@ class PoParser {
 
   // A keyword takes one string at least, on its line or the next ones.
   void RequireString() {
-    if (!awaiting_string_) return;
-    line_ = keyword_line_;
-    Fail("a keyword without its string");
+    if (awaiting_string_) FailAt(keyword_line_, "a keyword without its string");
   }
 
   // ---- Strings --------------------------------------------------------------
@@ -291,6 +290,8 @@ class PoParser {
   }
 
   // Resolves the escape whose letter is at `i`; returns its last position.
+  // The escapes are msgfmt's; where msgfmt reads something other than what
+  // the writer plainly meant, the file is refused.
   std::size_t Unescape(std::string_view s, std::size_t i, std::string& out) {
     switch (s[i]) {
       case 'n': out += '\n'; return i;
@@ -300,25 +301,51 @@ class PoParser {
       case 'b': out += '\b'; return i;
       case 'f': out += '\f'; return i;
       case 'v': out += '\v'; return i;
-      case '\\': case '"': case '\'': case '?': out += s[i]; return i;
+      case '\\': case '"': out += s[i]; return i;
+      case '?': case '\'':
+        Fail(std::string("\\") + s[i] + " is no escape in a PO file (msgfmt refuses it): write " + s[i] + " alone");
+      case 'x': return UnescapeHex(s, i, out);
       default: break;
     }
-    if (s[i] >= '0' && s[i] <= '7') {
-      int value = 0;
-      std::size_t end = i;
-      while (end < s.size() && end < i + 3 && s[end] >= '0' && s[end] <= '7') value = value * 8 + (s[end++] - '0');
-      out += static_cast<char>(value & 0xFF);
-      return end - 1;
-    }
-    if (s[i] == 'x') {
-      int value = 0;
-      std::size_t end = i + 1;
-      while (end < s.size() && end < i + 3 && HexDigitValue(s[end]) >= 0) value = value * 16 + HexDigitValue(s[end++]);
-      if (end == i + 1) Fail("\\x without hexadecimal digits");
-      out += static_cast<char>(value);
-      return end - 1;
-    }
+    if (s[i] >= '0' && s[i] <= '7') return UnescapeOctal(s, i, out);
     Fail(std::string("unknown escape \\") + s[i]);
+  }
+
+  // gettext reads one to three octal digits.
+  std::size_t UnescapeOctal(std::string_view s, std::size_t i, std::string& out) {
+    int value = 0;
+    std::size_t end = i;
+    while (end < s.size() && end < i + 3 && s[end] >= '0' && s[end] <= '7') value = value * 8 + (s[end++] - '0');
+    const std::string escape(s.substr(i - 1, end - i + 1));
+    if (value > 0xFF) Fail(escape + " is past the byte values (\\377 is the last); gettext keeps its low 8 bits");
+    AppendEscapedByte(escape, value, out);
+    return end - 1;
+  }
+
+  // gettext reads every hexadecimal digit after \x as one escape and keeps
+  // the low byte: "\x41B" is the byte 0x1B, not "AB".
+  std::size_t UnescapeHex(std::string_view s, std::size_t i, std::string& out) {
+    std::size_t end = i + 1;
+    int low_byte = 0;
+    while (end < s.size() && HexDigitValue(s[end]) >= 0) low_byte = (low_byte * 16 + HexDigitValue(s[end++])) & 0xFF;
+    const std::string escape(s.substr(i - 1, end - i + 1));
+    if (end == i + 1) Fail("\\x without hexadecimal digits");
+    if (end - i > 3) {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      Fail(escape + ": gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x" +
+           kDigits[low_byte >> 4] + kDigits[low_byte & 0xF] +
+           "; write two digits and go on in a new string, as in \"\\x41\" \"B\"");
+    }
+    AppendEscapedByte(escape, low_byte, out);
+    return end - 1;
+  }
+
+  void AppendEscapedByte(const std::string& escape, int value, std::string& out) const {
+    if (value == 0) {
+      Fail(escape + " is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte "
+           "of the text");
+    }
+    out += static_cast<char>(value);
   }
 
   // ---- Messages -------------------------------------------------------------
@@ -364,20 +391,70 @@ class PoParser {
       CheckHeader();
       return;
     }
+    CheckLineBreaksAtTheEnds();
     catalog_.messages.push_back(std::move(message_));
   }
 
+  // msgfmt refuses a translation that begins or ends with a line break
+  // where its source does not, or the other way round (an empty source
+  // aside).
+  void CheckLineBreaksAtTheEnds() const {
+    const PoMessage& m = message_;
+    if (m.fuzzy || m.plural || m.id.empty() || m.translation.empty()) return;
+    if (m.id.starts_with('\n') != m.translation.starts_with('\n')) {
+      FailAt(m.translation_line, "msgid and msgstr do not both begin with \\n, which msgfmt refuses: begin both "
+                                 "with \\n or neither");
+    }
+    if (m.id.ends_with('\n') != m.translation.ends_with('\n')) {
+      FailAt(m.translation_line, "msgid and msgstr do not both end with \\n, which msgfmt refuses: end both "
+                                 "with \\n or neither");
+    }
+  }
+
   // Another editor may write its own header; only a character set other
-  // than UTF-8 would change what the bytes mean.
+  // than UTF-8 would change what the bytes mean. The character set is the
+  // one of Content-Type; gettext itself takes the first "charset=" of the
+  // header, so a header where the two differ is refused.
   void CheckHeader() {
     catalog_.header_line = message_.line;
     const std::string& header = message_.translation;
-    const std::size_t at = header.find("charset=");
-    if (at == std::string::npos) return;
-    std::string charset = UpperAscii(header.substr(at + 8, header.find_first_of(" ;\n", at) - at - 8));
-    if (charset == "UTF-8" || charset == "UTF8" || charset == "CHARSET" || charset == "ASCII") return;
-    line_ = message_.line;
-    Fail("the header declares charset=" + charset + "; save the file as UTF-8");
+    const std::optional<std::string> declared = ContentTypeCharset(header);
+    const std::size_t first = header.find("charset=");
+    const std::optional<std::string> gettexts =
+        first == std::string::npos ? std::nullopt : std::optional(CharsetAt(header, first + 8));
+    if (declared && gettexts && UpperAscii(*declared) != UpperAscii(*gettexts)) {
+      FailAt(message_.line, "the header's Content-Type declares charset=" + *declared + ", but gettext reads the first charset= " +
+           "of the header, charset=" + *gettexts + ": remove that one");
+    }
+    const std::optional<std::string> charset = declared ? declared : gettexts;
+    if (!charset) return;
+    const std::string upper = UpperAscii(*charset);
+    if (upper == "UTF-8" || upper == "UTF8" || upper == "CHARSET") return;
+    if ((upper == "ASCII" || upper == "US-ASCII") && IsAscii(text_)) return;
+    FailAt(message_.line, "the header declares charset=" + upper + "; save the file as UTF-8");
+  }
+
+  static std::string CharsetAt(const std::string& header, std::size_t at) {
+    return header.substr(at, header.find_first_of(" \t;\n", at) - at);
+  }
+
+  // The charset parameter of the header's Content-Type field, if it has one.
+  static std::optional<std::string> ContentTypeCharset(const std::string& header) {
+    for (std::size_t start = 0; start < header.size();) {
+      const std::size_t end = std::min(header.find('\n', start), header.size());
+      const std::string field = UpperAscii(header.substr(start, end - start));
+      const std::size_t at = field.find("CHARSET=");
+      if (field.starts_with("CONTENT-TYPE:") && at != std::string::npos) return CharsetAt(header, start + at + 8);
+      start = end + 1;
+    }
+    return std::nullopt;
+  }
+
+  static bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
   }
 
   std::string& Target() {
@@ -390,6 +467,7 @@ class PoParser {
   }
 
   std::string_view name_;
+  std::string_view text_;
   std::size_t line_ = 0;
   PoCatalog catalog_;
   PoMessage message_;

@@ -32,8 +32,10 @@ struct PoCatalog {
 
 /// Reads the PO text `text` of the file `name` (named in messages). Fails
 /// with an Error "NAME:LINE: ..." at the first line that breaks the PO
-/// syntax, at bytes that are not UTF-8 and at a header that declares
-/// another character set.
+/// syntax or that msgfmt refuses, at bytes that are not UTF-8, at a header
+/// that declares another character set, and at escapes that msgfmt reads
+/// other than they look (a 0 byte, \x with more than two digits, octal
+/// past \377).
 PoCatalog ReadPo(std::string_view text, std::string_view name);
 
 }  // namespace eitool

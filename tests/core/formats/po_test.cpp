@@ -177,6 +177,11 @@ TEST(PoReader, BrokenSyntaxIsRefusedAtItsLine) {
       {"msgid \"a\"\nmsgstr[1] \"b\"\n", "t.po:2: msgstr[1] in a message without msgid_plural"},
       {"msgid \"a\"\nmsgtext \"b\"\n", "t.po:2: unknown keyword \"msgtext\""},
       {"msgid \"a\"\nmsgstr\n\nmsgid \"b\"\n", "t.po:2: a keyword without its string"},
+      // msgfmt checks these of every translated message but for an empty source.
+      {"msgid \"a\"\nmsgstr \"b\\n\"\n",
+       "t.po:2: msgid and msgstr do not both end with \\n, which msgfmt refuses: end both with \\n or neither"},
+      {"msgid \"\\na\"\nmsgstr \"b\"\n",
+       "t.po:2: msgid and msgstr do not both begin with \\n, which msgfmt refuses: begin both with \\n or neither"},
       {"msgid \"a\"\nmsgstr \"b\" x\n", "t.po:2: unknown keyword \"x\""},
       {"msgid \"a\"\nmsgstr \"b\" \"c\n", "t.po:2: a string must stand between double quotes"},
       {"msgid \"a\"\nmsgstr \"\xCF\xF0\"\n", "t.po:2: the line is not UTF-8 text: save the file as UTF-8"},
@@ -260,6 +265,98 @@ TEST(PoReader, ACommentInsideAMessageIsRefusedAtItsLine) {
   const PoCatalog catalog = ReadPo("msgctxt \"1\"\n#~\nmsgid \"A\"\nmsgstr \"B\"\n#~\n\"C\"\n", "t.po");
   ASSERT_EQ(catalog.messages.size(), 1u);
   EXPECT_EQ(catalog.messages[0].translation, "BC");
+}
+
+// Each escape as msgfmt reads it (found by running msgfmt and reading the
+// .mo it writes); where msgfmt's reading is not what the writer plainly
+// meant, the file is refused at the line.
+TEST(PoReader, EscapesReadAsMsgfmtReadsThemOrAreRefused) {
+  const struct {
+    const char* escape;
+    std::string read;
+  } read[] = {
+      {"\\a\\b\\f\\n\\r\\t\\v", "\a\b\f\n\r\t\v"},
+      {"\\\\\\\"", "\\\""},
+      {"\\1|\\12|\\123|\\1234", "\x01|\n|S|S4"},  // one to three octal digits
+      {"\\377|\\177", "\xFF|\x7F"},
+      {"\\x4|\\x41|\\xfF|\\x41\"\"B", "\x04|A|\xFF|AB"},
+      {"\\303\\251\\xC3\\xA9", "\xC3\xA9\xC3\xA9"},
+  };
+  for (const auto& c : read) {
+    SCOPED_TRACE(c.escape);
+    const PoCatalog catalog = ReadPo(std::string("msgid \"a\"\nmsgstr \"") + c.escape + "\"\n", "t.po");
+    ASSERT_EQ(catalog.messages.size(), 1u);
+    EXPECT_EQ(catalog.messages[0].translation, c.read);
+  }
+  const struct {
+    const char* escape;
+    std::string message;
+  } refused[] = {
+      // msgfmt refuses these too.
+      {"\\?", "\\? is no escape in a PO file (msgfmt refuses it): write ? alone"},
+      {"\\'", "\\' is no escape in a PO file (msgfmt refuses it): write ' alone"},
+      {"\\8", "unknown escape \\8"},
+      {"\\e", "unknown escape \\e"},
+      {"\\u0041", "unknown escape \\u"},
+      {"\\xg", "\\x without hexadecimal digits"},
+      // msgfmt reads these, but not as meant: a 0 byte ends the string there...
+      {"A\\0B", "\\0 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
+      {"\\000", "\\000 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
+      {"\\x00", "\\x00 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
+      // ...every hexadecimal digit belongs to \x, and values wrap at 256.
+      {"\\x41B", "\\x41B: gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x1B; write "
+                "two digits and go on in a new string, as in \"\\x41\" \"B\""},
+      {"\\x0041", "\\x0041: gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x41; "
+                 "write two digits and go on in a new string, as in \"\\x41\" \"B\""},
+      {"\\x100", "\\x100: gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x00; "
+                "write two digits and go on in a new string, as in \"\\x41\" \"B\""},
+      {"\\400", "\\400 is past the byte values (\\377 is the last); gettext keeps its low 8 bits"},
+      {"\\777", "\\777 is past the byte values (\\377 is the last); gettext keeps its low 8 bits"},
+  };
+  for (const auto& c : refused) {
+    const std::string po = std::string("msgid \"a\"\nmsgstr \"x\"\n\"") + c.escape + "\"\n";
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(po, "t.po"); }), "t.po:3: " + c.message) << po;
+  }
+  // A raw 0 byte ends a string for gettext just the same.
+  EXPECT_EQ(test::MessageOf([&] { ReadPo(std::string("msgid \"a\"\nmsgstr \"x\0y\"\n", 20), "t.po"); }),
+            "t.po:2: the line holds a 0 byte, which gettext takes for the end of the string");
+}
+
+// The character set is the one of Content-Type; gettext takes the first
+// "charset=" anywhere in the header, so a header where the two differ is
+// refused rather than read one way or the other.
+TEST(PoReader, TheCharacterSetIsContentTypesAndGettextsAlike) {
+  const struct {
+    const char* what;
+    std::string fields;
+    std::string message;
+  } cases[] = {
+      {"UTF-8", "Content-Type: text/plain; charset=UTF-8\\n", "(no error)"},
+      {"any letter case", "content-type: text/plain; charset=utf-8\\n", "(no error)"},
+      {"none at all", "Project-Id-Version: x\\n", "(no error)"},
+      {"the template's placeholder", "Content-Type: text/plain; charset=CHARSET\\n", "(no error)"},
+      {"another one in Content-Type",
+       "X-Note: once charset=UTF-8\\nContent-Type: text/plain; charset=KOI8-R\\n",
+       "t.po:1: the header's Content-Type declares charset=KOI8-R, but gettext reads the first charset= of the "
+       "header, charset=UTF-8: remove that one"},
+      {"another one before Content-Type",
+       "Last-Translator: me charset=KOI8-R\\nContent-Type: text/plain; charset=UTF-8\\n",
+       "t.po:1: the header's Content-Type declares charset=UTF-8, but gettext reads the first charset= of the "
+       "header, charset=KOI8-R: remove that one"},
+      {"only outside Content-Type", "X-Note: charset=CP1251\\n",
+       "t.po:1: the header declares charset=CP1251; save the file as UTF-8"},
+      {"ASCII, but the file is not", "Content-Type: text/plain; charset=ASCII\\n",
+       "t.po:1: the header declares charset=ASCII; save the file as UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string po = "msgid \"\"\nmsgstr \"" + c.fields + "\"\n\nmsgctxt \"1\"\nmsgid \"A\"\nmsgstr \"Б\"\n";
+    EXPECT_EQ(test::MessageOf([&] { ReadPo(po, "t.po"); }), c.message);
+  }
+  EXPECT_EQ(test::MessageOf([&] {
+              ReadPo("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ASCII\\n\"\n\nmsgid \"A\"\nmsgstr \"B\"\n", "t.po");
+            }),
+            "(no error)");
 }
 
 // ---- Edited text: a PO matched to the table ------------------------------------

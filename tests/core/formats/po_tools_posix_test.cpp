@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <random>
+#include <regex>
 
+#include "core/formats/po_reader.h"
 #include "core/formats/text_table.h"
+#include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
 #include "core/run/project_log.h"
@@ -199,6 +205,214 @@ TEST_F(PoToolsTest, AfterMsgmergeTheEntriesWhoseSourceChangedKeepTheirSource) {
   // The source of v2 is game/MENU.OFS now: the typed twin inserts against it.
   ASSERT_EQ(Insert(typed, "typed-out"), "(no error)");
   EXPECT_EQ(from_po, Table("typed-out"));
+}
+
+// ---- The reader against msgfmt, on generated files --------------------------------
+
+// A PO file of a few messages, from a seed: escapes plain and odd, flags,
+// obsolete and previous-source lines, comments in odd places, strings cut
+// over several lines or several to a line, header character sets, and now
+// and then a plain syntax fault.
+class PoGenerator {
+ public:
+  explicit PoGenerator(std::uint64_t seed) : random_(seed) {}
+
+  std::string File() {
+    std::string po = Header();
+    const std::size_t messages = 1 + Below(6);
+    for (std::size_t k = 0; k < messages; ++k) po += Message(k);
+    if (OneIn(4)) po = WithCrLf(po);
+    return po;
+  }
+
+ private:
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+  bool OneIn(std::size_t n) { return Below(n) == 0; }
+  template <std::size_t N>
+  const char* Pick(const char* const (&choices)[N]) {
+    return choices[Below(N)];
+  }
+
+  std::string Header() {
+    static constexpr const char* kFields[] = {
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n",
+        "\"content-type: text/plain; charset=utf-8\\n\"\n",
+        "\"Project-Id-Version: MENU.OFS\\n\"\n",
+        "\"Content-Type: text/plain; charset=KOI8-R\\n\"\n",
+        "\"X-Note: was charset=KOI8-R\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n",
+        "\"Content-Type: text/plain; charset=CHARSET\\n\"\n",
+        "\"Content-Type: text/plain; charset=ASCII\\n\"\n",
+    };
+    if (OneIn(8)) return "";
+    const char* fields = OneIn(2) ? kFields[0] : Pick(kFields);
+    return std::string(OneIn(4) ? "#, fuzzy\n" : "") + "msgid \"\"\nmsgstr \"\"\n" + fields;
+  }
+
+  std::string Message(std::size_t k) {
+    static constexpr const char* kComments[] = {"# translator\n", "#. extracted\n", "#: MENU.OFS:1\n", "\n", "#\n"};
+    static constexpr const char* kFlags[] = {
+        "",           "#, fuzzy\n",          "#, c-format\n",          "#, fuzzy, c-format\n",
+        "#,fuzzy\n",  "#, fuzzy c-format\n", "#, fuzzy\n#, c-format\n", "#, c-format\n#, fuzzy\n",
+    };
+    const bool obsolete = OneIn(5);
+    const std::string mark = obsolete ? "#~ " : "";
+    std::string out = "\n";
+    for (std::size_t c = Below(3); c > 0; --c) out += Pick(kComments);
+    out += Pick(kFlags);
+    if (OneIn(4)) out += (obsolete ? "#~| " : "#| ") + std::string("msgid \"old\"\n");
+    const std::string odd_comment = OneIn(30) ? Pick(kComments) : "";
+    const std::string ids = obsolete ? "old-" : "0000000";
+    if (OneIn(8)) {
+      std::vector<std::string> id = Text();
+      id.insert(id.begin(), std::to_string(k) + "|");
+      out += String(mark, "msgid", id);  // a message without msgctxt
+    } else {
+      out += String(mark, "msgctxt", {ids + std::to_string(k)});
+      if (odd_comment != "\n" && OneIn(2)) out += odd_comment;
+      out += String(mark, "msgid", Text());
+    }
+    if (odd_comment != "\n") out += odd_comment;
+    switch (Below(60)) {
+      case 0: return out;                                           // no msgstr
+      case 1: return out + mark + "msgstr \"unterminated\n";
+      case 2: return out + mark + "msgtxt \"unknown keyword\"\n";
+      case 3: return out + (obsolete ? "" : "#~ ") + "msgstr \"mixed\"\n";
+      default: break;
+    }
+    return out + String(mark, "msgstr", OneIn(4) ? std::vector<std::string>() : Text());
+  }
+
+  // A string's contents as written between its quotes, in pieces that
+  // are a character or an escape each.
+  std::vector<std::string> Text() {
+    static constexpr const char* kPlain[] = {"A", "b", " ", "Привет", "%d", "{x0A}", "1", "F", "x", "\t", "»"};
+    static constexpr const char* kEscapes[] = {"\\n",   "\\t",   "\\\"", "\\\\", "\\a",   "\\b",
+                                               "\\f",   "\\v",   "\\r",  "\\101", "\\12", "\\7",
+                                               "\\377", "\\x41", "\\xfF", "\\x7", "\\1234", "\\303\\251"};
+    static constexpr const char* kOdd[] = {"\\x41B", "\\0",     "\\?",    "\\'",  "\\q",
+                                           "\\400",  "\\x",     "\\u0041", "\\x100", "\\x00"};
+    std::vector<std::string> pieces;
+    for (std::size_t piece = Below(6); piece > 0; --piece) {
+      pieces.push_back(OneIn(40) ? Pick(kOdd) : OneIn(3) ? Pick(kEscapes) : Pick(kPlain));
+    }
+    return pieces;
+  }
+
+  // `keyword "text"`, cut between pieces into strings on the keyword's
+  // line, on lines of their own, or several to a line.
+  std::string String(const std::string& mark, const std::string& keyword, const std::vector<std::string>& text) {
+    std::string out = mark + keyword + (OneIn(6) ? "\n" + mark : std::string(" ")) + "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i > 0 && OneIn(3)) out += OneIn(2) ? "\"\n" + mark + "\"" : std::string("\" \"");
+      out += text[i];
+    }
+    return out + "\"\n";
+  }
+
+  static std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  }
+
+  std::mt19937_64 random_;
+};
+
+// What msgfmt put into a .mo file: each message's key (msgctxt, EOT,
+// msgid) and its translation, the header left out.
+std::optional<std::map<std::string, std::string>> ReadMo(const std::string& mo) {
+  const auto u32 = [&](std::uint64_t at) -> std::optional<std::uint64_t> {
+    if (at > mo.size() || mo.size() - at < 4) return std::nullopt;
+    std::uint64_t value = 0;
+    for (int b = 3; b >= 0; --b) value = value << 8 | static_cast<unsigned char>(mo[at + b]);
+    return value;
+  };
+  const auto string_at = [&](std::uint64_t table, std::uint64_t i) -> std::optional<std::string> {
+    const std::optional<std::uint64_t> length = u32(table + 8 * i);
+    const std::optional<std::uint64_t> offset = u32(table + 8 * i + 4);
+    if (!length || !offset || *offset > mo.size() || mo.size() - *offset < *length) return std::nullopt;
+    return mo.substr(*offset, *length);
+  };
+  const std::optional<std::uint64_t> magic = u32(0), count = u32(8), ids = u32(12), strs = u32(16);
+  if (magic != 0x950412DEu || !count || !ids || !strs) return std::nullopt;
+  std::map<std::string, std::string> messages;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    const std::optional<std::string> key = string_at(*ids, i), translation = string_at(*strs, i);
+    if (!key || !translation) return std::nullopt;
+    if (!key->empty()) messages[*key] = *translation;
+  }
+  return messages;
+}
+
+// What ReadPo gives msgfmt to write: the translated messages that are not
+// fuzzy.
+std::map<std::string, std::string> AsMsgfmtWritesThem(const PoCatalog& catalog) {
+  std::map<std::string, std::string> messages;
+  for (const PoMessage& m : catalog.messages) {
+    if (m.fuzzy || m.translation.empty()) continue;
+    messages[m.context ? *m.context + '\x04' + m.id : m.id] = m.translation;
+  }
+  return messages;
+}
+
+// Where gettext reads a file other than its writer plainly meant, the
+// reader refuses it; these are the only refusals of a file msgfmt takes.
+bool IsDeliberateRefusal(const std::string& message) {
+  static const std::regex reasons(
+      "is a 0 byte, where gettext|gettext reads every hexadecimal digit|is past the byte values|"
+      "the header declares charset=|the header's Content-Type declares");
+  return std::regex_search(message, reasons);
+}
+
+TEST_F(PoToolsTest, TheReaderReadsWhatMsgfmtReadsOrRefusesTheFileAtALine) {
+  NEED_TOOL(Have("msgfmt"), "msgfmt (gettext)");
+  constexpr int kFiles = 400;
+  std::vector<std::string> texts;
+  for (int seed = 0; seed < kFiles; ++seed) {
+    texts.push_back(PoGenerator(static_cast<std::uint64_t>(seed)).File());
+    dir.Write("gen/" + std::to_string(seed) + ".po", texts.back());
+  }
+  const Outcome run = Shell("cd " + Quote(dir / "gen") + " && for n in $(seq 0 " + std::to_string(kFiles - 1) +
+                            "); do msgfmt -o $n.mo $n.po >/dev/null 2>&1 && echo $n; done");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<bool> accepted(kFiles, false);
+  for (std::size_t start = 0, end = 0; start < run.output.size(); start = end + 1) {
+    end = run.output.find('\n', start);
+    accepted[std::stoul(run.output.substr(start, end - start))] = true;
+  }
+  int both_read = 0, both_refused = 0, refused_on_purpose = 0;
+  for (int seed = 0; seed < kFiles; ++seed) {
+    const std::string name = std::to_string(seed) + ".po";
+    SCOPED_TRACE(name + ":\n" + texts[seed]);
+    std::optional<PoCatalog> catalog;
+    std::string refusal;
+    try {
+      catalog = ReadPo(texts[seed], name);
+    } catch (const Error& error) {
+      refusal = error.what();
+    }
+    if (!accepted[seed]) {
+      EXPECT_FALSE(catalog) << "msgfmt refuses the file";
+      EXPECT_TRUE(std::regex_search(refusal, std::regex("^" + name + ":[1-9][0-9]*: "))) << refusal;
+      ++both_refused;
+    } else if (!catalog) {
+      EXPECT_TRUE(IsDeliberateRefusal(refusal)) << "msgfmt reads the file; the reader says: " << refusal;
+      EXPECT_TRUE(std::regex_search(refusal, std::regex("^" + name + ":[1-9][0-9]*: "))) << refusal;
+      ++refused_on_purpose;
+    } else {
+      // msgfmt writes no file for a catalog without messages.
+      const std::string mo_path = dir / ("gen/" + std::to_string(seed) + ".mo");
+      const std::optional<std::map<std::string, std::string>> mo =
+          fs::exists(mo_path) ? ReadMo(test::ReadFile(mo_path)) : std::map<std::string, std::string>();
+      ASSERT_TRUE(mo);
+      EXPECT_EQ(AsMsgfmtWritesThem(*catalog), *mo);
+      ++both_read;
+    }
+  }
+  // Every outcome is met often enough to mean something.
+  EXPECT_GE(both_read, kFiles / 4);
+  EXPECT_GE(both_refused, kFiles / 10);
+  EXPECT_GE(refused_on_purpose, kFiles / 20);
 }
 
 }  // namespace
