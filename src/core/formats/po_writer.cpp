@@ -1,8 +1,10 @@
 #include "core/formats/po_writer.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/formats/po_text.h"
+#include "core/platform/utf8.h"
 
 namespace eitool {
 
@@ -46,14 +48,58 @@ std::vector<Piece> Pieces(std::string_view text) {
   return pieces;
 }
 
-// A file name as comments and header fields can hold it: a name may hold
-// any byte but "/" on some systems, and a line break would end the line.
+// A file name on one line: a name may hold any byte but "/" on some
+// systems, and a line break would end the line.
 std::string OneLine(std::string_view name) {
   std::string line(name);
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   }
   return line;
+}
+
+// A file name as a comment can hold it: the PO file is UTF-8 throughout,
+// so each byte of a name that is not UTF-8 (a name from a system with
+// another code page) is shown in the "{xHH}" form of the texts.
+std::string CommentName(std::string_view name) {
+  const std::string line = OneLine(name);
+  std::string out;
+  for (std::size_t pos = 0; pos < line.size();) {
+    if (const std::optional<Utf8Char> c = DecodeUtf8At(line, pos)) {
+      out += line.substr(pos, c->size);
+      pos += c->size;
+    } else {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(line[pos++]);
+      out += "{x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0xF];
+      out += '}';
+    }
+  }
+  return out;
+}
+
+// A header field as a PO string's contents: quotes and backslashes escaped,
+// and each byte that is not UTF-8 as a three-digit octal escape, so the
+// file stays UTF-8 while the field keeps the name's exact bytes (three
+// digits, so that no digit after one can join it).
+std::string HeaderFieldString(std::string_view field) {
+  std::string out;
+  for (std::size_t pos = 0; pos < field.size();) {
+    if (const std::optional<Utf8Char> c = DecodeUtf8At(field, pos)) {
+      const std::string_view character = field.substr(pos, c->size);
+      out += character == "\"" ? "\\\"" : character == "\\" ? "\\\\" : character;
+      pos += c->size;
+    } else {
+      const auto byte = static_cast<unsigned char>(field[pos++]);
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    }
+  }
+  return out;
 }
 
 void AppendQuoted(std::string& out, const std::vector<Piece>& pieces, std::size_t from, std::size_t to) {
@@ -95,7 +141,7 @@ void AppendPoString(std::string& out, std::string_view keyword, std::string_view
 
 void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator) {
   out += "# ";
-  out += OneLine(table_name);
+  out += CommentName(table_name);
   out += ": its texts for a translation editor, written by ";
   out += generator;
   out += ".\n# Translate msgstr; an empty or fuzzy msgstr keeps the source text.\n";
@@ -114,7 +160,7 @@ void AppendPoHeader(std::string& out, std::string_view table_name, std::string_v
   };
   for (const std::string& field : fields) {
     out += '"';
-    for (const Piece& piece : Pieces(field)) out += piece.bytes;
+    out += HeaderFieldString(field);
     out += "\\n\"\n";
   }
 }
@@ -122,7 +168,7 @@ void AppendPoHeader(std::string& out, std::string_view table_name, std::string_v
 void AppendPoMessage(std::string& out, std::string_view table_name, std::size_t number,
                      std::string_view id, std::string_view text_bytes) {
   out += "\n#: ";
-  out += OneLine(table_name);
+  out += CommentName(table_name);
   out += ':';
   out += std::to_string(number);
   out += '\n';

@@ -14,6 +14,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8.h"
 #include "core/run/project_log.h"
 #include "support/test_support.h"
 
@@ -110,6 +111,23 @@ TEST(PoWriter, AMessageCarriesTheIdAsContextAndAReference) {
   AppendPoMessage(out, "MENU.OFS", 12, "0000000C", "\xCF\xF0\xE8\xE2\xE5\xF2\n");
   EXPECT_EQ(out,
             "\n#: MENU.OFS:12\nmsgctxt \"0000000C\"\nmsgid \"Привет{x0A}\"\nmsgstr \"\"\n");
+}
+
+// A name from a system with another code page (here Windows-1251 bytes on
+// a system of UTF-8 names) still gives a UTF-8 PO: the header keeps the
+// name's bytes in octal escapes, the comments show them as {xHH}.
+TEST(PoWriter, ATableNameThatIsNotUtf8GivesAUtf8Po) {
+  const std::string name = "\xCC\xC5\xCD\xDE" "1.OFS";  // МЕНЮ1.OFS; a digit right after an escaped byte
+  std::string out;
+  AppendPoHeader(out, name, "eitool 1.0");
+  AppendPoMessage(out, name, 0, "00000000", "A");
+  EXPECT_TRUE(IsValidUtf8(out));
+  EXPECT_NE(out.find("# {xCC}{xC5}{xCD}{xDE}1.OFS: its texts"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Project-Id-Version: \\314\\305\\315\\3361.OFS\\n\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("#: {xCC}{xC5}{xCD}{xDE}1.OFS:0\n"), std::string::npos) << out;
+  const PoCatalog catalog = ReadPo(out, "t.po");
+  ASSERT_EQ(catalog.messages.size(), 1u);
+  EXPECT_EQ(catalog.messages[0].id, "A");
 }
 
 // ---- The reader: what other editors write --------------------------------------

@@ -147,6 +147,23 @@ TEST_F(PoToolsTest, MsgfmtAcceptsEveryPoTheToolWrites) {
   }
 }
 
+// A table whose file name is not UTF-8 (Windows-1251 bytes, as a game
+// copied from a Windows disc may have): msgfmt takes its PO without a
+// word, the header keeps the name's bytes, and the PO reads back.
+TEST_F(PoToolsTest, ATableNameThatIsNotUtf8GivesAPoMsgfmtAndTheReaderTake) {
+  NEED_TOOL(Have("msgfmt"), "msgfmt (gettext)");
+  const std::string name = "\xCC\xC5\xCD\xDE";  // МЕНЮ
+  const samplekit::TextTable table = samplekit::MakeTextTable({"HELLO", "YES"});
+  const std::string po = ExportPo(table.offsets, table.block, "export", name);
+  const std::string mo = dir / "export/out.mo";
+  const Outcome checked = Shell("msgfmt --check -o " + Quote(mo) + " " + Quote(po));
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(checked.output, "");
+  EXPECT_NE(test::ReadFile(mo).find("Project-Id-Version: " + name + ".OFS\n"), std::string::npos);
+  const PoCatalog catalog = ReadPo(test::ReadFile(po), "out.po");
+  EXPECT_EQ(catalog.messages.size(), 2u);
+}
+
 TEST_F(PoToolsTest, APoTranslatedWithPolibInsertsAsTheSameTranslationInTheBracketedFile) {
   const std::optional<std::string> python = PythonWithPolib();
   NEED_TOOL(python, "python3-polib");
