@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/formats/po_text.h"
+#include "core/formats/printf_conversions.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
@@ -172,6 +173,9 @@ void AppendPoMessage(std::string& out, std::string_view table_name, std::size_t 
   out += ':';
   out += std::to_string(number);
   out += '\n';
+  // msgfmt --check and translation editors then hold the translation's
+  // conversions against the source's.
+  if (IsPrintfFormat(text_bytes)) out += "#, c-format\n";
   AppendPoString(out, "msgctxt", id);
   AppendPoString(out, "msgid", TextBytesToPoText(text_bytes));
   out += "msgstr \"\"\n";

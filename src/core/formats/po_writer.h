@@ -15,7 +15,8 @@ namespace eitool {
 void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator);
 
 /// Appends the message of entry `number` (its id `id`, "0000000C") whose
-/// source text is `text_bytes` (Windows-1251), with an empty msgstr.
+/// source text is `text_bytes` (Windows-1251), with an empty msgstr; flagged
+/// c-format when the text is a printf format (IsPrintfFormat).
 void AppendPoMessage(std::string& out, std::string_view table_name, std::size_t number,
                      std::string_view id, std::string_view text_bytes);
 

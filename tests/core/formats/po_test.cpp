@@ -113,6 +113,26 @@ TEST(PoWriter, AMessageCarriesTheIdAsContextAndAReference) {
             "\n#: MENU.OFS:12\nmsgctxt \"0000000C\"\nmsgid \"Привет{x0A}\"\nmsgstr \"\"\n");
 }
 
+// A source that is a printf format string: the message says so, and
+// msgfmt --check and editors then hold the translation's conversions
+// against it. The flag is no fuzziness.
+TEST(PoWriter, AMessageWhoseSourceIsAPrintfFormatIsCFormat) {
+  const struct {
+    const char* text;
+    bool c_format;
+  } cases[] = {{"%d GOLD", true}, {"%5.2f%%", true}, {"100% SURE", false}, {"%d OF 100% ", false}, {"GOLD", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string out;
+    AppendPoMessage(out, "MENU.OFS", 1, "00000001", c.text);
+    EXPECT_EQ(out.find("\n#: MENU.OFS:1\n#, c-format\nmsgctxt") != std::string::npos, c.c_format) << out;
+    const PoCatalog catalog = ReadPo(out, "t.po");
+    ASSERT_EQ(catalog.messages.size(), 1u);
+    EXPECT_FALSE(catalog.messages[0].fuzzy);
+    EXPECT_EQ(catalog.messages[0].id, c.text);
+  }
+}
+
 // A name from a system with another code page (here Windows-1251 bytes on
 // a system of UTF-8 names) still gives a UTF-8 PO: the header keeps the
 // name's bytes in octal escapes, the comments show them as {xHH}.
@@ -226,6 +246,7 @@ TEST(PoReader, FlagsBelongToTheMessageBelowThemAsGettextReadsThem) {
       {"fuzzy among flags apart by blanks", "#, fuzzy c-format\n", true},
       {"fuzzy without a blank", "#,fuzzy\n", true},
       {"fuzzy after another flag", "#, c-format,fuzzy\n", true},
+      {"fuzzy before another flag", "#, fuzzy, c-format\n", true},
       {"fuzzy with other comments after it", "#, fuzzy\n#. extracted\n#| msgid \"old\"\n", true},
       {"a later flags line without fuzzy", "#, fuzzy\n#, c-format\n", false},
       {"a later flags line with fuzzy", "#, c-format\n#, fuzzy\n", true},

@@ -140,6 +140,8 @@ TEST_F(PoToolsTest, MsgfmtAcceptsEveryPoTheToolWrites) {
     pos.push_back(ExportPo(sized.substr(2, length), sized.substr(std::min(sized.size(), 2 + length)),
                            "corpus-" + entry.path().stem().string()));
   }
+  // Sources with printf conversions, which make their messages c-format.
+  pos.push_back(ExportPo({"%d GOLD", "100% SURE", "%5.2f%%", "%s AND %d%", "%1$s", "%-3s%c"}, "printf"));
   for (const std::string& po : pos) {
     const Outcome checked = Shell("msgfmt --check -o /dev/null " + Quote(po));
     EXPECT_EQ(checked.status, 0) << po << "\n" << checked.output;
@@ -191,6 +193,28 @@ TEST_F(PoToolsTest, APoTranslatedWithPolibInsertsAsTheSameTranslationInTheBracke
       "[00000003]\r\nNO\r\n[########]\r\n[00000004]\r\n\r\n[########]\r\n");
   ASSERT_EQ(Insert(txt, "from-txt"), "(no error)");
   EXPECT_EQ(Table("from-po"), Table("from-txt"));
+}
+
+// The c-format flag at work: msgfmt --check refuses a translation whose
+// conversions differ from the source's, and an editor that marks such a
+// message fuzzy writes both flags on one line, which reads as fuzzy.
+TEST_F(PoToolsTest, ACFormatMessageIsCheckedByMsgfmtAndStaysFuzzyWhenMarked) {
+  const std::optional<std::string> python = PythonWithPolib();
+  NEED_TOOL(Have("msgfmt"), "msgfmt (gettext)");
+  NEED_TOOL(python, "python3-polib");
+  const std::string po = ExportPo({"%d GOLD", "YES"}, "export");
+  Polib(*python, po, "po[0].msgstr = '%s ЗОЛОТА'\n");
+  const Outcome wrong = Shell("msgfmt --check -o /dev/null " + Quote(po));
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_NE(wrong.output.find("format specifications"), std::string::npos) << wrong.output;
+  Polib(*python, po, "po[0].msgstr = '%d ЗОЛОТА'\npo[0].flags.append('fuzzy')\n");
+  EXPECT_NE(test::ReadFile(po).find("#, c-format, fuzzy\n"), std::string::npos) << test::ReadFile(po);
+  const Outcome right = Shell("msgfmt --check -o /dev/null " + Quote(po));
+  EXPECT_EQ(right.status, 0) << right.output;
+  ASSERT_EQ(Insert(po, "out"), "(no error)");
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 1 fuzzy, 1 untranslated",
+                                      "Text inserted to MENU.bin"}));
 }
 
 // A game update: the new version's table exported, the old translation
