@@ -328,7 +328,9 @@ class PoParser {
     std::size_t end = i + 1;
     int low_byte = 0;
     while (end < s.size() && HexDigitValue(s[end]) >= 0) low_byte = (low_byte * 16 + HexDigitValue(s[end++])) & 0xFF;
-    const std::string escape(s.substr(i - 1, end - i + 1));
+    // A hostile line may hold a million digits; the message shows a few.
+    const std::string escape = end - i <= 8 ? std::string(s.substr(i - 1, end - i + 1))
+                                            : std::string(s.substr(i - 1, 9)) + "...";
     if (end == i + 1) Fail("\\x without hexadecimal digits");
     if (end - i > 3) {
       constexpr char kDigits[] = "0123456789ABCDEF";

@@ -349,6 +349,8 @@ TEST(PoReader, EscapesReadAsMsgfmtReadsThemOrAreRefused) {
                  "write two digits and go on in a new string, as in \"\\x41\" \"B\""},
       {"\\x100", "\\x100: gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x00; "
                 "write two digits and go on in a new string, as in \"\\x41\" \"B\""},
+      {"\\x41414141414141414141", "\\x4141414...: gettext reads every hexadecimal digit after \\x, which makes this "
+                              "the one byte 0x41; write two digits and go on in a new string, as in \"\\x41\" \"B\""},
       {"\\400", "\\400 is past the byte values (\\377 is the last); gettext keeps its low 8 bits"},
       {"\\777", "\\777 is past the byte values (\\377 is the last); gettext keeps its low 8 bits"},
   };
