@@ -320,35 +320,54 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
 
 namespace {
 
-void ReportEntry(RunReporter& state, const MeasuredTable& table, const MeasuredEntry& entry) {
-  if (!entry.HasProblem()) return;
-  state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
+struct EntryProblem {
+  std::string Text;
+  bool IsError = false;
+};
+
+// What the check says of one measured entry: its overflow (an error where
+// the settings say so) and the characters the rebuilt font misdraws.
+std::vector<EntryProblem> ProblemsOf(const MeasuredTable& table, const MeasuredEntry& entry) {
+  std::vector<EntryProblem> problems;
   const std::string name = table.Name + ": entry " + EntryId(entry.Index);
-  const auto report = [&](const std::string& text) {
-    if (entry.OverflowIsError) {
-      state.ReportCheckError(text);
-    } else {
-      state.AddWarning(text);
-    }
-  };
   if (entry.TooWide()) {
-    report(name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
-           std::to_string(entry.Box) + " px");
+    problems.push_back({name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
+                            std::to_string(entry.Box) + " px",
+                        entry.OverflowIsError});
   }
   if (entry.TooManyLines()) {
-    report(name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
-           std::to_string(entry.BoxLines));
+    problems.push_back({name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
+                            std::to_string(entry.BoxLines),
+                        entry.OverflowIsError});
   }
   if (!entry.MissingNames.empty()) {
-    state.AddWarning(name + " uses " + entry.MissingNames + ", which the rebuilt font " +
-                     table.Font->Name + " has no glyph for");
+    problems.push_back({name + " uses " + entry.MissingNames + ", which the rebuilt font " + table.Font->Name +
+                        " has no glyph for"});
   }
   if (!entry.LatinAsCyrillic.empty()) {
     const bool one = entry.LatinAsCyrillic.size() == 1;
-    state.AddWarning(name + " uses the Latin small letter" + (one ? " " : "s ") + entry.LatinAsCyrillic +
-                     ", which the rebuilt font " + table.Font->Name + " shows as Cyrillic capital" +
-                     (one ? "" : "s") + "; write Latin in capitals");
+    problems.push_back({name + " uses the Latin small letter" + (one ? " " : "s ") + entry.LatinAsCyrillic +
+                        ", which the rebuilt font " + table.Font->Name + " shows as Cyrillic capital" +
+                        (one ? "" : "s") + "; write Latin in capitals"});
   }
+  return problems;
+}
+
+void ReportEntry(RunReporter& state, const MeasuredTable& table, const MeasuredEntry& entry) {
+  if (!entry.HasProblem()) return;
+  state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
+  for (const EntryProblem& problem : ProblemsOf(table, entry)) {
+    if (problem.IsError) {
+      state.ReportCheckError(problem.Text);
+    } else {
+      state.AddWarning(problem.Text);
+    }
+  }
+}
+
+// A table a project of texts alone cannot measure is no news.
+bool WorthReporting(const MeasuredProject& project, const MeasuredTable& table) {
+  return table.Font != nullptr || !project.Fonts.empty();
 }
 
 std::string TableLine(const MeasuredTable& table) {
@@ -369,11 +388,40 @@ void ReportMeasurements(RunReporter& state, const MeasuredProject& project) {
     state.AddWarning(note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
   }
   for (const MeasuredTable& table : project.Tables) {
-    // A project of texts alone has nothing to measure them with: no news.
-    if (table.Font == nullptr && project.Fonts.empty()) continue;
+    if (!WorthReporting(project, table)) continue;
     for (const MeasuredEntry& entry : table.Entries) ReportEntry(state, table, entry);
     state.AddJournalLine(TableLine(table));
   }
+}
+
+void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, const std::vector<std::string>& logs) {
+  const MeasuredProject project = MeasureProject(work_dir, logs, false);
+  for (const SettingsNote& note : project.SettingsNotes) {
+    const std::string place = std::string(FileNamePart(note.Path)) +
+                              (note.Problem.Line > 0 ? ":" + std::to_string(note.Problem.Line) : "") + ": ";
+    state.AddWarning(place + note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
+  }
+  std::vector<std::string> errors;
+  for (const MeasuredTable& table : project.Tables) {
+    if (!WorthReporting(project, table)) continue;
+    for (const MeasuredEntry& entry : table.Entries) {
+      const std::string place = std::string(FileNamePart(table.TextPath)) +
+                                (entry.Line > 0 ? ":" + std::to_string(entry.Line) : "") + ": ";
+      for (const EntryProblem& problem : ProblemsOf(table, entry)) {
+        if (problem.IsError) {
+          errors.push_back(place + problem.Text);
+          state.AddError(errors.back());
+        } else {
+          state.AddWarning(place + problem.Text);
+        }
+      }
+    }
+  }
+  if (errors.empty()) return;
+  const std::size_t more = errors.size() - 1;
+  throw Error(WithThousands(errors.size()) + (errors.size() == 1 ? " line overflows its" : " lines overflow their") +
+              " box where " + std::string(kMeasureSettingsName) + " makes that an error (listed above): " +
+              errors.front() + (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
 }
 
 }  // namespace eitool

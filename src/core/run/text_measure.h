@@ -92,4 +92,9 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
 /// a line per table.
 void ReportMeasurements(RunReporter& state, const MeasuredProject& project);
 
+/// An insertion's measuring before it writes anything: the same warnings
+/// as the check's, as journal warnings; fails, and nothing is written,
+/// when the settings make an entry's overflow an error.
+void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, const std::vector<std::string>& logs);
+
 }  // namespace eitool

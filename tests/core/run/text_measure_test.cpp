@@ -114,6 +114,30 @@ TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
   EXPECT_NE(problems[2].find("entry 00000002 is 42 px wide"), std::string::npos);
 }
 
+// The insertion measures as the check does before it writes anything: it
+// refuses what the check calls an error and warns of what it warns of.
+TEST_F(TextMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyphsAsTheCheckDoes) {
+  Translate({"NEW GAME", "CONTINUE", "\xA8LKA", "SOUND: 100%", "QUIT"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 40\noverflow = error\n");
+  EXPECT_EQ(LinesWith(Check(), ": error: MENU.OFS: entry").size(), 3u);
+  RunReporter insertion(observer);
+  observer.events.clear();
+  const std::string message =
+      test::MessageOf([&] { RunProcess(insertion, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"}); });
+  EXPECT_EQ(message, "3 lines overflow their box where measure.ini makes that an error (listed above): "
+                     "MENU.txt:1: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px, and 2 more. Nothing was written");
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 100\n");
+  observer.events.clear();
+  RunReporter second(observer);
+  RunProcess(second, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"});
+  EXPECT_EQ(LinesWith(observer.Channel("result:"), "Warning: MENU"),
+            (std::vector<std::string>{"Warning: MENU.txt:7: MENU.OFS: entry 00000002 uses \xD0\x81, which the "
+                                      "rebuilt font FONT.TAB has no glyph for"}));
+  EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
+}
+
 TEST_F(TextMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
   text_folder = "po";
   Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
