@@ -252,6 +252,10 @@ EditedEntry EntryOfMessage(const PoMessage& message, std::size_t k, TextNotes& n
   std::vector<MissingCharacter> missing;
   entry.text = PoTextToTextBytes(chosen, missing);
   notes.Missing(line, k, missing);
+  if (entry.state == EntryState::kFuzzy && IsValidUtf8(message.translation)) {
+    std::vector<MissingCharacter> not_inserted;  // a fuzzy translation is only shown
+    entry.fuzzy_translation = PoTextToTextBytes(message.translation, not_inserted);
+  }
   return entry;
 }
 

@@ -121,7 +121,8 @@ bool HasAny(std::string_view text, const std::array<bool, 256>& flagged) {
 
 // The edited text's characters whose shown byte has no glyph, named as the
 // translator wrote them, and its Latin small letters that show a new glyph.
-void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic) {
+void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic,
+                  bool names_latin) {
   std::array<bool, 256> seen{};
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -131,7 +132,7 @@ void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<
     if (entry.Translation.Missing.find(static_cast<char>(shown)) != std::string::npos) {
       entry.MissingNames += (entry.MissingNames.empty() ? "" : ", ") + CharacterName(byte);
     }
-    if (latin_as_cyrillic[byte]) {
+    if (names_latin && latin_as_cyrillic[byte]) {
       entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
     }
   }
@@ -236,8 +237,11 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
     }
     const bool overflows = translation.Width > box || (box_lines > 0 && translation.Lines > box_lines);
     if (overflows) ++table.OverflowCount;
+    // An untranslated entry is the game's own text: its Latin letters are
+    // no slip of the translator's, and a fresh project has thousands.
+    const bool untranslated = entry_text && entry_text->state == EntryState::kUntranslated;
     const bool has_traps =
-        entry_text && (!translation.Missing.empty() || HasAny(entry_text->text, latin_as_cyrillic));
+        entry_text && (!translation.Missing.empty() || (!untranslated && HasAny(entry_text->text, latin_as_cyrillic)));
     if (!keep_all && !has_traps && !overflows) continue;
 
     MeasuredEntry entry;
@@ -251,12 +255,17 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
     if (entry_text) {
       entry.Line = entry_text->line;
       entry.Fuzzy = entry_text->state == EntryState::kFuzzy;
+      entry.Untranslated = untranslated;
       entry.Translated = entry_text->state == EntryState::kTranslated && entry_text->text != source_text;
-      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic);
+      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic, !untranslated);
     }
     if (keep_all) {
       entry.SourceShown = source_text;
       entry.Shown = entry_text ? TextBytesOf(StoredBytesOf(entry_text->text)) : std::string(source_text);
+      if (entry.Fuzzy) {
+        entry.FuzzyShown = TextBytesOf(StoredBytesOf(entry_text->fuzzy_translation));
+        entry.FuzzyWidth = measures.Translation().Of(entry_text->fuzzy_translation).Width;
+      }
     }
     table.Entries.push_back(std::move(entry));
   }
@@ -327,22 +336,32 @@ struct EntryProblem {
 
 // What the check says of one measured entry: its overflow (an error where
 // the settings say so) and the characters the rebuilt font misdraws.
+// Fuzzy and untranslated entries insert their source text, so that is
+// what is measured: the message says so, or the translator would look for
+// the fault in a translation that is not inserted.
+std::string_view MeasuredText(const MeasuredEntry& entry) {
+  if (entry.Fuzzy) return " (fuzzy: its source text, which it inserts, is measured)";
+  if (entry.Untranslated) return " (untranslated: its source text is measured)";
+  return {};
+}
+
 std::vector<EntryProblem> ProblemsOf(const MeasuredTable& table, const MeasuredEntry& entry) {
   std::vector<EntryProblem> problems;
   const std::string name = table.Name + ": entry " + EntryId(entry.Index);
+  const std::string_view measured = MeasuredText(entry);
   if (entry.TooWide()) {
     problems.push_back({name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
-                            std::to_string(entry.Box) + " px",
+                            std::to_string(entry.Box) + " px" + std::string(measured),
                         entry.OverflowIsError});
   }
   if (entry.TooManyLines()) {
     problems.push_back({name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
-                            std::to_string(entry.BoxLines),
+                            std::to_string(entry.BoxLines) + std::string(measured),
                         entry.OverflowIsError});
   }
   if (!entry.MissingNames.empty()) {
     problems.push_back({name + " uses " + entry.MissingNames + ", which the rebuilt font " + table.Font->Name +
-                        " has no glyph for"});
+                        " has no glyph for" + std::string(measured)});
   }
   if (!entry.LatinAsCyrillic.empty()) {
     const bool one = entry.LatinAsCyrillic.size() == 1;

@@ -30,6 +30,9 @@ struct MeasuredEntry {
   std::string Shown;           ///< the text bytes it shows after the insertion (when all are kept)
   bool Translated = false;     ///< its text differs from the source's
   bool Fuzzy = false;
+  bool Untranslated = false;   ///< it inserts its source text as it is
+  std::string FuzzyShown;      ///< a fuzzy entry's translation, not inserted (when all are kept)
+  int FuzzyWidth = 0;          ///< its width in the rebuilt font
   LineWidth Source;            ///< (when kept)
   LineWidth Translation;
   LayoutSettings Layout;       ///< (when kept)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/platform/lines.h"
+#include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
 #include "support/test_support.h"
 
@@ -95,12 +96,45 @@ TEST_F(TextMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAnd
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
-TEST_F(TextMeasureTest, AnUntranslatedEntryWithSmallLettersIsReportedToo) {
-  const samplekit::TextTable table = samplekit::MakeTextTable({"Quit"});
+// The game's own text is no slip of the translator's: a fresh project
+// would drown the translations' warnings in thousands of these.
+TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
+  const samplekit::TextTable table = samplekit::MakeTextTable({"Quit", "Menu"});
   dir.Write("game/MENU.OFS", table.offsets);
   dir.Write("game/MENU.bin", table.block);
-  Translate({"Quit"});
-  EXPECT_EQ(LinesWith(Check(), "Latin small letters u, i, t,").size(), 1u);
+  Translate({"Quit", "Exit"});
+  EXPECT_EQ(LinesWith(Check(), "Latin small letter"),
+            (std::vector<std::string>{(dir / "text/MENU.txt") + ":4: warning: MENU.OFS: entry 00000001 uses the "
+                                      "Latin small letters x, i, t, which the rebuilt font FONT.TAB shows as "
+                                      "Cyrillic capitals; write Latin in capitals"}));
+}
+
+// Fuzzy and untranslated entries insert their source: what is measured is
+// that, and the messages say so; the preview shows the fuzzy translation
+// beside the source it inserts.
+TEST_F(TextMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSaySo) {
+  text_folder = "po";
+  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
+  std::string po = test::ReadFile(dir / "po/MENU.po");
+  const std::string new_game = "msgid \"NEW GAME\"\nmsgstr \"\"";
+  ASSERT_NE(po.find(new_game), std::string::npos);
+  po.replace(po.find(new_game), new_game.size(), "msgid \"NEW GAME\"\nmsgstr \"NG\"");
+  po.replace(po.find("msgctxt \"00000000\""), 0, "#, fuzzy\n");
+  dir.Write("po/MENU.po", po);
+  dir.Write("po/measure.ini", "[MENU.OFS 0-1]\nbox = 44\n");
+  const std::vector<std::string> problems = LinesWith(Check(), "MENU.OFS: entry");
+  ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(problems);
+  EXPECT_TRUE(problems[0].ends_with("MENU.OFS: entry 00000000 is 45 px wide, its box 44 px (fuzzy: its source "
+                                    "text, which it inserts, is measured)")) << problems[0];
+  EXPECT_TRUE(problems[1].ends_with("MENU.OFS: entry 00000001 is 48 px wide, its box 44 px (untranslated: its "
+                                    "source text is measured)")) << problems[1];
+  const MeasuredProject project = MeasureProject(dir / "out", Logs());
+  ASSERT_EQ(project.Tables.size(), 1u);
+  const MeasuredEntry& fuzzy = project.Tables[0].Entries.at(0);
+  EXPECT_EQ(fuzzy.Shown, "NEW GAME");
+  EXPECT_EQ(fuzzy.FuzzyShown, "NG");
+  EXPECT_EQ(fuzzy.FuzzyWidth, 12);
+  EXPECT_NE(PreviewPage(project).find(",\"4e47\",12]"), std::string::npos);
 }
 
 TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
@@ -125,7 +159,8 @@ TEST_F(TextMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyph
   const std::string message =
       test::MessageOf([&] { RunProcess(insertion, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"}); });
   EXPECT_EQ(message, "3 lines overflow their box where measure.ini makes that an error (listed above): "
-                     "MENU.txt:1: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px, and 2 more. Nothing was written");
+                     "MENU.txt:1: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px (untranslated: its source text is "
+                     "measured), and 2 more. Nothing was written");
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 
   dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 100\n");
