@@ -4,6 +4,7 @@
 
 #include "core/formats/po_reader.h"
 #include "core/formats/po_text.h"
+#include "core/formats/printf_conversions.h"
 #include "core/formats/text_table.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
@@ -350,6 +351,32 @@ void ReadPoText(std::string_view raw, std::string_view name, const SourceTable& 
   }
 }
 
+std::string Listed(const std::vector<std::string>& conversions) {
+  if (conversions.empty()) return "none";
+  std::string list;
+  for (const std::string& conversion : conversions) list += (list.empty() ? "" : " ") + conversion;
+  return list;
+}
+
+// The game fills a text's printf conversions in their order: a translation
+// that drops, adds or reorders one shows the wrong values, or crashes it.
+void CompareConversions(const SourceTable& source, TextNotes& notes) {
+  if (!source.texts) return;
+  const std::vector<EditedEntry>& entries = notes.Text().entries;
+  for (std::size_t k = 0; k < entries.size() && k < source.texts->size(); ++k) {
+    const EditedEntry& entry = entries[k];
+    const std::string& game = (*source.texts)[k];
+    if (entry.state != EntryState::kTranslated || entry.text == game) continue;
+    if (entry.text.find('%') == std::string::npos && game.find('%') == std::string::npos) continue;
+    const std::vector<std::string> translated = PrintfConversions(entry.text);
+    const std::vector<std::string> original = PrintfConversions(game);
+    if (translated == original) continue;
+    notes.WarnAt(entry.line, k, "its printf conversions (" + Listed(translated) + ") are not its source's (" +
+                                    Listed(original) +
+                                    "); the game fills them in in order, so it would show wrong values or fail");
+  }
+}
+
 }  // namespace
 
 bool IsPoFile(std::string_view path) { return ToLowerAscii(ExtensionOf(FileNamePart(path))) == ".po"; }
@@ -367,6 +394,7 @@ EditedText ParseEditedText(std::string_view raw, std::string_view path, const So
   for (std::size_t k = 0; k < notes.Text().entries.size(); ++k) {
     if (notes.Text().entries[k].text.find('\x1F') != std::string::npos) notes.CutByteInEntry(k);
   }
+  CompareConversions(source, notes);
   notes.Text().states_known = notes.Text().is_po || source.texts.has_value();
   return std::move(notes.Text());
 }

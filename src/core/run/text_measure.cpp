@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/printf_conversions.h"
 #include "core/formats/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
@@ -122,7 +123,7 @@ bool HasAny(std::string_view text, const std::array<bool, 256>& flagged) {
 // The edited text's characters whose shown byte has no glyph, named as the
 // translator wrote them, and its Latin small letters that show a new glyph.
 void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic,
-                  bool names_latin) {
+                  std::string_view words) {
   std::array<bool, 256> seen{};
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -132,10 +133,27 @@ void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<
     if (entry.Translation.Missing.find(static_cast<char>(shown)) != std::string::npos) {
       entry.MissingNames += (entry.MissingNames.empty() ? "" : ", ") + CharacterName(byte);
     }
-    if (names_latin && latin_as_cyrillic[byte]) {
-      entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
-    }
   }
+  std::array<bool, 256> named{};
+  for (const char c : words) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (!latin_as_cyrillic[byte] || named[byte]) continue;
+    named[byte] = true;
+    entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
+  }
+}
+
+// The text without its printf conversions ("%d", "%s"): their letters are
+// filled in by the game, not shown.
+std::string WithoutConversions(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  std::string words;
+  std::size_t from = 0;
+  for (const PrintfSpan& span : PrintfConversionSpans(text)) {
+    words += text.substr(from, span.Start - from);
+    from = span.Start + span.Size;
+  }
+  return words + std::string(text.substr(from));
 }
 
 // What a rule leaves out comes from the font, worked out once per table:
@@ -240,8 +258,8 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
     // An untranslated entry is the game's own text: its Latin letters are
     // no slip of the translator's, and a fresh project has thousands.
     const bool untranslated = entry_text && entry_text->state == EntryState::kUntranslated;
-    const bool has_traps =
-        entry_text && (!translation.Missing.empty() || (!untranslated && HasAny(entry_text->text, latin_as_cyrillic)));
+    const std::string words = entry_text && !untranslated ? WithoutConversions(entry_text->text) : std::string();
+    const bool has_traps = entry_text && (!translation.Missing.empty() || HasAny(words, latin_as_cyrillic));
     if (!keep_all && !has_traps && !overflows) continue;
 
     MeasuredEntry entry;
@@ -257,7 +275,7 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
       entry.Fuzzy = entry_text->state == EntryState::kFuzzy;
       entry.Untranslated = untranslated;
       entry.Translated = entry_text->state == EntryState::kTranslated && entry_text->text != source_text;
-      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic, !untranslated);
+      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic, words);
     }
     if (keep_all) {
       entry.SourceShown = source_text;

@@ -109,6 +109,30 @@ TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
                                       "Cyrillic capitals; write Latin in capitals"}));
 }
 
+// The letters of "%d" and "%s" are filled in by the game, not shown; a
+// translation whose conversions are not its source's would show wrong
+// values, in the check and the insertion alike.
+TEST_F(TextMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource) {
+  const samplekit::TextTable table = samplekit::MakeTextTable({"GOLD: %d", "HP %s", "100%"});
+  dir.Write("game/MENU.OFS", table.offsets);
+  dir.Write("game/MENU.bin", table.block);
+  Translate({"\xC7\xCE\xCB\xCE\xD2\xCE: %d", "%s \xC6\xC8\xC7\xCD\xC8 %dx", "100% \xC7\xCE"});
+  const std::vector<std::string> journal = Check();
+  const std::string text = dir / "text/MENU.txt";
+  EXPECT_EQ(LinesWith(journal, "Latin small"),
+            (std::vector<std::string>{text + ":4: warning: MENU.OFS: entry 00000001 uses the Latin small letter x, "
+                                             "which the rebuilt font FONT.TAB shows as Cyrillic capital; write Latin "
+                                             "in capitals"}));
+  const std::string conversions = "MENU.txt:4: entry 00000001: its printf conversions (%s %d) are not its "
+                                  "source's (%s); the game fills them in in order, so it would show wrong values or fail";
+  EXPECT_EQ(LinesWith(journal, "printf"),
+            (std::vector<std::string>{(dir / "text/result.log") + ":2: warning: MENU.OFS: " + conversions}));
+  observer.events.clear();
+  RunReporter insertion(observer);
+  RunProcess(insertion, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"});
+  EXPECT_EQ(LinesWith(observer.Channel("result:"), "printf"), (std::vector<std::string>{"Warning: " + conversions}));
+}
+
 // Fuzzy and untranslated entries insert their source: what is measured is
 // that, and the messages say so; the preview shows the fuzzy translation
 // beside the source it inserts.
