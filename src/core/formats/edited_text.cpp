@@ -267,7 +267,7 @@ constexpr std::size_t kQuotedTextBytes = 60;
 // control bytes in the PO's escape form, a long one cut short.
 std::string GameTextForMessage(std::string_view text_bytes) {
   const bool cut = text_bytes.size() > kQuotedTextBytes;
-  return "\"" + TextBytesToPoText(text_bytes.substr(0, kQuotedTextBytes)) + (cut ? "...\"" : "\"");
+  return "\"" + QuotedForMessage(TextBytesToPoText(text_bytes.substr(0, kQuotedTextBytes))) + (cut ? "...\"" : "\"");
 }
 
 bool IsGameText(const std::string& msgid, const std::string& game_text) {
@@ -325,7 +325,7 @@ void ReadPoText(std::string_view raw, std::string_view name, const SourceTable& 
     const PoMessage& message = catalog.messages[m];
     const std::optional<std::size_t> k = EntryNumber(message.context);
     if (!k || *k >= count) {
-      notes.ErrorAt(message.line, (message.context ? "msgctxt \"" + *message.context + "\"" : std::string("a message without msgctxt")) +
+      notes.ErrorAt(message.line, (message.context ? "msgctxt \"" + QuotedForMessage(*message.context) + "\"" : std::string("a message without msgctxt")) +
                                       " names no entry of the table (it has " + Entries(count) + ")");
     } else if (slots[*k]) {
       notes.ErrorAt(message.line, *k, "a second message of this entry; the first is at line " +

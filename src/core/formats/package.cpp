@@ -21,6 +21,7 @@
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/utf8.h"
 
 namespace eitool {
 
@@ -122,14 +123,7 @@ bool IsPlainFileName(std::string_view name) {
   return true;
 }
 
-std::string Printable(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += (byte < 0x20 || byte == 0x7F) ? '?' : c;
-  }
-  return Cp1251ToUtf8(shown);
-}
+std::string Printable(std::string_view name) { return QuotedForMessage(Cp1251ToUtf8(name)); }
 
 // Checks the whole directory before anything is written, so a damaged
 // package yields no images at all rather than some of them.

@@ -12,6 +12,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8.h"
 #include "core/run/project_log.h"
 
 namespace eitool {
@@ -83,7 +84,7 @@ const ProjectFont* FontForTable(const MeasuredProject& project, const MeasureRul
     for (const auto& font : project.Fonts) {
       if (SameNameIgnoringCase(font->Name, *rule.Font)) return font.get();
     }
-    why_none = "its font " + *rule.Font + " is not among the project's fonts";
+    why_none = "its font " + QuotedForMessage(*rule.Font) + " is not among the project's fonts";
     return nullptr;
   }
   if (project.Fonts.size() == 1) return project.Fonts.front().get();
@@ -94,12 +95,11 @@ const ProjectFont* FontForTable(const MeasuredProject& project, const MeasureRul
   return nullptr;
 }
 
+// A text byte as the translator wrote it, or in words where it would not show.
 std::string CharacterName(std::uint8_t text_byte) {
-  if (text_byte < 0x20 || text_byte == 0x7F) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[text_byte >> 4] + kDigits[text_byte & 0xF];
-  }
-  return Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+  const std::string utf8 = Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+  const std::optional<Utf8Char> c = DecodeUtf8At(utf8, 0);
+  return c ? NameOfCharacter(c->code_point) : QuotedForMessage(utf8);
 }
 
 constexpr std::uint8_t kFirstLatinAsCyrillic = 'c';

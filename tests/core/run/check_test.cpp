@@ -204,6 +204,8 @@ std::vector<Problem> Problems(bool locked_refuses) {
        "warning", 2, "short.txt: it has 1 entry, but MENU.OFS had 2"},
       {"a string block given as the table", {"#Format: OFS", "#Source: $/game/MENU.bin", "$/ofs/MENU.txt"},
        "error", 2, "MENU.bin is the string block of a text table, not its offset table; give its offset table MENU.OFS"},
+      {"a msgctxt that would drive the terminal", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/escape.po"},
+       "error", 2, "escape.po:1: msgctxt \"\\x1B]0;owned\\x07\" names no entry of the table"},
       {"a PO of another table", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/other.po"}, "error", 2,
        "other.po:2: entry 00000000: its msgid is not the game's text \"HELLO\", and neither are 2 of the 2"},
       {"a PO whose msgid the game changed since", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/older.po"},
@@ -282,6 +284,7 @@ class CheckProblemsTest : public CheckTest {
     dir.Write("joined.txt", "[00000000]\r\nHI\r\n[00000001]\r\nYOU\r\n[########]\r\n");
     dir.Write("shifted.txt", "[00000001]\r\nYOU\r\n[########]\r\n");
     dir.Write("short.txt", "[00000000]\r\nHI\r\n[########]\r\n");
+    dir.Write("escape.po", "msgctxt \"\\x1b]0;owned\\a\"\nmsgid \"HELLO\"\nmsgstr \"\"\n");
     dir.Write("other.po", "msgctxt \"00000000\"\nmsgid \"GOODBYE\"\nmsgstr \"\"\n\n"
                           "msgctxt \"00000001\"\nmsgid \"MOON\"\nmsgstr \"\"\n");
     dir.Write("older.po", "msgctxt \"00000000\"\nmsgid \"HELLO\"\nmsgstr \"\"\n\n"

@@ -228,6 +228,23 @@ TEST_F(TextMeasureTest, TheCheckAndThePreviewMeasureAlike) {
             LinesWith(preview_observer.Channel("result:"), "entries measured"));
 }
 
+// Control characters from a user's files reach no terminal as they are,
+// and a character that does not show is named in words.
+TEST_F(TextMeasureTest, HiddenCharactersAreShownInMessages) {
+  Translate({"NEW\xA0GAME"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\noverflow = \x1B[2J\nfont\x07 = X\n");
+  const std::vector<std::string> journal = Check();
+  EXPECT_EQ(LinesWith(journal, "which the rebuilt font FONT.TAB has no glyph"),
+            (std::vector<std::string>{(dir / "text/MENU.txt") + ":1: warning: MENU.OFS: entry 00000000 uses U+00A0 "
+                                                              "no-break space, which the rebuilt font FONT.TAB has no glyph for"}));
+  EXPECT_EQ(LinesWith(journal, "overflow takes").at(0).substr((dir / "text/measure.ini").size()),
+            ":2: warning: overflow takes error or warning, not \"\\x1B[2J\"; the line is left out");
+  EXPECT_EQ(LinesWith(journal, "unknown setting").at(0).substr((dir / "text/measure.ini").size()),
+            ":3: warning: unknown setting \"font\\x07\" (known: box, lines, space, spacing, break, font, overflow); "
+            "the line is left out");
+  for (const std::string& line : journal) EXPECT_EQ(line.find_first_of("\x1B\x07"), std::string::npos) << line;
+}
+
 TEST_F(TextMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
   Translate({"NEW GAME"});
   dir.Write("text/measure.ini", "[MENU.OFS]\nfont = OTHER.TAB\nwidth = 3\n");
