@@ -201,6 +201,8 @@ int Insert(Options& options) {
     const int checked = Run(request);
     if (checked != kExitDone) return checked;
     request.check_only = false;
+    // The check has measured the texts, found no error and shown its warnings.
+    request.measure_texts = false;
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
   request.work_dir = options.workdir;

@@ -259,6 +259,31 @@ TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
   EXPECT_EQ(misused.err, "eitool: --text-as-po is for text tables, not --format pak\n");
 }
 
+// The insertion measures the texts as the check does: it refuses an
+// overflow the settings make an error and warns of a missing glyph; after
+// --check-first, whose check has said so, it says nothing twice.
+TEST_F(CliTest, TheInsertionMeasuresTheTextsAsTheCheckDoes) {
+  test::ExtractTextAndFontProject(dir.Path(), {"NEW GAME", "QUIT"});
+  dir.Write("text/MENU.txt", "[00000000]\r\nNEW\xA0GAME\r\n[########]\r\n[00000001]\r\nQUIT\r\n[########]\r\n");
+  const std::string missing = "MENU.OFS: entry 00000000 uses U+00A0 no-break space, which the rebuilt font "
+                              "FONT.TAB has no glyph for";
+  const Outcome inserted = Eitool("insert -C out text/result.log font/result.log");
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+  EXPECT_NE(inserted.out.find("Warning: MENU.txt:1: " + missing + "\n"), std::string::npos) << inserted.out;
+  const Outcome checked_first = Eitool("insert --check-first -C first text/result.log font/result.log");
+  ASSERT_EQ(checked_first.exit_code, 0) << checked_first.err;
+  const std::size_t at = checked_first.out.find(missing);
+  ASSERT_NE(at, std::string::npos) << checked_first.out;
+  EXPECT_EQ(checked_first.out.find(missing, at + 1), std::string::npos) << checked_first.out;
+
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 30\noverflow = error\n");
+  const Outcome refused = Eitool("insert -C refused text/result.log font/result.log");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("its box 30 px"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "refused/MENU.OFS"));
+  EXPECT_FALSE(fs::exists(dir / "refused/FONT.TAB"));
+}
+
 TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
   CopySample("DATA.MTD");
   ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);

@@ -22,6 +22,9 @@ struct EditedEntry {
   std::string text;   ///< the text bytes (Windows-1251) that the table stores
   EntryState state = EntryState::kTranslated;
   std::size_t line = 0;  ///< the line it came from (from 1): the header line or PO message
+  /// A fuzzy PO entry's translation, as text bytes: not inserted (the
+  /// entry inserts its source), but shown beside it.
+  std::string fuzzy_translation = {};
 };
 
 /// What the reader knows of the table the text belongs to.

@@ -7,6 +7,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/utf8.h"
 
 namespace eitool {
 
@@ -119,7 +120,7 @@ void MeasureSettings::StartSection(std::string_view inside, std::size_t number) 
     const auto first = NumberOf(Trimmed(range.substr(0, dash)), 16);
     const auto last = dash == std::string_view::npos ? first : NumberOf(Trimmed(range.substr(dash + 1)), 16);
     if (!first || !last || *first < 0 || *last < *first) {
-      problems_.push_back({number, "\"" + std::string(range) +
+      problems_.push_back({number, "\"" + QuotedForMessage(range) +
                                        "\" is no range of entries, such as 10-1F (hexadecimal, as "
                                        "the header lines number them); the section is left out"});
       // Its settings go to a section no table has.
@@ -137,8 +138,8 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
   const std::optional<long long> n = SettingNumber(value);
   const auto pixels = [&](std::optional<int>& field, long long least) {
     if (!n || *n < least || *n > kLargestSetting) {
-      problem(std::string(key) + " takes a whole number from " + std::to_string(least) + " to " +
-              std::to_string(kLargestSetting) + ", not \"" + std::string(value) + "\"");
+      problem(QuotedForMessage(key) + " takes a whole number from " + std::to_string(least) + " to " +
+              std::to_string(kLargestSetting) + ", not \"" + QuotedForMessage(value) + "\"");
       return;
     }
     field = static_cast<int>(*n);
@@ -157,7 +158,7 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
     } else if (n && *n >= 1 && *n <= 255) {
       rule.LineBreak = std::optional<std::uint8_t>(static_cast<std::uint8_t>(*n));
     } else {
-      problem("break takes a text byte from 1 to 255 (such as 0x7C) or none, not \"" + std::string(value) + "\"");
+      problem("break takes a text byte from 1 to 255 (such as 0x7C) or none, not \"" + QuotedForMessage(value) + "\"");
     }
   } else if (key == "font") {
     rule.Font = std::string(value);
@@ -165,10 +166,10 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
     if (value == "error" || value == "warning") {
       rule.OverflowIsError = value == "error";
     } else {
-      problem("overflow takes error or warning, not \"" + std::string(value) + "\"");
+      problem("overflow takes error or warning, not \"" + QuotedForMessage(value) + "\"");
     }
   } else {
-    problem("unknown setting \"" + std::string(key) +
+    problem("unknown setting \"" + QuotedForMessage(key) +
             "\" (known: box, lines, space, spacing, break, font, overflow)");
   }
 }

@@ -10,6 +10,7 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
+#include "core/formats/file_kind.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/codepage.h"
@@ -20,6 +21,7 @@
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/utf8.h"
 
 namespace eitool {
 
@@ -121,14 +123,7 @@ bool IsPlainFileName(std::string_view name) {
   return true;
 }
 
-std::string Printable(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += (byte < 0x20 || byte == 0x7F) ? '?' : c;
-  }
-  return Cp1251ToUtf8(shown);
-}
+std::string Printable(std::string_view name) { return QuotedForMessage(Cp1251ToUtf8(name)); }
 
 // Checks the whole directory before anything is written, so a damaged
 // package yields no images at all rather than some of them.
@@ -145,6 +140,22 @@ void CheckForExtraction(const PackageDirectory& directory, std::string_view pack
                   "\" is not a plain file name; nothing was extracted from this package");
     }
     if (!directory.DataInside(entry)) throw StreamReadError(directory.Path());
+  }
+}
+
+// The directory of a package to extract, checked. A file of another kind
+// given as the package fails to read as one: the message then says what it is.
+PackageDirectory ReadDirectoryForExtraction(FileStream& package, const std::string& path) {
+  try {
+    PackageDirectory directory(package);
+    CheckForExtraction(directory, FileNamePart(path));
+    return directory;
+  } catch (const Error&) {
+    char head[2] = {};
+    const std::size_t size = package.Size() >= sizeof head ? sizeof head : 0;
+    if (size > 0) package.ReadAt(0, head, size);
+    RefuseFileOfOtherKind(package.Path(), std::string_view(head, size), FileKind::kPackage);
+    throw;
   }
 }
 
@@ -360,8 +371,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
   report.ShowProcessing(path);
   report.SetProgress(0);
 
-  const PackageDirectory directory(package);
-  CheckForExtraction(directory, FileNamePart(path));
+  const PackageDirectory directory = ReadDirectoryForExtraction(package, path);
 
   const std::string folder = JoinPath(context.WorkDir, "TIM");
   context.Outputs.MakeFolder(folder);

@@ -103,7 +103,7 @@ std::string Utf8ToTextBytes(std::string_view utf8, std::vector<MissingCharacter>
 std::string DescribeMissing(const MissingCharacter& missing) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing.code_point));
-  return "\"" + missing.utf8 + "\" (" + code + ")";
+  return "\"" + QuotedForMessage(missing.utf8) + "\" (" + code + ")";
 }
 
 }  // namespace eitool

@@ -8,12 +8,19 @@ namespace eitool {
 namespace {
 
 constexpr std::string_view kFlags = "-+0#'";
-constexpr std::string_view kConversions = "diouxXeEfFgGaAcsp";
+constexpr std::string_view kConversions = "diouxXeEfFgGaAcspn";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t SkipDigits(std::string_view text, std::size_t pos) {
   while (pos < text.size() && IsDigit(text[pos])) ++pos;
+  return pos;
+}
+
+// An argument's number, "%2$s": taken only with its "$".
+std::size_t SkipArgumentNumber(std::string_view text, std::size_t pos) {
+  const std::size_t digits_end = SkipDigits(text, pos);
+  if (digits_end > pos && digits_end < text.size() && text[digits_end] == '$') return digits_end + 1;
   return pos;
 }
 
@@ -24,7 +31,7 @@ std::size_t SkipCount(std::string_view text, std::size_t pos) {
 }
 
 std::size_t SkipLength(std::string_view text, std::size_t pos) {
-  for (const std::string_view length : {"hh", "ll", "h", "l", "L", "j", "z", "t"}) {
+  for (const std::string_view length : {"hh", "ll", "h", "l", "L", "q", "j", "z", "t"}) {
     if (text.substr(pos).starts_with(length)) return pos + length.size();
   }
   return pos;
@@ -34,6 +41,7 @@ std::size_t SkipLength(std::string_view text, std::size_t pos) {
 std::optional<std::size_t> ConversionEnd(std::string_view text, std::size_t percent) {
   std::size_t pos = percent + 1;
   if (pos < text.size() && text[pos] == '%') return pos + 1;
+  pos = SkipArgumentNumber(text, pos);
   while (pos < text.size() && kFlags.find(text[pos]) != std::string_view::npos) ++pos;
   pos = SkipCount(text, pos);
   if (pos < text.size() && text[pos] == '.') pos = SkipCount(text, pos + 1);
@@ -56,6 +64,12 @@ std::vector<PrintfConversion> PrintfConversions(std::string_view text) {
     pos = *end;
   }
   return conversions;
+}
+
+std::vector<std::string> PrintfConversionTexts(std::string_view text) {
+  std::vector<std::string> texts;
+  for (PrintfConversion& conversion : PrintfConversions(text)) texts.push_back(std::move(conversion.text));
+  return texts;
 }
 
 bool IsPrintfFormat(std::string_view text) {

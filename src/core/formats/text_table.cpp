@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/formats/edited_text.h"
+#include "core/formats/file_kind.h"
 #include "core/formats/kept_for_measuring.h"
 #include "core/formats/po_writer.h"
 #include "core/platform/byte_reader.h"
@@ -376,11 +377,35 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
 
 }  // namespace
 
+namespace {
+
+struct TablePair {
+  std::string offsets;
+  std::string block;
+};
+
+// The offset table and its string block. A file of another kind given as
+// the table (a font, a package) is no table and has no block beside it:
+// the message then says what it is.
+TablePair ReadTablePair(const std::string& table_path) {
+  RefuseStringBlockAsTable(table_path);
+  TablePair pair;
+  try {
+    pair.offsets = ReadWholeFile(table_path, kOffsetTableLimit);
+    pair.block = ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit);
+  } catch (const Error&) {
+    RefuseFileOfOtherKind(table_path, pair.offsets, FileKind::kTextTable);
+    throw;
+  }
+  return pair;
+}
+
+}  // namespace
+
 void ExtractText(ExtractContext& context, const std::string& path) {
   Reporter& report = context.Report;
   const std::string table_path = ResolveAgainst(context.WorkDir, path);
-  const std::string offsets = ReadWholeFile(table_path, kOffsetTableLimit);
-  const std::string block = ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit);
+  const auto [offsets, block] = ReadTablePair(table_path);
   report.ShowProcessing(path);
   report.SetProgress(0);
 
@@ -528,23 +553,23 @@ std::optional<std::vector<std::string>> ReadExportedTexts(const std::string& tab
 
 void InsertText(InsertContext& context) {
   Reporter& report = context.Report;
+  RefuseStringBlockAsTable(context.SourceFile);
   const std::string text_path = ResolveAgainst(context.WorkDir, context.Lines.front());
   const std::string raw = ReadWholeFile(text_path, kEditedTextLimit);
   // Only the source's size is looked at, how many entries the game expects,
-  // and for a bracketed text its exported texts, to count what is translated.
-  const bool is_po = IsPoFile(text_path);
+  // and its exported texts: to count what a bracketed text translates, and
+  // to hold a PO's msgids against.
   SourceTable source;
   if (context.SourceStream.IsOpen()) {
     source.entries = context.SourceStream.Size() / 2;
-    // Measuring needs the source's texts for a PO as well.
-    if (!is_po || context.Kept) source.texts = SourceTexts(context.SourceStream, context.SourceFile);
+    source.texts = SourceTexts(context.SourceStream, context.SourceFile);
   }
   context.SourceStream.Close();
   report.ShowProcessing(context.OutputPath);
   report.SetProgress(0);
 
   const std::string table_name(FileNamePart(context.SourceFile));
-  EditedText text = ParseEditedText(raw, text_path, is_po ? SourceTable{source.entries} : source, &report);
+  EditedText text = ParseEditedText(raw, text_path, source, &report);
   RefuseFaultyText(report, text_path, text);
   if (source.entries && text.entries.empty() && *source.entries > 0) {
     RefuseEmptyText(text_path, text, *source.entries, table_name);

@@ -2,24 +2,26 @@
 
 #include <system_error>
 
+#include "core/platform/utf8.h"
+
 namespace eitool {
 
 Error CannotOpenFile(std::string_view path) {
-  return Error("Cannot open file " + std::string(path));
+  return Error("Cannot open file " + QuotedForMessage(path));
 }
 
 Error CannotCreateFile(std::string_view path) {
-  return Error("Cannot create file " + std::string(path));
+  return Error("Cannot create file " + QuotedForMessage(path));
 }
 
 Error CannotCreateFile(std::string_view path, std::string_view reason) {
-  return Error("Cannot create file " + std::string(path) + ": " + std::string(reason));
+  return Error("Cannot create file " + QuotedForMessage(path) + ": " + std::string(reason));
 }
 
 Error StreamReadError() { return Error("Stream read error"); }
 
 Error StreamReadError(std::string_view path) {
-  return Error("Stream read error: " + std::string(path));
+  return Error("Stream read error: " + QuotedForMessage(path));
 }
 
 Error StreamWriteError() { return Error("Stream write error"); }

@@ -129,4 +129,68 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xF];
+}
+
+void AppendCodePointEscape(std::string& out, char32_t code_point) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(code_point >> shift) & 0xF];
+}
+
+bool IsC0Control(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// C1 controls (a terminal may take U+009B as the start of a command) and
+// the characters that reorder or hide text around them.
+bool IsHiddenFormatting(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string QuotedForMessage(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::optional<Utf8Char> c = DecodeUtf8At(text, pos);
+    if (!c) {
+      AppendByteEscape(out, static_cast<unsigned char>(text[pos]));
+      ++pos;
+      continue;
+    }
+    if (IsC0Control(c->code_point)) {
+      AppendByteEscape(out, static_cast<unsigned char>(c->code_point));
+    } else if (IsHiddenFormatting(c->code_point)) {
+      AppendCodePointEscape(out, c->code_point);
+    } else {
+      out.append(text.substr(pos, c->size));
+    }
+    pos += c->size;
+  }
+  return out;
+}
+
+std::string NameOfCharacter(char32_t code_point) {
+  switch (code_point) {
+    case U'\n': return "a line break (\\n)";
+    case U'\r': return "a line break (\\r)";
+    case U'\t': return "a tab (\\t)";
+    case U' ': return "a space";
+    case 0xA0: return "U+00A0 no-break space";
+    case 0xAD: return "U+00AD soft hyphen";
+    default: break;
+  }
+  std::string utf8;
+  AppendUtf8(utf8, code_point);
+  return QuotedForMessage(utf8);
+}
+
 }  // namespace eitool

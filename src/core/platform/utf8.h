@@ -42,4 +42,17 @@ std::u16string Utf8ToUtf16Lossy(std::string_view text);
 /// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+/// Text from a user's file as a message shows it: the same text, but with
+/// every character a terminal or editor would act on or hide written out.
+/// A control character (U+0000 to U+001F, U+007F) shows as "\xHH", a C1
+/// control or a character that turns or marks the direction of text as
+/// "\uXXXX", and a byte that is no UTF-8 as "\xHH". Printable text, a
+/// path's backslashes among it, is left as it is.
+std::string QuotedForMessage(std::string_view text);
+
+/// One character as a message names it: itself when it shows, else in
+/// words ("a line break (\n)", "U+00A0 no-break space") or, for other
+/// hidden characters, as QuotedForMessage writes it.
+std::string NameOfCharacter(char32_t code_point);
+
 }  // namespace eitool

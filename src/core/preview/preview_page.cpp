@@ -53,9 +53,10 @@ function draw(canvas,fontIndex,hex,lay,width){
   canvas.dataset.w=canvas.width;canvas.dataset.h=canvas.height;zoomCanvas(canvas);}
 function zoomCanvas(canvas){const z=zoomOf();canvas.style.width=canvas.dataset.w*z+'px';canvas.style.height=canvas.dataset.h*z+'px';}
 function cell(tr,text,cls){const td=document.createElement('td');td.textContent=text;if(cls)td.className=cls;tr.appendChild(td);return td;}
-function lineCell(tr,fontIndex,hex,lay,width,box){const td=cell(tr,'');const d=document.createElement('div');d.className='line';
+function lineIn(td,fontIndex,hex,lay,width,box){const d=document.createElement('div');d.className='line';
   const cv=document.createElement('canvas');cv.dataset.font=fontIndex;cv.dataset.hex=hex;cv.dataset.width=width;cv.lay=lay;d.appendChild(cv);
   const m=document.createElement('div');m.className='box';m.dataset.box=box;d.appendChild(m);td.appendChild(d);return cv;}
+function lineCell(tr,fontIndex,hex,lay,width,box){return lineIn(cell(tr,''),fontIndex,hex,lay,width,box);}
 const pending=new IntersectionObserver(es=>es.forEach(e=>{if(!e.isIntersecting)return;const cv=e.target;pending.unobserve(cv);
   draw(cv,Number(cv.dataset.font),cv.dataset.hex,cv.lay,Number(cv.dataset.width));}),{rootMargin:'400px'});
 function place(){const z=zoomOf();document.querySelectorAll('.box').forEach(b=>b.style.left=b.dataset.box*z+'px');
@@ -68,10 +69,12 @@ TABLES.forEach(t=>{const h=document.createElement('h2');h.textContent=t.name+(t.
   const table=document.createElement('table');main.appendChild(table);
   const head=table.insertRow();['Entry','Source (font as it is)','Translation (rebuilt font)','Width / box','Problems'].forEach(x=>{const th=document.createElement('th');th.textContent=x;head.appendChild(th);});
   let tr_=0,fz=0,pr=0;
-  t.entries.forEach(e=>{const [id,src,dst,sw,dw,box,flags,missing,latin,lay]=e;const tr=table.insertRow();
-    const over=(flags&1)!==0,problem=(flags&8)!==0;tr.className=(problem?'problem':'ok')+(over?' over':'');
-    if(flags&2)tr_++;if(flags&4)fz++;if(problem)pr++;
-    cell(tr,id,'id');pending.observe(lineCell(tr,t.old,src,lay,sw,box));pending.observe(lineCell(tr,t.rebuilt,dst,lay,dw,box));
+  t.entries.forEach(e=>{const [id,src,dst,sw,dw,box,flags,missing,latin,lay,fzHex,fzW]=e;const tr=table.insertRow();
+    const over=(flags&1)!==0,problem=(flags&8)!==0,isFuzzy=(flags&4)!==0;tr.className=(problem?'problem':'ok')+(over?' over':'');
+    if(flags&2)tr_++;if(isFuzzy)fz++;if(problem)pr++;
+    cell(tr,id,'id');pending.observe(lineCell(tr,t.old,src,lay,sw,box));const inserted=lineCell(tr,t.rebuilt,dst,lay,dw,box);pending.observe(inserted);
+    if(isFuzzy){const td=inserted.parentNode.parentNode,c=document.createElement('div');c.className='fuzzy';
+      c.textContent='Fuzzy: its source is inserted; its translation, not inserted:';td.appendChild(c);pending.observe(lineIn(td,t.rebuilt,fzHex,lay,fzW,box));}
     cell(tr,dw+' / '+box+' px','w');const notes=[];if(over)notes.push('overflows its box');if(missing)notes.push('no glyph for '+missing);
     if(latin)notes.push('Latin small letters shown as Cyrillic: '+latin);cell(tr,notes.join('; '),'miss');});
   p.textContent=t.entries.length+' entries: '+tr_+' translated, '+(t.entries.length-tr_)+' as their source, '+fz+' fuzzy; '+pr+' with problems.';
@@ -162,7 +165,8 @@ constexpr int kFuzzy = 4;
 constexpr int kProblem = 8;
 
 // [id, source bytes, translated bytes (both as the game takes them, in
-// hex), source width, width, box, flags, missing, latin, layout]
+// hex), source width, width, box, flags, missing, latin, layout, a fuzzy
+// entry's translation that is not inserted (hex) and its width]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   out += "[\"" + EntryId(entry.Index) + "\",\"";
   AppendHex(out, entry.SourceShown);
@@ -176,7 +180,9 @@ void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   out += ',';
   AppendJsonString(out, entry.LatinAsCyrillic);
   out += ",[" + std::to_string(entry.Layout.SpaceWidth) + ',' + std::to_string(entry.Layout.LetterSpacing) + ',' +
-         (entry.Layout.LineBreak ? std::to_string(*entry.Layout.LineBreak) : "-1") + "]]";
+         (entry.Layout.LineBreak ? std::to_string(*entry.Layout.LineBreak) : "-1") + "],\"";
+  AppendHex(out, entry.FuzzyShown);
+  out += "\"," + std::to_string(entry.FuzzyWidth) + ']';
 }
 
 }  // namespace

@@ -357,6 +357,11 @@ RunEnd ProcessingRun::Run() {
 
   outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
   if (!extraction_) {
+    // What the check refuses of the texts' measures the insertion refuses
+    // too, before it writes anything.
+    if (!request_.check_only && request_.measure_texts) {
+      MeasureBeforeInsertion(reporter_, request_.work_dir, request_.files);
+    }
     if (WorkDirIsUsable()) ProcessFiles();
   } else if (extraction_->Prepare()) {
     ProcessFiles();

@@ -6,11 +6,13 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/printf_conversions.h"
 #include "core/formats/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8.h"
 #include "core/run/project_log.h"
 
 namespace eitool {
@@ -82,7 +84,7 @@ const ProjectFont* FontForTable(const MeasuredProject& project, const MeasureRul
     for (const auto& font : project.Fonts) {
       if (SameNameIgnoringCase(font->Name, *rule.Font)) return font.get();
     }
-    why_none = "its font " + *rule.Font + " is not among the project's fonts";
+    why_none = "its font " + QuotedForMessage(*rule.Font) + " is not among the project's fonts";
     return nullptr;
   }
   if (project.Fonts.size() == 1) return project.Fonts.front().get();
@@ -93,12 +95,11 @@ const ProjectFont* FontForTable(const MeasuredProject& project, const MeasureRul
   return nullptr;
 }
 
+// A text byte as the translator wrote it, or in words where it would not show.
 std::string CharacterName(std::uint8_t text_byte) {
-  if (text_byte < 0x20 || text_byte == 0x7F) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[text_byte >> 4] + kDigits[text_byte & 0xF];
-  }
-  return Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+  const std::string utf8 = Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+  const std::optional<Utf8Char> c = DecodeUtf8At(utf8, 0);
+  return c ? NameOfCharacter(c->code_point) : QuotedForMessage(utf8);
 }
 
 constexpr std::uint8_t kFirstLatinAsCyrillic = 'c';
@@ -121,7 +122,8 @@ bool HasAny(std::string_view text, const std::array<bool, 256>& flagged) {
 
 // The edited text's characters whose shown byte has no glyph, named as the
 // translator wrote them, and its Latin small letters that show a new glyph.
-void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic) {
+void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic,
+                  std::string_view words) {
   std::array<bool, 256> seen{};
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -131,10 +133,27 @@ void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<
     if (entry.Translation.Missing.find(static_cast<char>(shown)) != std::string::npos) {
       entry.MissingNames += (entry.MissingNames.empty() ? "" : ", ") + CharacterName(byte);
     }
-    if (latin_as_cyrillic[byte]) {
-      entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
-    }
   }
+  std::array<bool, 256> named{};
+  for (const char c : words) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (!latin_as_cyrillic[byte] || named[byte]) continue;
+    named[byte] = true;
+    entry.LatinAsCyrillic += (entry.LatinAsCyrillic.empty() ? "" : ", ") + std::string(1, c);
+  }
+}
+
+// The text without its printf conversions ("%d", "%s"): their letters are
+// filled in by the game, not shown.
+std::string WithoutConversions(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  std::string words;
+  std::size_t from = 0;
+  for (const PrintfConversion& conversion : PrintfConversions(text)) {
+    words += text.substr(from, conversion.offset - from);
+    from = conversion.offset + conversion.text.size();
+  }
+  return words + std::string(text.substr(from));
 }
 
 // What a rule leaves out comes from the font, worked out once per table:
@@ -236,8 +255,11 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
     }
     const bool overflows = translation.Width > box || (box_lines > 0 && translation.Lines > box_lines);
     if (overflows) ++table.OverflowCount;
-    const bool has_traps =
-        entry_text && (!translation.Missing.empty() || HasAny(entry_text->text, latin_as_cyrillic));
+    // An untranslated entry is the game's own text: its Latin letters are
+    // no slip of the translator's, and a fresh project has thousands.
+    const bool untranslated = entry_text && entry_text->state == EntryState::kUntranslated;
+    const std::string words = entry_text && !untranslated ? WithoutConversions(entry_text->text) : std::string();
+    const bool has_traps = entry_text && (!translation.Missing.empty() || HasAny(words, latin_as_cyrillic));
     if (!keep_all && !has_traps && !overflows) continue;
 
     MeasuredEntry entry;
@@ -251,12 +273,17 @@ void MeasureTable(MeasuredTable& table, const KeptText& text, const TableRules& 
     if (entry_text) {
       entry.Line = entry_text->line;
       entry.Fuzzy = entry_text->state == EntryState::kFuzzy;
+      entry.Untranslated = untranslated;
       entry.Translated = entry_text->state == EntryState::kTranslated && entry_text->text != source_text;
-      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic);
+      if (has_traps) NameTheTraps(entry, entry_text->text, latin_as_cyrillic, words);
     }
     if (keep_all) {
       entry.SourceShown = source_text;
       entry.Shown = entry_text ? TextBytesOf(StoredBytesOf(entry_text->text)) : std::string(source_text);
+      if (entry.Fuzzy) {
+        entry.FuzzyShown = TextBytesOf(StoredBytesOf(entry_text->fuzzy_translation));
+        entry.FuzzyWidth = measures.Translation().Of(entry_text->fuzzy_translation).Width;
+      }
     }
     table.Entries.push_back(std::move(entry));
   }
@@ -320,35 +347,64 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
 
 namespace {
 
-void ReportEntry(RunReporter& state, const MeasuredTable& table, const MeasuredEntry& entry) {
-  if (!entry.HasProblem()) return;
-  state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
+struct EntryProblem {
+  std::string Text;
+  bool IsError = false;
+};
+
+// What the check says of one measured entry: its overflow (an error where
+// the settings say so) and the characters the rebuilt font misdraws.
+// Fuzzy and untranslated entries insert their source text, so that is
+// what is measured: the message says so, or the translator would look for
+// the fault in a translation that is not inserted.
+std::string_view MeasuredText(const MeasuredEntry& entry) {
+  if (entry.Fuzzy) return " (fuzzy: its source text, which it inserts, is measured)";
+  if (entry.Untranslated) return " (untranslated: its source text is measured)";
+  return {};
+}
+
+std::vector<EntryProblem> ProblemsOf(const MeasuredTable& table, const MeasuredEntry& entry) {
+  std::vector<EntryProblem> problems;
   const std::string name = table.Name + ": entry " + EntryId(entry.Index);
-  const auto report = [&](const std::string& text) {
-    if (entry.OverflowIsError) {
-      state.ReportCheckError(text);
-    } else {
-      state.AddWarning(text);
-    }
-  };
+  const std::string_view measured = MeasuredText(entry);
   if (entry.TooWide()) {
-    report(name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
-           std::to_string(entry.Box) + " px");
+    problems.push_back({name + " is " + std::to_string(entry.Translation.Width) + " px wide, its box " +
+                            std::to_string(entry.Box) + " px" + std::string(measured),
+                        entry.OverflowIsError});
   }
   if (entry.TooManyLines()) {
-    report(name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
-           std::to_string(entry.BoxLines));
+    problems.push_back({name + " has " + std::to_string(entry.Translation.Lines) + " lines, its box " +
+                            std::to_string(entry.BoxLines) + std::string(measured),
+                        entry.OverflowIsError});
   }
   if (!entry.MissingNames.empty()) {
-    state.AddWarning(name + " uses " + entry.MissingNames + ", which the rebuilt font " +
-                     table.Font->Name + " has no glyph for");
+    problems.push_back({name + " uses " + entry.MissingNames + ", which the rebuilt font " + table.Font->Name +
+                        " has no glyph for" + std::string(measured)});
   }
   if (!entry.LatinAsCyrillic.empty()) {
     const bool one = entry.LatinAsCyrillic.size() == 1;
-    state.AddWarning(name + " uses the Latin small letter" + (one ? " " : "s ") + entry.LatinAsCyrillic +
-                     ", which the rebuilt font " + table.Font->Name + " shows as Cyrillic capital" +
-                     (one ? "" : "s") + "; write Latin in capitals");
+    problems.push_back({name + " uses the Latin small letter" + (one ? " " : "s ") + entry.LatinAsCyrillic +
+                        ", which the rebuilt font " + table.Font->Name + " shows as Cyrillic capital" +
+                        (one ? "" : "s") + "; write Latin in capitals"});
   }
+  return problems;
+}
+
+void ReportEntry(RunReporter& state, const MeasuredTable& table, const MeasuredEntry& entry) {
+  if (!entry.HasProblem()) return;
+  state.SetProblemPlace(table.TextPath, entry.Line, table.Name);
+  for (const EntryProblem& problem : ProblemsOf(table, entry)) {
+    if (problem.IsError) {
+      state.ReportCheckError(problem.Text);
+    } else {
+      state.AddWarning(problem.Text);
+    }
+  }
+}
+
+// A table a project of texts alone cannot measure is no news.
+bool WorthReporting(const MeasuredProject& project, const MeasuredTable& table) {
+  return table.Font != nullptr || !project.Fonts.empty();
 }
 
 std::string TableLine(const MeasuredTable& table) {
@@ -369,11 +425,40 @@ void ReportMeasurements(RunReporter& state, const MeasuredProject& project) {
     state.AddWarning(note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
   }
   for (const MeasuredTable& table : project.Tables) {
-    // A project of texts alone has nothing to measure them with: no news.
-    if (table.Font == nullptr && project.Fonts.empty()) continue;
+    if (!WorthReporting(project, table)) continue;
     for (const MeasuredEntry& entry : table.Entries) ReportEntry(state, table, entry);
     state.AddJournalLine(TableLine(table));
   }
+}
+
+void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, const std::vector<std::string>& logs) {
+  const MeasuredProject project = MeasureProject(work_dir, logs, false);
+  for (const SettingsNote& note : project.SettingsNotes) {
+    const std::string place = std::string(FileNamePart(note.Path)) +
+                              (note.Problem.Line > 0 ? ":" + std::to_string(note.Problem.Line) : "") + ": ";
+    state.AddWarning(place + note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
+  }
+  std::vector<std::string> errors;
+  for (const MeasuredTable& table : project.Tables) {
+    if (!WorthReporting(project, table)) continue;
+    for (const MeasuredEntry& entry : table.Entries) {
+      const std::string place = std::string(FileNamePart(table.TextPath)) +
+                                (entry.Line > 0 ? ":" + std::to_string(entry.Line) : "") + ": ";
+      for (const EntryProblem& problem : ProblemsOf(table, entry)) {
+        if (problem.IsError) {
+          errors.push_back(place + problem.Text);
+          state.AddError(errors.back());
+        } else {
+          state.AddWarning(place + problem.Text);
+        }
+      }
+    }
+  }
+  if (errors.empty()) return;
+  const std::size_t more = errors.size() - 1;
+  throw Error(WithThousands(errors.size()) + (errors.size() == 1 ? " line overflows its" : " lines overflow their") +
+              " box where " + std::string(kMeasureSettingsName) + " makes that an error (listed above): " +
+              errors.front() + (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
 }
 
 }  // namespace eitool

@@ -30,6 +30,9 @@ struct MeasuredEntry {
   std::string Shown;           ///< the text bytes it shows after the insertion (when all are kept)
   bool Translated = false;     ///< its text differs from the source's
   bool Fuzzy = false;
+  bool Untranslated = false;   ///< it inserts its source text as it is
+  std::string FuzzyShown;      ///< a fuzzy entry's translation, not inserted (when all are kept)
+  int FuzzyWidth = 0;          ///< its width in the rebuilt font
   LineWidth Source;            ///< (when kept)
   LineWidth Translation;
   LayoutSettings Layout;       ///< (when kept)
@@ -91,5 +94,10 @@ MeasuredProject MeasureProject(const std::string& work_dir, const std::vector<st
 /// say so, an error) per problem entry at its line of the edited text, and
 /// a line per table.
 void ReportMeasurements(RunReporter& state, const MeasuredProject& project);
+
+/// An insertion's measuring before it writes anything: the same warnings
+/// as the check's, as journal warnings; fails, and nothing is written,
+/// when the settings make an entry's overflow an error.
+void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, const std::vector<std::string>& logs);
 
 }  // namespace eitool

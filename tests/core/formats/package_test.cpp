@@ -169,6 +169,15 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
   }
 }
 
+TEST_F(PackageTest, ATextTableGivenAsAPackageIsNamedForWhatItIs) {
+  dir.Write("MENU.bin", std::string("\x22\0", 2));
+  const std::string table = dir.Write("MENU.OFS", std::string("\0\0", 2));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, table); }),
+            "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
+            "format, OFS, not an image package. Nothing was written");
+  EXPECT_EQ(FilesIn(Work("TIM")), 0u);
+}
+
 TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
   const char* names[] = {"../../x.tim", "a/b.tim", "a\\b.tim", "c:x.tim", "a\x01.tim", "a\x7f.bmp",
                          "a<b.tim",     "a>b.tim", "a\"b.tim", "a|b.tim", "a?b.tim",   "a*b.bmp"};

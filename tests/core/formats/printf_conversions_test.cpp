@@ -8,12 +8,6 @@
 namespace eitool {
 namespace {
 
-std::vector<std::string> Written(std::string_view text) {
-  std::vector<std::string> written;
-  for (const PrintfConversion& c : PrintfConversions(text)) written.push_back(c.text);
-  return written;
-}
-
 TEST(PrintfConversions, RealConversionsCountAndProseDoesNot) {
   const struct {
     const char* text;
@@ -26,19 +20,22 @@ TEST(PrintfConversions, RealConversionsCountAndProseDoesNot) {
       {"%-5s|%+d|%05d|%#x|%'d|%*d|%.*f|%c|%X|%o|%i|%e|%G|%a|%p", {"%-5s", "%+d", "%05d", "%#x", "%'d", "%*d",
                                                                    "%.*f", "%c", "%X", "%o", "%i", "%e", "%G",
                                                                    "%a", "%p"}, true},
-      {"%hhd %hd %ld %lld %Lf %zu %jd %td", {"%hhd", "%hd", "%ld", "%lld", "%Lf", "%zu", "%jd", "%td"}, true},
-      {"100%", {}, false},                   // a "%" at the end
-      {"50% OFF", {}, false},                // a blank is no flag here: prose
+      {"%hhd %hd %ld %lld %Lf %zu %jd %td %08.3lf", {"%hhd", "%hd", "%ld", "%lld", "%Lf", "%zu", "%jd", "%td",
+                                                     "%08.3lf"}, true},
+      {"%2$s %1$s", {"%2$s", "%1$s"}, true},  // argument numbers, as translations reorder them
+      {"100%", {}, false},                    // a "%" at the end
+      {"100%!", {}, false},
+      {"50% OFF", {}, false},                 // a blank is no flag here: prose
       {"% d", {}, false},
       {"100% SURE, %d LEFT", {"%d"}, false},  // a conversion, but not a format string as a whole
-      {"%1$s", {}, false},                    // argument numbers are not taken
-      {"%q %y %", {}, false},
+      {"%q %y %k %", {}, false},
       {"%%", {"%%"}, true},
+      {"%%d", {"%%"}, true},
       {"", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Written(c.text), c.conversions);
+    EXPECT_EQ(PrintfConversionTexts(c.text), c.conversions);
     EXPECT_EQ(IsPrintfFormat(c.text), c.format);
   }
   const std::vector<PrintfConversion> found = PrintfConversions("A %-3d B %%");

@@ -269,6 +269,38 @@ TEST_F(TextTableTest, ExportNeedsBothFiles) {
   EXPECT_TRUE(state.ResultLog.empty());
 }
 
+// A file of another kind given as the table says what it is: the string
+// block would otherwise export as a table of its own, the font fail on a
+// string block it never had.
+TEST_F(TextTableTest, AFileOfAnotherKindGivenAsTheTableIsNamedForWhatItIs) {
+  dir.Write("game/MENU.OFS", Bytes({0, 0}));
+  const std::string block = dir.Write("game/MENU.bin", Bytes({0x22, 0x23, 0}));
+  dir.Write("game/FONT.bmp", "BM and the rest of an atlas");
+  const std::string font = dir.Write("game/FONT.TAB", std::string(40, '\x01'));
+  const std::string package = dir.Write("game/DATA.MTD", std::string(48, '\0'));
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {block, "MENU.bin is the string block of a text table, not its offset table; give its offset table "
+              "MENU.OFS, beside which it lies. Nothing was written"},
+      {font, "FONT.TAB is a font's metrics file (its atlas FONT.bmp lies beside it); give it to the font "
+             "format, FNT, not a text table. Nothing was written"},
+      {package, "DATA.MTD is an image package; give it to the package format, PAK, not a text table. "
+                "Nothing was written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, c.path); }), c.message);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+  EXPECT_TRUE(state.ResultLog.empty());
+  // A table named like a font but with its string block beside it is a table.
+  dir.Write("game/FONT.bin", Bytes({0x22, 0}));
+  test::Extract(state, ExtractText, font);
+  EXPECT_TRUE(fs::exists(Work("FONT.txt")));
+}
+
 // ---- Insertion ----------------------------------------------------------------
 
 TEST_F(TextTableTest, InsertsTheWorkedExamples) {
@@ -306,7 +338,7 @@ TEST_F(TextTableTest, BlocksFollowTheOrderOfTheThreeTests) {
     const char* text;
     const char* decoded;  // the entries' texts, one per line
   } cases[] = {
-      {"wrong, repeated and unordered numbers", "[00000005]\nA\n[########]\n[00000005]\nB\n[########]\n[00000001]\nC\n[########]", "A|B|C"},
+      {"numbers not of the export's form are not read", "[0005]\nA\n[########]\n[0005]\nB\n[########]\n[0001]\nC\n[########]", "A|B|C"},
       {"any line with [000 opens", "x[000y\nA\n[########]", "A"},
       {"high entry numbers open nothing", "[00100000]\nA\n[########]", " "},
       {"end line with a trailing blank is text", "[00000000]\nA\n[########] \n[########]", "A[########] "},
@@ -457,10 +489,55 @@ TEST_F(TextTableTest, ATextWithoutAnyEntryForATableWithEntriesIsRefused) {
                                       "Text inserted to MENU.bin"}));
 }
 
+// Entries count in file order, so a lost end line or a deleted block would
+// store every later text under another entry: the header lines' ids must
+// run in order, and only a text short of the table's last entries inserts.
+TEST_F(TextTableTest, ATextWhoseEntriesWouldShiftIsRefused) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;  // empty: inserted
+  } cases[] = {
+      {"a deleted block", "[00000000]\nA\n[########]\n[00000002]\nC\n[########]\n",
+       "MENU.txt:4: the header line [00000002] stands where entry 00000001 belongs: entry 00000001 is "
+       "missing before it"},
+      {"a lost end line", "[00000000]\nA\n[00000001]\nB\n[########]\n[00000002]\nC\n[########]\n",
+       "MENU.txt:6: the header line [00000002] stands where entry 00000001 belongs"},
+      {"a repeated id", "[00000000]\nA\n[########]\n[00000000]\nB\n[########]\n[00000002]\nC\n[########]\n",
+       "MENU.txt:4: the header line [00000000] stands where entry 00000001 belongs: its id repeats or goes back"},
+      {"the last block without its end line", "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n[00000002]\nC\n",
+       "MENU.txt: it has 2 entries, but the game's table has 3, and with what is said above the missing ones "
+       "need not be its last"},
+      {"only the last entry left out", "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("game/MENU.OFS", Bytes({0, 0, 2, 0, 4, 0}));
+    dir.Write("game/MENU.bin", Bytes({0x22, 0, 0x23, 0, 0x24, 0}));
+    dir.Write("work/MENU.OFS", "old offsets");
+    const std::string text_path = dir.Write("edited/MENU.txt", c.text);
+    state.WorkDir = dir / "work";
+    state.LogLines = {text_path};
+    state.SourceFile = dir / "game/MENU.OFS";
+    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+    const std::string message = test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); });
+    state.SourceStream.Close();
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "(no error)");
+      EXPECT_EQ(Offsets(), Bytes({0, 0, 2, 0}));
+    } else {
+      EXPECT_TRUE(message.starts_with(c.message) || message.find(": " + c.message) != std::string::npos)
+          << message;
+      EXPECT_TRUE(message.ends_with("Nothing was written")) << message;
+      EXPECT_EQ(Offsets(), "old offsets");
+    }
+  }
+}
+
 TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   // Entries of 30,000 text bytes: entry 3 starts at 90,003, entry 4 at 120,004.
   std::string text;
-  for (int k = 0; k < 5; ++k) text += "[00000000]\n" + std::string(30000, 'x') + "\n[########]\n";
+  for (int k = 0; k < 5; ++k) text += EntryHeaderLine(k) + "\n" + std::string(30000, 'x') + "\n[########]\n";
   dir.Write("work/MENU.OFS", "old offsets");
   const std::string text_path = dir.Write("edited/MENU.txt", text);
   state.LogLines = {text_path};

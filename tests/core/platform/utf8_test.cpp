@@ -83,5 +83,36 @@ TEST(Utf8, UnpairedSurrogatesBecomeTheReplacement) {
   EXPECT_EQ(Utf16ToUtf8(reversed), "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+// Text from a user's file never reaches a terminal with a character it
+// would act on (ESC, BEL, a C1 control) or that would hide or turn text.
+TEST(Utf8, QuotesWhatATerminalWouldActOnAndLeavesTheRest) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
+      {"\x7F", "\\x7F"},
+      {"\xC2\x9B" "31m", "\\u009B31m"},
+      {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe"},
+      {"\xFF\xC0", "\\xFF\\xC0"},
+      {"C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt", "C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt"},
+      {"\xC2\xA0\xE2\x86\x92", "\xC2\xA0\xE2\x86\x92"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(QuotedForMessage(c.text), c.shown);
+  }
+}
+
+TEST(Utf8, NamesACharacterThatWouldNotShowInWords) {
+  EXPECT_EQ(NameOfCharacter(U'\n'), "a line break (\\n)");
+  EXPECT_EQ(NameOfCharacter(0xA0), "U+00A0 no-break space");
+  EXPECT_EQ(NameOfCharacter(0x1B), "\\x1B");
+  EXPECT_EQ(NameOfCharacter(0x9B), "\\u009B");
+  EXPECT_EQ(NameOfCharacter(0x401), "\xD0\x81");
+}
+
 }  // namespace
 }  // namespace eitool

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
@@ -195,6 +196,20 @@ std::vector<Problem> Problems(bool locked_refuses) {
        "error", 2, "BROKEN.MTD: "},
       {"a file that is no BMP listed as one", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/fake.TIM.bmp"},
        "error", 2, "Bitmap image fake.TIM.bmp is not valid"},
+      {"a text that lost an end line", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/joined.txt"}, "error", 2,
+       "joined.txt: it has 1 entry, but the game's table has 2"},
+      {"a text whose first block was deleted", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/shifted.txt"},
+       "error", 2, "shifted.txt:1: the header line [00000001] stands where entry 00000000 belongs"},
+      {"a text short of the table's last entry", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/short.txt"},
+       "warning", 2, "short.txt: it has 1 entry, but MENU.OFS had 2"},
+      {"a string block given as the table", {"#Format: OFS", "#Source: $/game/MENU.bin", "$/ofs/MENU.txt"},
+       "error", 2, "MENU.bin is the string block of a text table, not its offset table; give its offset table MENU.OFS"},
+      {"a msgctxt that would drive the terminal", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/escape.po"},
+       "error", 2, "escape.po:1: msgctxt \"\\x1B]0;owned\\x07\" names no entry of the table"},
+      {"a PO of another table", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/other.po"}, "error", 2,
+       "other.po:2: entry 00000000: its msgid is not the game's text \"HELLO\", and neither are 2 of the 2"},
+      {"a PO whose msgid the game changed since", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/older.po"},
+       "warning", 2, "older.po:6: entry 00000001: its msgid is not the game's text \"WORLD\"; it inserts its msgid"},
   };
   if (locked_refuses) {
     problems.push_back({"a working folder that cannot be written",
@@ -250,7 +265,7 @@ class CheckProblemsTest : public CheckTest {
     dir.Write("red.TIM.bmp", EncodeBmp(direct));
     dir.Write("deep.tim", MakeTim(16, 4, 2, 1));
     std::string text;
-    for (int k = 0; k < 40; ++k) text += "[00000000]\r\n" + std::string(2000, 'x') + "\r\n[########]\r\n";
+    for (int k = 0; k < 40; ++k) text += EntryHeaderLine(k) + "\r\n" + std::string(2000, 'x') + "\r\n[########]\r\n";
     dir.Write("long.txt", text);
     dir.Write("cut.txt", "[00000000]\r\nA\x1F" "B\r\n[########]\r\n[00000001]\r\nC\r\n[########]\r\n");
     dir.Write("few.bmp", Sheet(0));
@@ -266,6 +281,14 @@ class CheckProblemsTest : public CheckTest {
     // A package cut short inside its directory of entries.
     dir.Write("game/BROKEN.MTD", test::ReadFile(dir / "game/DATA.MTD").substr(0, 12));
     dir.Write("fake.TIM.bmp", "not a bitmap");
+    dir.Write("joined.txt", "[00000000]\r\nHI\r\n[00000001]\r\nYOU\r\n[########]\r\n");
+    dir.Write("shifted.txt", "[00000001]\r\nYOU\r\n[########]\r\n");
+    dir.Write("short.txt", "[00000000]\r\nHI\r\n[########]\r\n");
+    dir.Write("escape.po", "msgctxt \"\\x1b]0;owned\\a\"\nmsgid \"HELLO\"\nmsgstr \"\"\n");
+    dir.Write("other.po", "msgctxt \"00000000\"\nmsgid \"GOODBYE\"\nmsgstr \"\"\n\n"
+                          "msgctxt \"00000001\"\nmsgid \"MOON\"\nmsgstr \"\"\n");
+    dir.Write("older.po", "msgctxt \"00000000\"\nmsgid \"HELLO\"\nmsgstr \"\"\n\n"
+                          "msgctxt \"00000001\"\nmsgid \"EARTH\"\nmsgstr \"\"\n");
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", kWriteBits, fs::perm_options::remove);
     locked_refuses = !FolderTakesAFile(dir / "locked");

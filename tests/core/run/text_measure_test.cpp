@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/platform/lines.h"
+#include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
 #include "support/test_support.h"
 
@@ -95,12 +96,69 @@ TEST_F(TextMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAnd
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
-TEST_F(TextMeasureTest, AnUntranslatedEntryWithSmallLettersIsReportedToo) {
-  const samplekit::TextTable table = samplekit::MakeTextTable({"Quit"});
+// The game's own text is no slip of the translator's: a fresh project
+// would drown the translations' warnings in thousands of these.
+TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
+  const samplekit::TextTable table = samplekit::MakeTextTable({"Quit", "Menu"});
   dir.Write("game/MENU.OFS", table.offsets);
   dir.Write("game/MENU.bin", table.block);
-  Translate({"Quit"});
-  EXPECT_EQ(LinesWith(Check(), "Latin small letters u, i, t,").size(), 1u);
+  Translate({"Quit", "Exit"});
+  EXPECT_EQ(LinesWith(Check(), "Latin small letter"),
+            (std::vector<std::string>{(dir / "text/MENU.txt") + ":4: warning: MENU.OFS: entry 00000001 uses the "
+                                      "Latin small letters x, i, t, which the rebuilt font FONT.TAB shows as "
+                                      "Cyrillic capitals; write Latin in capitals"}));
+}
+
+// The letters of "%d" and "%s" are filled in by the game, not shown; a
+// translation whose conversions are not its source's would show wrong
+// values, in the check and the insertion alike.
+TEST_F(TextMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource) {
+  const samplekit::TextTable table = samplekit::MakeTextTable({"GOLD: %d", "HP %s", "100%"});
+  dir.Write("game/MENU.OFS", table.offsets);
+  dir.Write("game/MENU.bin", table.block);
+  Translate({"\xC7\xCE\xCB\xCE\xD2\xCE: %d", "%s \xC6\xC8\xC7\xCD\xC8 %dx", "100% \xC7\xCE"});
+  const std::vector<std::string> journal = Check();
+  const std::string text = dir / "text/MENU.txt";
+  EXPECT_EQ(LinesWith(journal, "Latin small"),
+            (std::vector<std::string>{text + ":4: warning: MENU.OFS: entry 00000001 uses the Latin small letter x, "
+                                             "which the rebuilt font FONT.TAB shows as Cyrillic capital; write Latin "
+                                             "in capitals"}));
+  const std::string conversions = "MENU.txt:4: entry 00000001: its printf conversions (%s %d) are not its "
+                                  "source's (%s); the game fills them in in order, so it would show wrong values or fail";
+  EXPECT_EQ(LinesWith(journal, "printf"),
+            (std::vector<std::string>{(dir / "text/result.log") + ":2: warning: MENU.OFS: " + conversions}));
+  observer.events.clear();
+  RunReporter insertion(observer);
+  RunProcess(insertion, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"});
+  EXPECT_EQ(LinesWith(observer.Channel("result:"), "printf"), (std::vector<std::string>{"Warning: " + conversions}));
+}
+
+// Fuzzy and untranslated entries insert their source: what is measured is
+// that, and the messages say so; the preview shows the fuzzy translation
+// beside the source it inserts.
+TEST_F(TextMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSaySo) {
+  text_folder = "po";
+  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
+  std::string po = test::ReadFile(dir / "po/MENU.po");
+  const std::string new_game = "msgid \"NEW GAME\"\nmsgstr \"\"";
+  ASSERT_NE(po.find(new_game), std::string::npos);
+  po.replace(po.find(new_game), new_game.size(), "msgid \"NEW GAME\"\nmsgstr \"NG\"");
+  po.replace(po.find("msgctxt \"00000000\""), 0, "#, fuzzy\n");
+  dir.Write("po/MENU.po", po);
+  dir.Write("po/measure.ini", "[MENU.OFS 0-1]\nbox = 44\n");
+  const std::vector<std::string> problems = LinesWith(Check(), "MENU.OFS: entry");
+  ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(problems);
+  EXPECT_TRUE(problems[0].ends_with("MENU.OFS: entry 00000000 is 45 px wide, its box 44 px (fuzzy: its source "
+                                    "text, which it inserts, is measured)")) << problems[0];
+  EXPECT_TRUE(problems[1].ends_with("MENU.OFS: entry 00000001 is 48 px wide, its box 44 px (untranslated: its "
+                                    "source text is measured)")) << problems[1];
+  const MeasuredProject project = MeasureProject(dir / "out", Logs());
+  ASSERT_EQ(project.Tables.size(), 1u);
+  const MeasuredEntry& fuzzy = project.Tables[0].Entries.at(0);
+  EXPECT_EQ(fuzzy.Shown, "NEW GAME");
+  EXPECT_EQ(fuzzy.FuzzyShown, "NG");
+  EXPECT_EQ(fuzzy.FuzzyWidth, 12);
+  EXPECT_NE(PreviewPage(project).find(",\"4e47\",12]"), std::string::npos);
 }
 
 TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
@@ -112,6 +170,31 @@ TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
   EXPECT_NE(problems[0].find(":1: error: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px"), std::string::npos);
   EXPECT_NE(problems[1].find("entry 00000001 is 48 px wide"), std::string::npos);
   EXPECT_NE(problems[2].find("entry 00000002 is 42 px wide"), std::string::npos);
+}
+
+// The insertion measures as the check does before it writes anything: it
+// refuses what the check calls an error and warns of what it warns of.
+TEST_F(TextMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyphsAsTheCheckDoes) {
+  Translate({"NEW GAME", "CONTINUE", "\xA8LKA", "SOUND: 100%", "QUIT"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 40\noverflow = error\n");
+  EXPECT_EQ(LinesWith(Check(), ": error: MENU.OFS: entry").size(), 3u);
+  RunReporter insertion(observer);
+  observer.events.clear();
+  const std::string message =
+      test::MessageOf([&] { RunProcess(insertion, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"}); });
+  EXPECT_EQ(message, "3 lines overflow their box where measure.ini makes that an error (listed above): "
+                     "MENU.txt:1: MENU.OFS: entry 00000000 is 45 px wide, its box 40 px (untranslated: its source text is "
+                     "measured), and 2 more. Nothing was written");
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+  dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 100\n");
+  observer.events.clear();
+  RunReporter second(observer);
+  RunProcess(second, {Logs(), RunMode::ReplayLogs(), {}, dir / "out"});
+  EXPECT_EQ(LinesWith(observer.Channel("result:"), "Warning: MENU"),
+            (std::vector<std::string>{"Warning: MENU.txt:7: MENU.OFS: entry 00000002 uses \xD0\x81, which the "
+                                      "rebuilt font FONT.TAB has no glyph for"}));
+  EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
 }
 
 TEST_F(TextMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
@@ -143,6 +226,23 @@ TEST_F(TextMeasureTest, TheCheckAndThePreviewMeasureAlike) {
             LinesWith(preview_observer.Channel("result:"), "MENU.OFS: entry"));
   EXPECT_EQ(LinesWith(from_check, "entries measured"),
             LinesWith(preview_observer.Channel("result:"), "entries measured"));
+}
+
+// Control characters from a user's files reach no terminal as they are,
+// and a character that does not show is named in words.
+TEST_F(TextMeasureTest, HiddenCharactersAreShownInMessages) {
+  Translate({"NEW\xA0GAME"});
+  dir.Write("text/measure.ini", "[MENU.OFS]\noverflow = \x1B[2J\nfont\x07 = X\n");
+  const std::vector<std::string> journal = Check();
+  EXPECT_EQ(LinesWith(journal, "which the rebuilt font FONT.TAB has no glyph"),
+            (std::vector<std::string>{(dir / "text/MENU.txt") + ":1: warning: MENU.OFS: entry 00000000 uses U+00A0 "
+                                                              "no-break space, which the rebuilt font FONT.TAB has no glyph for"}));
+  EXPECT_EQ(LinesWith(journal, "overflow takes").at(0).substr((dir / "text/measure.ini").size()),
+            ":2: warning: overflow takes error or warning, not \"\\x1B[2J\"; the line is left out");
+  EXPECT_EQ(LinesWith(journal, "unknown setting").at(0).substr((dir / "text/measure.ini").size()),
+            ":3: warning: unknown setting \"font\\x07\" (known: box, lines, space, spacing, break, font, overflow); "
+            "the line is left out");
+  for (const std::string& line : journal) EXPECT_EQ(line.find_first_of("\x1B\x07"), std::string::npos) << line;
 }
 
 TEST_F(TextMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
