@@ -95,7 +95,9 @@ class PoParser {
 
   void ReadLine(std::string_view line) {
     if (!IsValidUtf8(line)) Fail("the line is not UTF-8 text: save the file as UTF-8");
-    if (line.find('\0') != std::string_view::npos) Fail("the line holds a 0 byte, which gettext takes for the end of the string");
+    if (line.find('\0') != std::string_view::npos) {
+      Fail("the line holds a 0 byte, which gettext takes for the end of the string");
+    }
     LineMarks marks;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -122,7 +124,8 @@ class PoParser {
       } else if (IsKeywordChar(c)) {
         i = ReadKeyword(line, i, marks);
       } else {
-        Fail(std::string("unexpected character '") + c + "' outside a string");
+        const std::size_t size = DecodeUtf8At(line, i).value_or(Utf8Char{0, 1}).size;
+        Fail("unexpected character '" + std::string(line.substr(i, size)) + "' outside a string");
       }
     }
   }
@@ -425,8 +428,9 @@ class PoParser {
     const std::optional<std::string> gettexts =
         first == std::string::npos ? std::nullopt : std::optional(CharsetAt(header, first + 8));
     if (declared && gettexts && UpperAscii(*declared) != UpperAscii(*gettexts)) {
-      FailAt(message_.line, "the header's Content-Type declares charset=" + *declared + ", but gettext reads the first charset= " +
-           "of the header, charset=" + *gettexts + ": remove that one");
+      FailAt(message_.line, "the header's Content-Type declares charset=" + *declared +
+                                ", but gettext reads the first charset= of the header, charset=" + *gettexts +
+                                ": remove that one");
     }
     const std::optional<std::string> charset = declared ? declared : gettexts;
     if (!charset) return;

@@ -242,7 +242,8 @@ TEST(PoReader, FlagsBelongToTheMessageBelowThemAsGettextReadsThem) {
   } cases[] = {
       {"fuzzy above an obsolete message", "#, fuzzy\n#~ msgctxt \"0\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n\n", false},
       {"fuzzy inside the obsolete lines", "#~ #, fuzzy\n#~ msgctxt \"0\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n", false},
-      {"fuzzy above obsolete previous-source lines", "#, fuzzy\n#~| msgid \"w\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n", false},
+      {"fuzzy above obsolete previous-source lines",
+       "#, fuzzy\n#~| msgid \"w\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n", false},
       {"fuzzy among flags apart by blanks", "#, fuzzy c-format\n", true},
       {"fuzzy without a blank", "#,fuzzy\n", true},
       {"fuzzy after another flag", "#, c-format,fuzzy\n", true},
@@ -327,6 +328,8 @@ TEST(PoReader, EscapesReadAsMsgfmtReadsThemOrAreRefused) {
     ASSERT_EQ(catalog.messages.size(), 1u);
     EXPECT_EQ(catalog.messages[0].translation, c.read);
   }
+  const std::string kZeroByte =
+      " is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text";
   const struct {
     const char* escape;
     std::string message;
@@ -339,9 +342,9 @@ TEST(PoReader, EscapesReadAsMsgfmtReadsThemOrAreRefused) {
       {"\\u0041", "unknown escape \\u"},
       {"\\xg", "\\x without hexadecimal digits"},
       // msgfmt reads these, but not as meant: a 0 byte ends the string there...
-      {"A\\0B", "\\0 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
-      {"\\000", "\\000 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
-      {"\\x00", "\\x00 is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte of the text"},
+      {"A\\0B", "\\0" + kZeroByte},
+      {"\\000", "\\000" + kZeroByte},
+      {"\\x00", "\\x00" + kZeroByte},
       // ...every hexadecimal digit belongs to \x, and values wrap at 256.
       {"\\x41B", "\\x41B: gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x1B; write "
                 "two digits and go on in a new string, as in \"\\x41\" \"B\""},
@@ -395,7 +398,9 @@ TEST(PoReader, TheCharacterSetIsContentTypesAndGettextsAlike) {
     EXPECT_EQ(test::MessageOf([&] { ReadPo(po, "t.po"); }), c.message);
   }
   EXPECT_EQ(test::MessageOf([&] {
-              ReadPo("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ASCII\\n\"\n\nmsgid \"A\"\nmsgstr \"B\"\n", "t.po");
+              ReadPo("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ASCII\\n\"\n\n"
+                     "msgid \"A\"\nmsgstr \"B\"\n",
+                     "t.po");
             }),
             "(no error)");
 }
