@@ -1,6 +1,8 @@
 #include "core/formats/font.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <span>
@@ -292,6 +294,33 @@ PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const Glyp
   return {&atlas, AtlasRect(glyph, origin), glyph.Width, glyph.Height};
 }
 
+// The Cyrillic capital that painted band n stands for (А for the first).
+std::string LetterOfBand(std::size_t n) {
+  return Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + n)));
+}
+
+std::string RowsOf(std::int64_t first, std::int64_t last) {
+  return "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// A colour as editors write it: #RRGGBB.
+std::string ColourName(Colour colour) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name = "#";
+  for (const int shift : {0, 8, 16}) {
+    const unsigned channel = (colour >> shift) & 0xFF;
+    name += kDigits[channel >> 4];
+    name += kDigits[channel & 0xF];
+  }
+  return name;
+}
+
+// How bright a colour looks (the weights of television luma), times 1000.
+std::int64_t Brightness(Colour colour) {
+  return 299 * std::int64_t{colour & 0xFF} + 587 * std::int64_t{(colour >> 8) & 0xFF} +
+         114 * std::int64_t{(colour >> 16) & 0xFF};
+}
+
 // Reads rows `top` to `bottom` (exclusive) of the old atlas before they are
 // copied, where it is read as it is needed.
 using NeedOldRows = std::function<void(int top, int bottom)>;
@@ -310,7 +339,8 @@ class FontRebuild {
         bands_(std::move(bands)),
         font_name_(std::move(font_name)),
         origin_(metrics.Record(0)),
-        background_(background) {
+        background_(background),
+        sheet_background_(sheet.Pixel(1, 0)) {
     records_.assign(metrics.Header());
   }
 
@@ -435,7 +465,7 @@ class FontRebuild {
     return FromOldGlyph(old_atlas_, metrics_.Record(i), origin_);
   }
 
-  void PackGlyph(std::size_t i, const PackedImage& image) {
+  void PackGlyph(std::size_t i, PackedImage image) {
     const std::int64_t last_column_offset = image.columns - 1;
     if (static_cast<std::uint32_t>(last_column_offset + packing_.cx) >=
         static_cast<std::uint32_t>(old_atlas_.Width())) {
@@ -448,6 +478,10 @@ class FontRebuild {
     const std::int64_t bottom = top + image.rows - 1;
     if (top < 0 || bottom >= old_atlas_.Height()) RefuseOutsideAtlas(i, top, bottom);
 
+    if (image.source == &sheet_) {
+      image.source = &InkedForAtlas(i - kFirstNewGlyph, image.area);
+      image.area = {0, 0, image.area.Width(), image.area.Height()};
+    }
     Place(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
     GlyphRect record{static_cast<std::uint16_t>(origin_.X + left),
                      static_cast<std::uint16_t>(origin_.Y + top),
@@ -456,6 +490,90 @@ class FontRebuild {
     record.Store(bytes);
     records_.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     packing_.MovePast(top, right, bottom);
+  }
+
+  // Painted band n's image as the new atlas holds it. A colour the atlas
+  // cannot hold would be stored as its nearest palette entry, which may be
+  // the background (green paint on a dark one vanishes) or another hue; and
+  // paint that the atlas stores as its background would vanish too. Such
+  // paint takes instead the font's ink colour of the nearest brightness, so
+  // the letter keeps its shape and its shading, with a warning a colour.
+  const Bitmap& InkedForAtlas(std::size_t n, const Rect& area) {
+    Bitmap& image = *inked_images_.emplace_back(std::make_unique<Bitmap>());
+    image.CopyFormatFrom(old_atlas_);
+    image.SetSize(area.Width(), area.Height());
+    image.CopyRect(0, 0, sheet_, area);
+    std::vector<Colour> warned;
+    for (int y = 0; y < image.Height(); ++y) {
+      for (int x = 0; x < image.Width(); ++x) {
+        const Colour painted = sheet_.Pixel(area.left + x, area.top + y);
+        if (painted == sheet_background_ || AtlasHolds(painted, image.Pixel(x, y))) continue;
+        const std::optional<Colour> ink = InkNearest(painted);
+        if (!ink) continue;
+        image.SetPixel(x, y, *ink);
+        if (std::find(warned.begin(), warned.end(), painted) != warned.end()) continue;
+        warned.push_back(painted);
+        warnings_.push_back(font_name_ + ": the letter " + LetterOfBand(n) + " (" +
+                            RowsOf(area.top, std::int64_t{area.bottom} - 1) +
+                            " of the glyph sheet) is painted in " + ColourName(painted) + ", " +
+                            (painted == background_ ? "the atlas's background"
+                                                    : "a colour the atlas's palette lacks") +
+                            "; it is drawn in " + ColourName(*ink) +
+                            ", the font's ink colour of the nearest brightness");
+      }
+    }
+    return image;
+  }
+
+  // Whether the atlas shows `painted`, which it stores as `stored`, as paint:
+  // a palette holds it only exactly, 16 bits a pixel hold it rounded.
+  bool AtlasHolds(Colour painted, Colour stored) const {
+    if (stored == background_) return false;
+    return !IsPaletted(old_atlas_.Format()) || stored == painted;
+  }
+
+  std::optional<Colour> InkNearest(Colour painted) {
+    if (!inks_) inks_ = InkColours();
+    if (inks_->empty()) return std::nullopt;
+    const std::int64_t brightness = Brightness(painted);
+    const auto nearer = [brightness](Colour a, Colour b) {
+      return std::abs(Brightness(a) - brightness) < std::abs(Brightness(b) - brightness);
+    };
+    return *std::min_element(inks_->begin(), inks_->end(), nearer);
+  }
+
+  // The colours the font draws its kept glyphs in, darkest first; a font
+  // whose kept glyphs are blank takes the palette's other entries.
+  std::vector<Colour> InkColours() const {
+    std::vector<Colour> inks;
+    const std::size_t kept = std::min(metrics_.Count(), kFirstNewGlyph);
+    for (std::size_t k = 0; k < kept; ++k) {
+      const Rect area = AtlasRect(metrics_.Record(k), origin_);
+      const int top = std::max(area.top, 0);
+      const int bottom = std::min(area.bottom, old_atlas_.Height());
+      if (top >= bottom) continue;
+      need_old_rows_(top, bottom);
+      for (int y = top; y < bottom; ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, old_atlas_.Width()); ++x) {
+          inks.push_back(old_atlas_.Pixel(x, y));
+        }
+      }
+      SortDistinct(inks);
+    }
+    std::erase(inks, background_);
+    if (inks.empty()) {
+      inks = old_atlas_.Palette();
+      std::erase(inks, background_);
+      SortDistinct(inks);
+    }
+    std::stable_sort(inks.begin(), inks.end(),
+                     [](Colour a, Colour b) { return Brightness(a) < Brightness(b); });
+    return inks;
+  }
+
+  static void SortDistinct(std::vector<Colour>& colours) {
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   }
 
   // Packing only moves down, so a glyph above the atlas follows a kept glyph
@@ -478,6 +596,11 @@ class FontRebuild {
   const std::string font_name_;
   const GlyphRect origin_;
   const Colour background_;
+  const Colour sheet_background_;
+  // The font's ink colours, once a painted colour needs one.
+  std::optional<std::vector<Colour>> inks_;
+  // The painted bands' images in the atlas's format and colours.
+  std::vector<std::unique_ptr<Bitmap>> inked_images_;
   // The new atlas as the images that make it, drawn when it is asked for.
   std::vector<Placement> placements_;
   std::string records_;
@@ -488,15 +611,6 @@ class FontRebuild {
 // ---- What the rebuild cannot take from the sheet --------------------------------
 
 constexpr std::size_t kLetters = kFirstClearedGlyph - kFirstNewGlyph;
-
-// The Cyrillic capital that painted band n stands for (А for the first).
-std::string LetterOfBand(std::size_t n) {
-  return Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + n)));
-}
-
-std::string RowsOf(std::int64_t first, std::int64_t last) {
-  return "rows " + std::to_string(first) + " to " + std::to_string(last);
-}
 
 // Bands with paint that the font has no glyph for: a font of fewer than 98
 // glyphs takes only the first of the 32 letters.

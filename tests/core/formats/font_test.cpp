@@ -348,6 +348,51 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
                 "Font inserted to font.bmp"}));
 }
 
+// An editor may save the sheet in 24 bits and the translator paint in any
+// colour; a paletted atlas would store each as its nearest entry, which for
+// dark paint on a dark paper is the paper: the letter would vanish.
+TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
+  const std::vector<GlyphRect> glyphs = Grid(69);  // kept glyphs in kInk and kOther
+  WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  constexpr Colour kDarkBlue = Rgb(0, 0, 150);     // nearest entry: the paper
+  constexpr Colour kOrange = Rgb(255, 165, 0);     // nearest entry: kInk
+  Bitmap sheet = PaintedSheet(PixelFormat::kRgb24, {3, 3, 3});
+  sheet.FillRect({2, 0, 3, 4}, kDarkBlue);
+  sheet.FillRect({3, 0, 4, 2}, kOrange);
+  sheet.FillRect({2, 14, 5, 18}, kDarkBlue);
+  sheet.FillRect({2, 28, 5, 32}, kWhite);  // in the palette, no glyph's colour: kept
+  SaveBmp(sheet, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  const auto pixel = [&](std::size_t glyph, int x, int y) {
+    return atlas.Pixel(rebuilt[glyph].X - 5 + x, rebuilt[glyph].Y - 3 + y);
+  };
+  const bool paletted = IsPaletted(GetParam());
+  // Brightness: dark blue is nearest kOther's (0, 200, 0), orange kInk's.
+  EXPECT_EQ(pixel(66, 0, 3), paletted ? kOther : kDarkBlue);
+  EXPECT_EQ(pixel(66, 1, 0), paletted ? kInk : kOrange);
+  EXPECT_EQ(pixel(66, 1, 3), kInk);
+  EXPECT_EQ(pixel(67, 2, 2), paletted ? kOther : kDarkBlue);
+  EXPECT_EQ(pixel(68, 0, 0), kWhite);
+  std::vector<std::string> expected;
+  const auto warning = [](const std::string& letter, const std::string& rows, const std::string& painted,
+                          const std::string& drawn) {
+    return "Warning: font.tab: the letter " + Cp1251ToUtf8(letter) + " (rows " + rows +
+           " of the glyph sheet) is painted in " + painted +
+           ", a colour the atlas's palette lacks; it is drawn in " + drawn +
+           ", the font's ink colour of the nearest brightness";
+  };
+  if (paletted) {
+    expected = {warning("\xC0", "0 to 3", "#000096", "#00C800"),
+                warning("\xC0", "0 to 3", "#FFA500", "#FFFF00"),
+                warning("\xC1", "14 to 17", "#000096", "#00C800")};
+  }
+  expected.push_back("Font inserted to font.bmp");
+  EXPECT_EQ(observer.Channel("result:"), expected);
+}
+
 // The samples' font has 96 glyphs: Ю and Я, painted, would vanish unsaid.
 TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   const std::vector<GlyphRect> glyphs = Grid(96);
