@@ -612,13 +612,18 @@ class FontRebuild {
 
 constexpr std::size_t kLetters = kFirstClearedGlyph - kFirstNewGlyph;
 
+// The letters that take a glyph: a font of fewer than 98 glyphs takes only
+// the first of the 32.
+std::size_t LetterSlots(std::size_t glyph_count) {
+  return glyph_count > kFirstNewGlyph ? std::min(glyph_count - kFirstNewGlyph, kLetters) : 0;
+}
+
 // Bands with paint that the font has no glyph for: a font of fewer than 98
 // glyphs takes only the first of the 32 letters.
 std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::string_view sheet_name,
                                               std::size_t glyph_count,
                                               const std::vector<GlyphBand>& bands) {
-  const std::size_t slots =
-      glyph_count > kFirstNewGlyph ? std::min(glyph_count - kFirstNewGlyph, kLetters) : 0;
+  const std::size_t slots = LetterSlots(glyph_count);
   const std::size_t painted = std::min(bands.size(), kLetters);
   if (painted <= slots) return std::nullopt;
   std::string letters;
@@ -651,6 +656,114 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
   return warnings;
 }
 
+// Every band of the sheet top to bottom, painted or blank: band p (from 0)
+// is meant for letter p, but the letters take the painted bands in order.
+struct SheetBand {
+  std::int32_t Top = 0;
+  std::int32_t Bottom = 0;
+  bool Painted = false;
+};
+
+std::vector<SheetBand> EveryBand(const std::vector<GlyphBand>& bands, const std::vector<BlankBand>& blanks) {
+  std::vector<SheetBand> every;
+  every.reserve(bands.size() + blanks.size());
+  for (const GlyphBand& band : bands) every.push_back({band.Top, band.Bottom, true});
+  for (const BlankBand& blank : blanks) every.push_back({blank.Top, blank.Bottom, false});
+  std::sort(every.begin(), every.end(), [](const SheetBand& a, const SheetBand& b) { return a.Top < b.Top; });
+  return every;
+}
+
+// Band p as the translator counts it: from 1, with its rows.
+std::string BandName(std::size_t p, const SheetBand& band) {
+  return "band " + std::to_string(p + 1) + " (" + RowsOf(band.Top, std::int64_t{band.Bottom} - 1) + ")";
+}
+
+// Where each of the letters that take a glyph finds its band among every band.
+std::vector<std::size_t> LetterPositions(const std::vector<SheetBand>& every, std::size_t slots) {
+  std::vector<std::size_t> positions;
+  for (std::size_t p = 0; p < every.size() && positions.size() < slots; ++p) {
+    if (every[p].Painted) positions.push_back(p);
+  }
+  return positions;
+}
+
+// A blank band among the letters' moves every later letter onto the band
+// below its own: ВЫХОД would show as ВЬХОД.
+std::optional<std::string> LettersMovedByBlankBands(std::string_view sheet_name,
+                                                    const std::vector<SheetBand>& every,
+                                                    const std::vector<std::size_t>& positions) {
+  if (positions.empty() || positions.back() == positions.size() - 1) return std::nullopt;
+  std::string blanks;
+  std::size_t blank_count = 0;
+  for (std::size_t p = 0; p < positions.back(); ++p) {
+    if (every[p].Painted) continue;
+    if (!blanks.empty()) blanks += " and ";
+    blanks += BandName(p, every[p]);
+    if (p < kLetters) blanks += ", meant for " + LetterOfBand(p) + ",";
+    ++blank_count;
+  }
+  std::string moves;
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::size_t p = positions[j];
+    if (p == j) continue;
+    moves += moves.empty() ? LetterOfBand(j) + " is drawn with " : ", " + LetterOfBand(j) + " with ";
+    moves += p < kLetters ? "the band of " + LetterOfBand(p) : BandName(p, every[p]);
+  }
+  return std::string(sheet_name) + ": " + blanks + (blank_count == 1 ? " is" : " are") +
+         " blank, and every letter after takes the next painted band: " + moves +
+         "; paint a band for every letter";
+}
+
+// Whether a band still shows glyph k as the export drew it: the glyph's
+// image from column 1, centred in the first `max_height` rows, on the
+// atlas's background.
+bool ShowsTheExtractedGlyph(const Bitmap& sheet, const SheetBand& band, const Bitmap& atlas,
+                            const GlyphRect& glyph, const GlyphRect& origin, Colour background,
+                            int max_height) {
+  const GlyphRect shown = ShownGlyph(glyph, atlas);
+  const Rect area = AtlasRect(shown, origin);
+  const int glyph_top = band.Top + (max_height - shown.Height) / 2;
+  for (int y = band.Top; y < band.Bottom; ++y) {
+    for (int x = 1; x < sheet.Width(); ++x) {
+      const int ax = area.left + x - 1;
+      const int ay = area.top + y - glyph_top;
+      const bool in_glyph = x - 1 < shown.Width && y >= glyph_top && y - glyph_top < shown.Height &&
+                            ax >= 0 && ay >= 0 && ax < atlas.Width() && ay < atlas.Height();
+      if (sheet.Pixel(x, y) != (in_glyph ? atlas.Pixel(ax, ay) : background)) return false;
+    }
+  }
+  return true;
+}
+
+// Bands left as the export drew them become letters all the same.
+std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_name, const Bitmap& sheet,
+                                                      const std::vector<SheetBand>& every,
+                                                      const std::vector<std::size_t>& positions,
+                                                      const Metrics& metrics, BmpOnDemand& atlas_file) {
+  const Bitmap& atlas = atlas_file.Image();
+  const int max_height = MeasureGlyphs(metrics, atlas).max_height;
+  const Colour background = BottomRightColour(atlas_file);
+  std::string letters;
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::size_t p = positions[j];
+    if (p >= metrics.Count()) continue;
+    const GlyphRect origin = metrics.Record(0);
+    const Rect area = AtlasRect(ShownGlyph(metrics.Record(p), atlas), origin);
+    const int top = std::clamp(area.top, 0, atlas.Height());
+    const int bottom = std::clamp(area.bottom, top, atlas.Height());
+    if (top < bottom) atlas_file.Need(top, bottom);
+    if (!ShowsTheExtractedGlyph(sheet, every[p], atlas, metrics.Record(p), origin, background, max_height)) {
+      continue;
+    }
+    if (!letters.empty()) letters += ", ";
+    letters += std::to_string(p + 1) + " (" + LetterOfBand(j) + ")";
+  }
+  if (letters.empty()) return std::nullopt;
+  return std::string(sheet_name) + ": bands " + letters +
+         " still hold the font's own glyphs as extracted, and those letters would show them; paint "
+         "each letter over its band";
+}
+
 // The rows of the sheet as the scan asks for them. Only the first painted
 // bands become glyphs: their rows are kept in the sheet's image. Once the scan
 // has found them all (`bands`, filled by the scan, says so), the rest of a
@@ -674,7 +787,8 @@ void InsertFont(InsertContext& context) {
   const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays);
+  std::vector<BlankBand> blanks;
+  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays, &blanks);
   sheet_file.Close();
   context.SourceStream.Close();
 
@@ -697,6 +811,15 @@ void InsertFont(InsertContext& context) {
   std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, strays);
   if (auto letters = LettersWithoutSlot(font_name, sheet_name, metrics.Count(), bands)) {
     lost_paint.insert(lost_paint.begin(), std::move(*letters));
+  }
+  const std::vector<SheetBand> every = EveryBand(bands, blanks);
+  const std::vector<std::size_t> positions = LetterPositions(every, LetterSlots(metrics.Count()));
+  if (auto unpainted =
+          LettersStillTheFontsGlyphs(sheet_name, sheet, every, positions, metrics, old_atlas_file)) {
+    lost_paint.insert(lost_paint.begin(), std::move(*unpainted));
+  }
+  if (auto moved = LettersMovedByBlankBands(sheet_name, every, positions)) {
+    lost_paint.insert(lost_paint.begin(), std::move(*moved));
   }
 
   FontRebuild rebuild(

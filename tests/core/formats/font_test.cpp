@@ -348,6 +348,40 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
                 "Font inserted to font.bmp"}));
 }
 
+// The letters take the painted bands in order: one left blank moves every
+// later letter onto the band below its own, and bands left as the export
+// drew them become letters with the font's old glyphs.
+TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
+  std::vector<GlyphRect> glyphs = Grid(72);  // six letters, А to Е
+  glyphs[0].Height = 2;  // keeps pixel (1, 0) of the sheet background
+  Bitmap sheet = ExportSheet(glyphs, 64, 128);
+  sheet.FillRect({2, 1, 5, 4}, kOther);        // А painted anew, pixel (1, 0) left as it was
+  sheet.FillRect({1, 14, sheet.Width(), 18}, kPaper);  // Б left blank
+  sheet.SetPixel(10, 29, kInk);                // В painted
+  sheet.SetPixel(10, 43, kOther);              // Г painted
+  SaveBmp(sheet, dir / "sheet.bmp");           // Д, Е and all below as extracted
+  observer.events.clear();
+  Rebuild(dir / "sheet.bmp");
+
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  EXPECT_EQ(rebuilt[67].Width, 10);  // Б takes В's band, painted out to column 10
+  const std::vector<std::string> results = observer.Channel("result:");
+  ASSERT_GE(results.size(), 2u);
+  const auto letter = [](char byte) { return Cp1251ToUtf8(std::string(1, byte)); };
+  EXPECT_EQ(results[0], "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + letter('\xC1') +
+                            ", is blank, and every letter after takes the next painted band: " +
+                            letter('\xC1') + " is drawn with the band of " + letter('\xC2') + ", " +
+                            letter('\xC2') + " with the band of " + letter('\xC3') + ", " +
+                            letter('\xC3') + " with the band of " + letter('\xC4') + ", " +
+                            letter('\xC4') + " with the band of " + letter('\xC5') + ", " +
+                            letter('\xC5') + " with the band of " + letter('\xC6') +
+                            "; paint a band for every letter");
+  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 (" + letter('\xC3') + "), 6 (" + letter('\xC4') +
+                            "), 7 (" + letter('\xC5') +
+                            ") still hold the font's own glyphs as extracted, and those letters would "
+                            "show them; paint each letter over its band");
+}
+
 // An editor may save the sheet in 24 bits and the translator paint in any
 // colour; a paletted atlas would store each as its nearest entry, which for
 // dark paint on a dark paper is the paper: the letter would vanish.
@@ -419,6 +453,10 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   EXPECT_EQ(RebuiltMetrics()[66].Height, 5);  // the cut-off paint is not part of А
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
+                "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + Cp1251ToUtf8("\xC1") +
+                    ", is blank, and every letter after takes the next painted band: " +
+                    Cp1251ToUtf8("\xC1") + " is drawn with the band of " + Cp1251ToUtf8("\xC2") +
+                    "; paint a band for every letter",
                 "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
                 "band of the letter " + Cp1251ToUtf8("\xC0") +
                     ", is cut off; keep each letter within the rows its white marker spans",
