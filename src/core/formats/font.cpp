@@ -743,7 +743,7 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
   const Bitmap& atlas = atlas_file.Image();
   const int max_height = MeasureGlyphs(metrics, atlas).max_height;
   const Colour background = BottomRightColour(atlas_file);
-  std::string letters;
+  std::vector<std::size_t> unpainted;  // letters whose band is as extracted
   for (std::size_t j = 0; j < positions.size(); ++j) {
     const std::size_t p = positions[j];
     if (p >= metrics.Count()) continue;
@@ -755,13 +755,31 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
     if (!ShowsTheExtractedGlyph(sheet, every[p], atlas, metrics.Record(p), origin, background, max_height)) {
       continue;
     }
-    if (!letters.empty()) letters += ", ";
-    letters += std::to_string(p + 1) + " (" + LetterOfBand(j) + ")";
+    unpainted.push_back(j);
   }
-  if (letters.empty()) return std::nullopt;
-  return std::string(sheet_name) + ": bands " + letters +
-         " still hold the font's own glyphs as extracted, and those letters would show them; paint "
-         "each letter over its band";
+  if (unpainted.empty()) return std::nullopt;
+  // Runs of letters on consecutive bands are named by their ends: an
+  // unedited sheet gives "bands 1 to 32 (А to Я)".
+  std::string runs;
+  for (std::size_t first = 0; first < unpainted.size();) {
+    std::size_t last = first;
+    while (last + 1 < unpainted.size() && unpainted[last + 1] == unpainted[last] + 1 &&
+           positions[unpainted[last + 1]] == positions[unpainted[last]] + 1) {
+      ++last;
+    }
+    const std::size_t j = unpainted[first];
+    const std::size_t k = unpainted[last];
+    if (!runs.empty()) runs += ", ";
+    runs += first == last ? "band " + std::to_string(positions[j] + 1) + " (" + LetterOfBand(j) + ")"
+                          : "bands " + std::to_string(positions[j] + 1) + " to " +
+                                std::to_string(positions[k] + 1) + " (" + LetterOfBand(j) + " to " +
+                                LetterOfBand(k) + ")";
+    first = last + 1;
+  }
+  const bool one = unpainted.size() == 1;
+  return std::string(sheet_name) + ": " + runs + (one ? " still holds the font's own glyph" : " still hold the font's own glyphs") +
+         " as extracted, which " + (one ? "its letter" : "their letters") +
+         " would show; paint each letter over its band";
 }
 
 // The rows of the sheet as the scan asks for them. Only the first painted

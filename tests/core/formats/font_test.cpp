@@ -376,10 +376,9 @@ TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
                             letter('\xC4') + " with the band of " + letter('\xC5') + ", " +
                             letter('\xC5') + " with the band of " + letter('\xC6') +
                             "; paint a band for every letter");
-  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 (" + letter('\xC3') + "), 6 (" + letter('\xC4') +
-                            "), 7 (" + letter('\xC5') +
-                            ") still hold the font's own glyphs as extracted, and those letters would "
-                            "show them; paint each letter over its band");
+  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 to 7 (" + letter('\xC3') + " to " + letter('\xC5') +
+                            ") still hold the font's own glyphs as extracted, which their letters "
+                            "would show; paint each letter over its band");
 }
 
 // An editor may save the sheet in 24 bits and the translator paint in any
