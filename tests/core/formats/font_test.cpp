@@ -424,6 +424,27 @@ TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
   }
   expected.push_back("Font inserted to font.bmp");
   EXPECT_EQ(observer.Channel("result:"), expected);
+
+  // On a sheet of another background, paint in the atlas's background
+  // colour would vanish in any atlas.
+  observer.events.clear();
+  constexpr Colour kSheetPaper = Rgb(1, 1, 1);
+  Bitmap other = PaintedSheet(PixelFormat::kRgb24, {3, 3, 3});
+  other.FillRect({1, 0, other.Width(), other.Height()}, kSheetPaper);
+  other.FillRect({2, 0, 5, 4}, kPaper);
+  other.FillRect({2, 14, 5, 18}, kInk);
+  other.FillRect({2, 28, 5, 32}, kInk);
+  SaveBmp(other, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  const std::vector<GlyphRect> again = RebuiltMetrics();
+  const Bitmap atlas_again = LoadBmp(dir / "out/font.bmp");
+  EXPECT_EQ(atlas_again.Pixel(again[66].X - 5 + 1, again[66].Y - 3 + 1), kOther);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: font.tab: the letter " + Cp1251ToUtf8("\xC0") +
+                                          " (rows 0 to 3 of the glyph sheet) is painted in #000080, the "
+                                          "atlas's background; it is drawn in #00C800, the font's ink "
+                                          "colour of the nearest brightness",
+                                      "Font inserted to font.bmp"}));
 }
 
 // The samples' font has 96 glyphs: Ю and Я, painted, would vanish unsaid.
