@@ -14,6 +14,12 @@
 # Environment:
 #   ENTRIES=32000 BLOCK=65536  the table: entries and string block bytes
 #   GLYPHS=256                 the font's glyphs (8 x 12 pixels, 8-bit atlas)
+#   TALL=ROWS                  the font instead: 131,070 glyphs (a metrics file
+#                              of 1 MiB), all but the first 98 blank and as
+#                              tall as the atlas, which is ROWS high; its sheet
+#                              is exported from its first 98 glyphs alone
+#   OLD_EITOOL=PATH            an earlier eitool, whose check is timed in the
+#                              same rounds, taking turns with this one's
 #   RUNS=5 ROUNDS=3            measured runs per command per round, rounds
 #   BENCH_OUT=DIR SKIP_BUILD=1 BUILD_DIR=DIR KEEP_OUT=1  as for the other scripts
 set -euo pipefail
@@ -25,6 +31,8 @@ glyphs=${GLYPHS:-256}
 runs=${RUNS:-5}
 rounds=${ROUNDS:-3}
 out=${BENCH_OUT:-$repo/bench/out}
+tall=${TALL:-}
+old_eitool=${OLD_EITOOL:-}
 
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
@@ -38,9 +46,18 @@ make_scratch
 game=$out/game
 mkdir -p "$game"
 "$build_dir/bench/make-text-table" full "$game/MENU.OFS" "$entries" "$block" >/dev/null
-"$build_dir/bench/make-font" "$game/FONT.TAB" "$glyphs" 8 12 8 >/dev/null
+if [ -n "$tall" ]; then
+  # The export of a font of tall glyphs would be a sheet past the bitmap
+  # limit: the sheet comes from the font's first 98 glyphs, drawn alike.
+  glyphs=131070
+  "$build_dir/bench/make-font" "$game/FONT.TAB" 98 8 12 8 >/dev/null
+  "$eitool" extract --format fnt -C "$out/font" "$game/FONT.TAB" >/dev/null
+  "$build_dir/bench/make-font" "$game/FONT.TAB" "$glyphs" 8 12 8 64 "$tall" >/dev/null
+else
+  "$build_dir/bench/make-font" "$game/FONT.TAB" "$glyphs" 8 12 8 >/dev/null
+  "$eitool" extract --format fnt -C "$out/font" "$game/FONT.TAB" >/dev/null
+fi
 "$eitool" extract --format ofs -C "$out/text" "$game/MENU.OFS" >/dev/null
-"$eitool" extract --format fnt -C "$out/font" "$game/FONT.TAB" >/dev/null
 # Translated in capitals, as a clean project is: the table's small letters
 # would each be reported (they show as Cyrillic after the rebuild), and the
 # check's time would be that of printing some 15,000 warnings.
@@ -60,7 +77,8 @@ for ((round = 1; round <= rounds; round++)); do
   # exits 0; one with errors would end the benchmark.
   sync
   checks=(--command-name check "$check_command" --command-name "check --no-measure" "$plain_command")
-  ((round % 2)) || checks=("${checks[@]:2:2}" "${checks[@]:0:2}")
+  [ -z "$old_eitool" ] || checks+=(--command-name "old check" "${check_command/#$eitool/$old_eitool}")
+  ((round % 2)) || checks=("${checks[@]:2}" "${checks[@]:0:2}")
   hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$out/round.$round.check.csv" "${checks[@]}" >/dev/null
 done
 
@@ -79,6 +97,11 @@ echo "== $entries entries, a font of $glyphs glyphs"
 printf '   preview             %8.4f s   preview.html %.2f MB\n' "$preview" "$(awk -v s="$html" 'BEGIN { print s / 1e6 }')"
 printf '   check               %8.4f s\n' "$check"
 printf '   check --no-measure  %8.4f s   measuring: %.2fx\n' "$plain" "$ratio"
+if [ -n "$old_eitool" ]; then
+  old_check=$(median_of "old check")
+  printf '   old check           %8.4f s   old / new: %.1fx\n' "$old_check" \
+    "$(awk -v a="$old_check" -v b="$check" 'BEGIN { print a / b }')"
+fi
 
 status=0
 awk -v t="$preview" 'BEGIN { exit !(t <= 2) }' || { echo "goal missed: preview over 2 s" >&2; status=1; }

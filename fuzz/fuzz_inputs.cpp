@@ -13,6 +13,7 @@
 #include "core/formats/format_table.h"
 #include "core/formats/edited_text.h"
 #include "core/formats/glyph_sheet.h"
+#include "core/formats/measure_settings.h"
 #include "core/formats/package.h"
 #include "core/formats/po_text.h"
 #include "core/formats/po_writer.h"
@@ -23,6 +24,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/preview/preview_page.h"
 #include "core/run/extract_outputs.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
@@ -430,6 +432,76 @@ void FontRebuildInput(std::string_view bytes) {
   }
   ReplayLines(dir + "/out", dir + "/rebuild.log",
               {"#Format: FNT", "#Source: " + dir + "/FONT.TAB", dir + "/sheet/FONT.bmp"});
+}
+
+void MeasureSettingsInput(std::string_view bytes) {
+  const MeasureSettings parsed = MeasureSettings::Parse(bytes);
+  const std::size_t lines = SplitLines(bytes).size();
+  for (const SettingsProblem& problem : parsed.Problems()) {
+    if (problem.Line < 1 || problem.Line > lines || problem.Text.empty()) {
+      throw PropertyBroken("a settings problem names no line of the file");
+    }
+  }
+  // The names a section header could give, and one no header gives.
+  std::set<std::string> names = {"MENU.OFS", "menu.ofs"};
+  for (const std::string& line : SplitLines(bytes)) {
+    if (line.starts_with("[")) names.insert(line.substr(1, line.find_first_of(" ]") - 1));
+  }
+  for (const std::string& name : names) {
+    const TableRules rules = parsed.ForTable(name);
+    (void)rules.For(0);
+    for (const TableRules::Range& range : rules.Ranges) {
+      if (range.First > range.Last) throw PropertyBroken("a range of entries ends before it starts");
+      for (const std::size_t k : {range.First, range.Last, range.Last + 1}) (void)rules.BoxSetFor(k);
+    }
+  }
+  const std::string& dir = EmptyScratchFolder();
+  Put(dir + "/text/MEASURE.INI", bytes);
+  try {
+    const MeasureSettings found = MeasureSettings::Find(dir + "/text");
+    if (found.Problems().size() != parsed.Problems().size()) {
+      throw PropertyBroken("the settings read from the file differ from those parsed");
+    }
+  } catch (const Error&) {
+    // A file past the size limit is refused.
+  }
+}
+
+void MeasurePreviewInput(std::string_view bytes) {
+  const std::string& sheet = SmallFontSheet();  // before the folder is emptied
+  const std::string& dir = EmptyScratchFolder();
+  const std::string_view metrics = TakeSized(bytes);
+  const std::string_view atlas = TakeSized(bytes);
+  const std::string_view settings = TakeSized(bytes);
+  Put(dir + "/game/FONT.TAB", metrics.empty() ? std::string_view(SmallFont().metrics) : metrics);
+  Put(dir + "/game/FONT.bmp", atlas.empty() ? std::string_view(SmallFont().atlas) : atlas);
+  Put(dir + "/game/MENU.OFS", SmallTextTable().offsets);
+  Put(dir + "/game/MENU.bin", SmallTextTable().block);
+  Put(dir + "/sheet/FONT.bmp", sheet);
+  Put(dir + "/text/MENU.txt", bytes);
+  Put(dir + "/text/measure.ini", settings);
+  Put(dir + "/text.log", JoinLines({"#Format: OFS", "#Source: " + dir + "/game/MENU.OFS", dir + "/text/MENU.txt"}));
+  Put(dir + "/font.log", JoinLines({"#Format: FNT", "#Source: " + dir + "/game/FONT.TAB", dir + "/sheet/FONT.bmp"}));
+  const std::vector<std::string> logs = {dir + "/text.log", dir + "/font.log"};
+  QuietObserver observer;
+  RunReporter reporter(observer);
+  RunRequest check;
+  check.files = logs;
+  check.work_dir = dir + "/work";
+  check.check_only = true;
+  fs::create_directories(check.work_dir);
+  try {
+    RunProcess(reporter, check);
+  } catch (const Error&) {
+    // A check that finds an error says so and ends.
+  }
+  fs::create_directories(dir + "/view");
+  try {
+    const std::string page = WritePreview(dir + "/work", logs, dir + "/view");
+    if (!fs::is_regular_file(ToNativePath(page))) throw PropertyBroken("the preview wrote no page");
+  } catch (const Error&) {
+    // A project the preview cannot read is refused.
+  }
 }
 
 bool NamesPathOutside(std::string_view log) {

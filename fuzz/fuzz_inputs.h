@@ -78,6 +78,18 @@ void FontRebuildInput(std::string_view bytes);
 /// scratch folder (one starting with "/" or holding "..") are skipped.
 void LogReplayInput(std::string_view bytes);
 
+/// The input as a measure.ini, parsed and found beside a text: every line
+/// it did not understand is named by its number, and the rules of a table
+/// it names are asked for the entries around each range's ends.
+void MeasureSettingsInput(std::string_view bytes);
+
+/// A small project measured by a check and drawn into the preview page:
+/// the input split into a metrics file, an atlas and a measure.ini (each a
+/// 2-byte length and the part; an empty font part takes the small font's),
+/// then the edited text of a table of four entries. The sheet is the small
+/// font's, unedited.
+void MeasurePreviewInput(std::string_view bytes);
+
 /// The fixed files the targets write beside an input, for the corpus
 /// generator: a font of 100 glyphs (some for the rebuild to pack), the glyph
 /// sheet its export writes, a text table of four entries, a 4-bit TIM.

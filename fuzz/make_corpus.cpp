@@ -313,6 +313,29 @@ void LogCorpus() {
       "#Source: game/GAME.MTD\nTIM/GAME_A.TIM\n#Source: game/GAME.MTD\n");
 }
 
+constexpr char kSettings[] =
+    "# every setting, a range and a later range over it\r\n"
+    "[MENU.OFS]\r\nbox = 40\r\nlines = 2\r\nspace = 3\r\nspacing = 1\r\nbreak = 0x7C\r\n"
+    "font = FONT.TAB\r\noverflow = error\r\n"
+    "[MENU.OFS 1-2]\r\nbox = 12\r\nbreak = none\r\n[menu.ofs 2]\r\nspacing = -1\r\n";
+
+void MeasureCorpus() {
+  std::string target = "fuzz_measure_settings";
+  Add(target, "every-setting.ini", kSettings);
+  Add(target, "bad-lines.ini",
+      "box = 5\n[MENU.OFS\n[MENU.OFS 20-10]\nbox = x\nspace = 99999999999\nbreak = 0x1FF\n"
+      "[MENU.OFS 0-FFFFFFFFFFFFFFFF]\nlines = 0\nwhat = ever\n");
+
+  target = "fuzz_measure_preview";
+  const std::string text =
+      "[00000000]\r\nNEW GAME|NOW\r\n[########]\r\n[00000001]\r\ncontinue\r\n[########]\r\n";
+  // The small font, the settings and a text with a break and small letters.
+  Add(target, "small-font.sized", Sized("") + Sized("") + Sized(kSettings) + text);
+  // A font of its own: glyphs as tall as their atlas, the defaults taken from it.
+  const samplekit::Font font = samplekit::MakeFont(100, 2, 12, 8, 50);
+  Add(target, "own-font.sized", Sized(font.metrics) + Sized(font.atlas) + Sized("") + text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +353,7 @@ int main(int argc, char** argv) {
     PoCorpus();
     FontCorpus();
     LogCorpus();
+    MeasureCorpus();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-fuzz-corpus: %s\n", error.what());
     return 1;

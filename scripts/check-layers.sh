@@ -16,7 +16,7 @@ declare -A allowed=(
   [src/app]="core/platform core/bitmap core/formats core/run core/preview app"
   [src/gui]="core/platform core/bitmap core/formats core/run core/preview app gui"
   [src/win32]="core/platform core/bitmap core/formats core/run core/preview app win32"
-  [fuzz]="core/platform core/bitmap core/formats core/run fuzz samplegen"
+  [fuzz]="core/platform core/bitmap core/formats core/run core/preview fuzz samplegen"
 )
 
 status=0

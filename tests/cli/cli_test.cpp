@@ -378,7 +378,10 @@ TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   const Outcome rebuilt = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
   // The samples' font has 96 glyphs: the last two letters have no place in it.
+  // Only А is painted: the other letters' bands still hold the font's glyphs.
   EXPECT_EQ(rebuilt.out,
+            "Warning: FONT.bmp: bands 2 to 30 (\xD0\x91 to \xD0\xAD) still hold the font's own glyphs "
+            "as extracted, which their letters would show; paint each letter over its band\n"
             "Warning: FONT.TAB has 96 glyphs, room for 30 of the 32 letters; the bands of FONT.bmp "
             "for \xD0\xAE (rows 660 to 671), \xD0\xAF (rows 682 to 693) have no glyph and are left "
             "out\nFont inserted to FONT.bmp\n");

@@ -35,6 +35,8 @@ constexpr Target kTargets[] = {
     {"fuzz_font_export", fuzz::FontExportInput},
     {"fuzz_font_rebuild", fuzz::FontRebuildInput},
     {"fuzz_log_replay", fuzz::LogReplayInput},
+    {"fuzz_measure_settings", fuzz::MeasureSettingsInput},
+    {"fuzz_measure_preview", fuzz::MeasurePreviewInput},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.folder; }

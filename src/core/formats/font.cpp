@@ -1,6 +1,8 @@
 #include "core/formats/font.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <span>
@@ -292,6 +294,33 @@ PackedImage FromOldGlyph(const Bitmap& atlas, const GlyphRect& glyph, const Glyp
   return {&atlas, AtlasRect(glyph, origin), glyph.Width, glyph.Height};
 }
 
+// The Cyrillic capital that painted band n stands for (А for the first).
+std::string LetterOfBand(std::size_t n) {
+  return Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + n)));
+}
+
+std::string RowsOf(std::int64_t first, std::int64_t last) {
+  return "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// A colour as editors write it: #RRGGBB.
+std::string ColourName(Colour colour) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name = "#";
+  for (const int shift : {0, 8, 16}) {
+    const unsigned channel = (colour >> shift) & 0xFF;
+    name += kDigits[channel >> 4];
+    name += kDigits[channel & 0xF];
+  }
+  return name;
+}
+
+// How bright a colour looks (the weights of television luma), times 1000.
+std::int64_t Brightness(Colour colour) {
+  return 299 * std::int64_t{colour & 0xFF} + 587 * std::int64_t{(colour >> 8) & 0xFF} +
+         114 * std::int64_t{(colour >> 16) & 0xFF};
+}
+
 // Reads rows `top` to `bottom` (exclusive) of the old atlas before they are
 // copied, where it is read as it is needed.
 using NeedOldRows = std::function<void(int top, int bottom)>;
@@ -310,7 +339,8 @@ class FontRebuild {
         bands_(std::move(bands)),
         font_name_(std::move(font_name)),
         origin_(metrics.Record(0)),
-        background_(background) {
+        background_(background),
+        sheet_background_(sheet.Pixel(1, 0)) {
     records_.assign(metrics.Header());
   }
 
@@ -435,7 +465,7 @@ class FontRebuild {
     return FromOldGlyph(old_atlas_, metrics_.Record(i), origin_);
   }
 
-  void PackGlyph(std::size_t i, const PackedImage& image) {
+  void PackGlyph(std::size_t i, PackedImage image) {
     const std::int64_t last_column_offset = image.columns - 1;
     if (static_cast<std::uint32_t>(last_column_offset + packing_.cx) >=
         static_cast<std::uint32_t>(old_atlas_.Width())) {
@@ -448,6 +478,10 @@ class FontRebuild {
     const std::int64_t bottom = top + image.rows - 1;
     if (top < 0 || bottom >= old_atlas_.Height()) RefuseOutsideAtlas(i, top, bottom);
 
+    if (image.source == &sheet_) {
+      image.source = &InkedForAtlas(i - kFirstNewGlyph, image.area);
+      image.area = {0, 0, image.area.Width(), image.area.Height()};
+    }
     Place(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
     GlyphRect record{static_cast<std::uint16_t>(origin_.X + left),
                      static_cast<std::uint16_t>(origin_.Y + top),
@@ -456,6 +490,90 @@ class FontRebuild {
     record.Store(bytes);
     records_.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     packing_.MovePast(top, right, bottom);
+  }
+
+  // Painted band n's image as the new atlas holds it. A colour the atlas
+  // cannot hold would be stored as its nearest palette entry, which may be
+  // the background (green paint on a dark one vanishes) or another hue; and
+  // paint that the atlas stores as its background would vanish too. Such
+  // paint takes instead the font's ink colour of the nearest brightness, so
+  // the letter keeps its shape and its shading, with a warning a colour.
+  const Bitmap& InkedForAtlas(std::size_t n, const Rect& area) {
+    Bitmap& image = *inked_images_.emplace_back(std::make_unique<Bitmap>());
+    image.CopyFormatFrom(old_atlas_);
+    image.SetSize(area.Width(), area.Height());
+    image.CopyRect(0, 0, sheet_, area);
+    std::vector<Colour> warned;
+    for (int y = 0; y < image.Height(); ++y) {
+      for (int x = 0; x < image.Width(); ++x) {
+        const Colour painted = sheet_.Pixel(area.left + x, area.top + y);
+        if (painted == sheet_background_ || AtlasHolds(painted, image.Pixel(x, y))) continue;
+        const std::optional<Colour> ink = InkNearest(painted);
+        if (!ink) continue;
+        image.SetPixel(x, y, *ink);
+        if (std::find(warned.begin(), warned.end(), painted) != warned.end()) continue;
+        warned.push_back(painted);
+        warnings_.push_back(font_name_ + ": the letter " + LetterOfBand(n) + " (" +
+                            RowsOf(area.top, std::int64_t{area.bottom} - 1) +
+                            " of the glyph sheet) is painted in " + ColourName(painted) + ", " +
+                            (painted == background_ ? "the atlas's background"
+                                                    : "a colour the atlas's palette lacks") +
+                            "; it is drawn in " + ColourName(*ink) +
+                            ", the font's ink colour of the nearest brightness");
+      }
+    }
+    return image;
+  }
+
+  // Whether the atlas shows `painted`, which it stores as `stored`, as paint:
+  // a palette holds it only exactly, 16 bits a pixel hold it rounded.
+  bool AtlasHolds(Colour painted, Colour stored) const {
+    if (stored == background_) return false;
+    return !IsPaletted(old_atlas_.Format()) || stored == painted;
+  }
+
+  std::optional<Colour> InkNearest(Colour painted) {
+    if (!inks_) inks_ = InkColours();
+    if (inks_->empty()) return std::nullopt;
+    const std::int64_t brightness = Brightness(painted);
+    const auto nearer = [brightness](Colour a, Colour b) {
+      return std::abs(Brightness(a) - brightness) < std::abs(Brightness(b) - brightness);
+    };
+    return *std::min_element(inks_->begin(), inks_->end(), nearer);
+  }
+
+  // The colours the font draws its kept glyphs in, darkest first; a font
+  // whose kept glyphs are blank takes the palette's other entries.
+  std::vector<Colour> InkColours() const {
+    std::vector<Colour> inks;
+    const std::size_t kept = std::min(metrics_.Count(), kFirstNewGlyph);
+    for (std::size_t k = 0; k < kept; ++k) {
+      const Rect area = AtlasRect(metrics_.Record(k), origin_);
+      const int top = std::max(area.top, 0);
+      const int bottom = std::min(area.bottom, old_atlas_.Height());
+      if (top >= bottom) continue;
+      need_old_rows_(top, bottom);
+      for (int y = top; y < bottom; ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, old_atlas_.Width()); ++x) {
+          inks.push_back(old_atlas_.Pixel(x, y));
+        }
+      }
+      SortDistinct(inks);
+    }
+    std::erase(inks, background_);
+    if (inks.empty()) {
+      inks = old_atlas_.Palette();
+      std::erase(inks, background_);
+      SortDistinct(inks);
+    }
+    std::stable_sort(inks.begin(), inks.end(),
+                     [](Colour a, Colour b) { return Brightness(a) < Brightness(b); });
+    return inks;
+  }
+
+  static void SortDistinct(std::vector<Colour>& colours) {
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   }
 
   // Packing only moves down, so a glyph above the atlas follows a kept glyph
@@ -478,6 +596,11 @@ class FontRebuild {
   const std::string font_name_;
   const GlyphRect origin_;
   const Colour background_;
+  const Colour sheet_background_;
+  // The font's ink colours, once a painted colour needs one.
+  std::optional<std::vector<Colour>> inks_;
+  // The painted bands' images in the atlas's format and colours.
+  std::vector<std::unique_ptr<Bitmap>> inked_images_;
   // The new atlas as the images that make it, drawn when it is asked for.
   std::vector<Placement> placements_;
   std::string records_;
@@ -489,13 +612,10 @@ class FontRebuild {
 
 constexpr std::size_t kLetters = kFirstClearedGlyph - kFirstNewGlyph;
 
-// The Cyrillic capital that painted band n stands for (А for the first).
-std::string LetterOfBand(std::size_t n) {
-  return Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + n)));
-}
-
-std::string RowsOf(std::int64_t first, std::int64_t last) {
-  return "rows " + std::to_string(first) + " to " + std::to_string(last);
+// The letters that take a glyph: a font of fewer than 98 glyphs takes only
+// the first of the 32.
+std::size_t LetterSlots(std::size_t glyph_count) {
+  return glyph_count > kFirstNewGlyph ? std::min(glyph_count - kFirstNewGlyph, kLetters) : 0;
 }
 
 // Bands with paint that the font has no glyph for: a font of fewer than 98
@@ -503,8 +623,7 @@ std::string RowsOf(std::int64_t first, std::int64_t last) {
 std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::string_view sheet_name,
                                               std::size_t glyph_count,
                                               const std::vector<GlyphBand>& bands) {
-  const std::size_t slots =
-      glyph_count > kFirstNewGlyph ? std::min(glyph_count - kFirstNewGlyph, kLetters) : 0;
+  const std::size_t slots = LetterSlots(glyph_count);
   const std::size_t painted = std::min(bands.size(), kLetters);
   if (painted <= slots) return std::nullopt;
   std::string letters;
@@ -537,6 +656,132 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
   return warnings;
 }
 
+// Every band of the sheet top to bottom, painted or blank: band p (from 0)
+// is meant for letter p, but the letters take the painted bands in order.
+struct SheetBand {
+  std::int32_t Top = 0;
+  std::int32_t Bottom = 0;
+  bool Painted = false;
+};
+
+std::vector<SheetBand> EveryBand(const std::vector<GlyphBand>& bands, const std::vector<BlankBand>& blanks) {
+  std::vector<SheetBand> every;
+  every.reserve(bands.size() + blanks.size());
+  for (const GlyphBand& band : bands) every.push_back({band.Top, band.Bottom, true});
+  for (const BlankBand& blank : blanks) every.push_back({blank.Top, blank.Bottom, false});
+  std::sort(every.begin(), every.end(), [](const SheetBand& a, const SheetBand& b) { return a.Top < b.Top; });
+  return every;
+}
+
+// Band p as the translator counts it: from 1, with its rows.
+std::string BandName(std::size_t p, const SheetBand& band) {
+  return "band " + std::to_string(p + 1) + " (" + RowsOf(band.Top, std::int64_t{band.Bottom} - 1) + ")";
+}
+
+// Where each of the letters that take a glyph finds its band among every band.
+std::vector<std::size_t> LetterPositions(const std::vector<SheetBand>& every, std::size_t slots) {
+  std::vector<std::size_t> positions;
+  for (std::size_t p = 0; p < every.size() && positions.size() < slots; ++p) {
+    if (every[p].Painted) positions.push_back(p);
+  }
+  return positions;
+}
+
+// A blank band among the letters' moves every later letter onto the band
+// below its own: ВЫХОД would show as ВЬХОД.
+std::optional<std::string> LettersMovedByBlankBands(std::string_view sheet_name,
+                                                    const std::vector<SheetBand>& every,
+                                                    const std::vector<std::size_t>& positions) {
+  if (positions.empty() || positions.back() == positions.size() - 1) return std::nullopt;
+  std::string blanks;
+  std::size_t blank_count = 0;
+  for (std::size_t p = 0; p < positions.back(); ++p) {
+    if (every[p].Painted) continue;
+    if (!blanks.empty()) blanks += " and ";
+    blanks += BandName(p, every[p]);
+    if (p < kLetters) blanks += ", meant for " + LetterOfBand(p) + ",";
+    ++blank_count;
+  }
+  std::string moves;
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::size_t p = positions[j];
+    if (p == j) continue;
+    moves += moves.empty() ? LetterOfBand(j) + " is drawn with " : ", " + LetterOfBand(j) + " with ";
+    moves += p < kLetters ? "the band of " + LetterOfBand(p) : BandName(p, every[p]);
+  }
+  return std::string(sheet_name) + ": " + blanks + (blank_count == 1 ? " is" : " are") +
+         " blank, and every letter after takes the next painted band: " + moves +
+         "; paint a band for every letter";
+}
+
+// Whether a band still shows glyph k as the export drew it: the glyph's
+// image from column 1, centred in the first `max_height` rows, on the
+// atlas's background.
+bool ShowsTheExtractedGlyph(const Bitmap& sheet, const SheetBand& band, const Bitmap& atlas,
+                            const GlyphRect& glyph, const GlyphRect& origin, Colour background,
+                            int max_height) {
+  const GlyphRect shown = ShownGlyph(glyph, atlas);
+  const Rect area = AtlasRect(shown, origin);
+  const int glyph_top = band.Top + (max_height - shown.Height) / 2;
+  for (int y = band.Top; y < band.Bottom; ++y) {
+    for (int x = 1; x < sheet.Width(); ++x) {
+      const int ax = area.left + x - 1;
+      const int ay = area.top + y - glyph_top;
+      const bool in_glyph = x - 1 < shown.Width && y >= glyph_top && y - glyph_top < shown.Height &&
+                            ax >= 0 && ay >= 0 && ax < atlas.Width() && ay < atlas.Height();
+      if (sheet.Pixel(x, y) != (in_glyph ? atlas.Pixel(ax, ay) : background)) return false;
+    }
+  }
+  return true;
+}
+
+// Bands left as the export drew them become letters all the same.
+std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_name, const Bitmap& sheet,
+                                                      const std::vector<SheetBand>& every,
+                                                      const std::vector<std::size_t>& positions,
+                                                      const Metrics& metrics, BmpOnDemand& atlas_file) {
+  const Bitmap& atlas = atlas_file.Image();
+  const int max_height = MeasureGlyphs(metrics, atlas).max_height;
+  const Colour background = BottomRightColour(atlas_file);
+  std::vector<std::size_t> unpainted;  // letters whose band is as extracted
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    const std::size_t p = positions[j];
+    if (p >= metrics.Count()) continue;
+    const GlyphRect origin = metrics.Record(0);
+    const Rect area = AtlasRect(ShownGlyph(metrics.Record(p), atlas), origin);
+    const int top = std::clamp(area.top, 0, atlas.Height());
+    const int bottom = std::clamp(area.bottom, top, atlas.Height());
+    if (top < bottom) atlas_file.Need(top, bottom);
+    if (!ShowsTheExtractedGlyph(sheet, every[p], atlas, metrics.Record(p), origin, background, max_height)) {
+      continue;
+    }
+    unpainted.push_back(j);
+  }
+  if (unpainted.empty()) return std::nullopt;
+  // Runs of letters on consecutive bands are named by their ends: an
+  // unedited sheet gives "bands 1 to 32 (А to Я)".
+  std::string runs;
+  for (std::size_t first = 0; first < unpainted.size();) {
+    std::size_t last = first;
+    while (last + 1 < unpainted.size() && unpainted[last + 1] == unpainted[last] + 1 &&
+           positions[unpainted[last + 1]] == positions[unpainted[last]] + 1) {
+      ++last;
+    }
+    const std::size_t j = unpainted[first];
+    const std::size_t k = unpainted[last];
+    if (!runs.empty()) runs += ", ";
+    runs += first == last ? "band " + std::to_string(positions[j] + 1) + " (" + LetterOfBand(j) + ")"
+                          : "bands " + std::to_string(positions[j] + 1) + " to " +
+                                std::to_string(positions[k] + 1) + " (" + LetterOfBand(j) + " to " +
+                                LetterOfBand(k) + ")";
+    first = last + 1;
+  }
+  const bool one = unpainted.size() == 1;
+  return std::string(sheet_name) + ": " + runs + (one ? " still holds the font's own glyph" : " still hold the font's own glyphs") +
+         " as extracted, which " + (one ? "its letter" : "their letters") +
+         " would show; paint each letter over its band";
+}
+
 // The rows of the sheet as the scan asks for them. Only the first painted
 // bands become glyphs: their rows are kept in the sheet's image. Once the scan
 // has found them all (`bands`, filled by the scan, says so), the rest of a
@@ -560,7 +805,8 @@ void InsertFont(InsertContext& context) {
   const Bitmap& sheet = sheet_file.Image();
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays);
+  std::vector<BlankBand> blanks;
+  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays, &blanks);
   sheet_file.Close();
   context.SourceStream.Close();
 
@@ -583,6 +829,15 @@ void InsertFont(InsertContext& context) {
   std::vector<std::string> lost_paint = PaintCutOff(sheet_name, bands, strays);
   if (auto letters = LettersWithoutSlot(font_name, sheet_name, metrics.Count(), bands)) {
     lost_paint.insert(lost_paint.begin(), std::move(*letters));
+  }
+  const std::vector<SheetBand> every = EveryBand(bands, blanks);
+  const std::vector<std::size_t> positions = LetterPositions(every, LetterSlots(metrics.Count()));
+  if (auto unpainted =
+          LettersStillTheFontsGlyphs(sheet_name, sheet, every, positions, metrics, old_atlas_file)) {
+    lost_paint.insert(lost_paint.begin(), std::move(*unpainted));
+  }
+  if (auto moved = LettersMovedByBlankBands(sheet_name, every, positions)) {
+    lost_paint.insert(lost_paint.begin(), std::move(*moved));
   }
 
   FontRebuild rebuild(

@@ -1,6 +1,9 @@
 #include "core/formats/glyph_font.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "core/platform/byte_reader.h"
@@ -56,19 +59,79 @@ int GlyphFont::DefaultSpaceWidth() const {
   return std::max(1, widths[widths.size() / 2] / 2);
 }
 
+namespace {
+
+// A glyph's last column: the atlas column and the rows it spans.
+struct LastColumn {
+  int x = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+// How many of `glyphs` (all of one atlas column, at least one) show only
+// the background there. No more pixels are read than the rows the glyphs
+// span: where their rows overlap, as tall glyphs' do, through a count of the
+// inked rows from their first row down, read once; else glyph by glyph.
+std::size_t BlankInColumn(const Bitmap& atlas, Colour background, std::span<const LastColumn> glyphs) {
+  const int x = glyphs.front().x;
+  int top = glyphs.front().top;
+  int bottom = glyphs.front().bottom;
+  std::int64_t rows = 0;
+  for (const LastColumn& glyph : glyphs) {
+    top = std::min(top, glyph.top);
+    bottom = std::max(bottom, glyph.bottom);
+    rows += glyph.bottom - glyph.top;
+  }
+  std::size_t blank = 0;
+  if (rows <= bottom - top) {
+    for (const LastColumn& glyph : glyphs) {
+      int y = glyph.top;
+      while (y < glyph.bottom && atlas.Pixel(x, y) == background) ++y;
+      if (y == glyph.bottom) ++blank;
+    }
+    return blank;
+  }
+  std::vector<int> inked(static_cast<std::size_t>(bottom - top) + 1, 0);
+  for (int y = top; y < bottom; ++y) {
+    inked[y - top + 1] = inked[y - top] + (atlas.Pixel(x, y) != background ? 1 : 0);
+  }
+  for (const LastColumn& glyph : glyphs) {
+    if (inked[glyph.bottom - top] == inked[glyph.top - top]) ++blank;
+  }
+  return blank;
+}
+
+}  // namespace
+
 int GlyphFont::DefaultLetterSpacing() const {
+  // A font may hold a hundred thousand glyphs, each as tall as the atlas:
+  // looking down each one's last column would read the atlas thousands of
+  // times over. Glyphs are taken by their last column instead, and each
+  // column of the atlas is read at most once.
   const Colour background = Background();
+  const bool empty_atlas = atlas_.Width() == 0 || atlas_.Height() == 0;
+  std::vector<LastColumn> inside;
   std::size_t blank_last_column = 0;
   std::size_t measured = 0;
   for (std::size_t k = 0; k < glyphs_.size(); ++k) {
     if (!present_[k] || glyphs_[k].Width == 0 || glyphs_[k].Height == 0) continue;
     const Rect area = AtlasRect(glyphs_[k]);
     ++measured;
-    bool blank = true;
-    for (int y = area.top; y < area.bottom && blank; ++y) {
-      blank = atlas_.Pixel(area.right - 1, y) == background;
+    const int x = area.right - 1;
+    // A row outside the atlas reads as no colour, which is no background,
+    // but in an atlas without pixels, whose background is no colour too.
+    if (empty_atlas) {
+      ++blank_last_column;
+    } else if (x >= 0 && x < atlas_.Width() && area.top >= 0 && area.bottom <= atlas_.Height()) {
+      inside.push_back({x, area.top, area.bottom});
     }
-    if (blank) ++blank_last_column;
+  }
+  std::sort(inside.begin(), inside.end(), [](const LastColumn& a, const LastColumn& b) { return a.x < b.x; });
+  for (std::size_t first = 0; first < inside.size();) {
+    std::size_t end = first;
+    while (end < inside.size() && inside[end].x == inside[first].x) ++end;
+    blank_last_column += BlankInColumn(atlas_, background, std::span(inside).subspan(first, end - first));
+    first = end;
   }
   return 2 * blank_last_column > measured ? 0 : 1;
 }

@@ -354,9 +354,10 @@ class MarkerColumn {
 }  // namespace
 
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
-                    std::vector<PaintBelowBand>& strays) {
+                    std::vector<PaintBelowBand>& strays, std::vector<BlankBand>* blanks) {
   bands.clear();
   strays.clear();
+  if (blanks) blanks->clear();
   const int height = sheet.Height();
   if (height == 0) return;
   const int rows_at_once = static_cast<int>(
@@ -373,7 +374,10 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
   bool in_band = true;
   const auto end_band = [&](int bottom) {
     const PaintedSpan span = paint.BandSpan();
-    if (span.first > span.last) return;
+    if (span.first > span.last) {
+      if (blanks) blanks->push_back({band.Top, bottom});
+      return;
+    }
     band.Left = span.first;
     band.Right = span.last;
     band.Bottom = bottom;

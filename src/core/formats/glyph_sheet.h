@@ -37,6 +37,13 @@ struct PaintBelowBand {
   std::int32_t BandBottom = 0;
 };
 
+/// A band whose rows hold no painted pixel, which the records skip: the
+/// painted bands below it serve one code earlier each.
+struct BlankBand {
+  std::int32_t Top = 0;
+  std::int32_t Bottom = 0;  ///< one past its last row
+};
+
 /// Called with rows `top` to `bottom` (exclusive) before they are looked at;
 /// gives where they are: the sheet itself, or a window that holds them.
 using NeedSheetRows = std::function<RowWindow(int top, int bottom)>;
@@ -46,8 +53,9 @@ using NeedSheetRows = std::function<RowWindow(int top, int bottom)>;
 /// row looked at once, from the top down: for a sheet read as it is
 /// scanned, each block of rows is looked at while it is still in the cache.
 /// `sheet` gives the size, the format and the palette; its rows are looked
-/// at only where `need` says so.
+/// at only where `need` says so. `blanks`, when given, gets the bands
+/// without paint, top to bottom.
 void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<GlyphBand>& bands,
-                    std::vector<PaintBelowBand>& strays);
+                    std::vector<PaintBelowBand>& strays, std::vector<BlankBand>* blanks = nullptr);
 
 }  // namespace eitool

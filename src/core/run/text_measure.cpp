@@ -73,6 +73,7 @@ std::unique_ptr<ProjectFont> ProjectFontOf(KeptFont& kept) {
   font->Name = std::move(kept.Name);
   font->Old = GlyphFont(std::move(kept.Old));
   font->Rebuilt = GlyphFont(std::move(kept.Rebuilt));
+  font->Defaults = {font->Old.DefaultSpaceWidth(), font->Old.DefaultLetterSpacing(), std::nullopt};
   return font;
 }
 
@@ -156,8 +157,7 @@ std::string WithoutConversions(std::string_view text) {
   return words + std::string(text.substr(from));
 }
 
-// What a rule leaves out comes from the font, worked out once per table:
-// the spacing looks at every glyph's pixels.
+// What a rule leaves out comes from the font.
 LayoutSettings LayoutOf(const MeasureRule& rule, const LayoutSettings& font_defaults) {
   LayoutSettings layout = font_defaults;
   if (rule.SpaceWidth) layout.SpaceWidth = *rule.SpaceWidth;
@@ -178,7 +178,7 @@ class TableMeasures {
   TableMeasures(const ProjectFont& font, const TableRules& rules)
       : font_(font),
         rules_(rules),
-        font_defaults_{font.Old.DefaultSpaceWidth(), font.Old.DefaultLetterSpacing(), std::nullopt} {}
+        font_defaults_(font.Defaults) {}
 
   /// The rule in force for entry k, with the measures of its layout.
   const MeasureRule& RuleFor(std::size_t k) {

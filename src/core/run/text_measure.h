@@ -20,6 +20,9 @@ struct ProjectFont {
   std::string Name;  ///< the metrics file's name, as the "#Source:" line gives it
   GlyphFont Old;
   GlyphFont Rebuilt;
+  /// What a table's settings leave out: the space width and the spacing of
+  /// the font as it is, worked out once, as they look at every glyph.
+  LayoutSettings Defaults;
 };
 
 /// One entry of a table, measured.

@@ -348,6 +348,105 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
                 "Font inserted to font.bmp"}));
 }
 
+// The letters take the painted bands in order: one left blank moves every
+// later letter onto the band below its own, and bands left as the export
+// drew them become letters with the font's old glyphs.
+TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
+  std::vector<GlyphRect> glyphs = Grid(72);  // six letters, А to Е
+  glyphs[0].Height = 2;  // keeps pixel (1, 0) of the sheet background
+  Bitmap sheet = ExportSheet(glyphs, 64, 128);
+  sheet.FillRect({2, 1, 5, 4}, kOther);        // А painted anew, pixel (1, 0) left as it was
+  sheet.FillRect({1, 14, sheet.Width(), 18}, kPaper);  // Б left blank
+  sheet.SetPixel(10, 29, kInk);                // В painted
+  sheet.SetPixel(10, 43, kOther);              // Г painted
+  SaveBmp(sheet, dir / "sheet.bmp");           // Д, Е and all below as extracted
+  observer.events.clear();
+  Rebuild(dir / "sheet.bmp");
+
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  EXPECT_EQ(rebuilt[67].Width, 10);  // Б takes В's band, painted out to column 10
+  const std::vector<std::string> results = observer.Channel("result:");
+  ASSERT_GE(results.size(), 2u);
+  const auto letter = [](char byte) { return Cp1251ToUtf8(std::string(1, byte)); };
+  EXPECT_EQ(results[0], "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + letter('\xC1') +
+                            ", is blank, and every letter after takes the next painted band: " +
+                            letter('\xC1') + " is drawn with the band of " + letter('\xC2') + ", " +
+                            letter('\xC2') + " with the band of " + letter('\xC3') + ", " +
+                            letter('\xC3') + " with the band of " + letter('\xC4') + ", " +
+                            letter('\xC4') + " with the band of " + letter('\xC5') + ", " +
+                            letter('\xC5') + " with the band of " + letter('\xC6') +
+                            "; paint a band for every letter");
+  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 to 7 (" + letter('\xC3') + " to " + letter('\xC5') +
+                            ") still hold the font's own glyphs as extracted, which their letters "
+                            "would show; paint each letter over its band");
+}
+
+// An editor may save the sheet in 24 bits and the translator paint in any
+// colour; a paletted atlas would store each as its nearest entry, which for
+// dark paint on a dark paper is the paper: the letter would vanish.
+TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
+  const std::vector<GlyphRect> glyphs = Grid(69);  // kept glyphs in kInk and kOther
+  WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
+  constexpr Colour kDarkBlue = Rgb(0, 0, 150);     // nearest entry: the paper
+  constexpr Colour kOrange = Rgb(255, 165, 0);     // nearest entry: kInk
+  Bitmap sheet = PaintedSheet(PixelFormat::kRgb24, {3, 3, 3});
+  sheet.FillRect({2, 0, 3, 4}, kDarkBlue);
+  sheet.FillRect({3, 0, 4, 2}, kOrange);
+  sheet.FillRect({2, 14, 5, 18}, kDarkBlue);
+  sheet.FillRect({2, 28, 5, 32}, kWhite);  // in the palette, no glyph's colour: kept
+  SaveBmp(sheet, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+
+  const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
+  const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
+  const auto pixel = [&](std::size_t glyph, int x, int y) {
+    return atlas.Pixel(rebuilt[glyph].X - 5 + x, rebuilt[glyph].Y - 3 + y);
+  };
+  const bool paletted = IsPaletted(GetParam());
+  // Brightness: dark blue is nearest kOther's (0, 200, 0), orange kInk's.
+  EXPECT_EQ(pixel(66, 0, 3), paletted ? kOther : kDarkBlue);
+  EXPECT_EQ(pixel(66, 1, 0), paletted ? kInk : kOrange);
+  EXPECT_EQ(pixel(66, 1, 3), kInk);
+  EXPECT_EQ(pixel(67, 2, 2), paletted ? kOther : kDarkBlue);
+  EXPECT_EQ(pixel(68, 0, 0), kWhite);
+  std::vector<std::string> expected;
+  const auto warning = [](const std::string& letter, const std::string& rows, const std::string& painted,
+                          const std::string& drawn) {
+    return "Warning: font.tab: the letter " + Cp1251ToUtf8(letter) + " (rows " + rows +
+           " of the glyph sheet) is painted in " + painted +
+           ", a colour the atlas's palette lacks; it is drawn in " + drawn +
+           ", the font's ink colour of the nearest brightness";
+  };
+  if (paletted) {
+    expected = {warning("\xC0", "0 to 3", "#000096", "#00C800"),
+                warning("\xC0", "0 to 3", "#FFA500", "#FFFF00"),
+                warning("\xC1", "14 to 17", "#000096", "#00C800")};
+  }
+  expected.push_back("Font inserted to font.bmp");
+  EXPECT_EQ(observer.Channel("result:"), expected);
+
+  // On a sheet of another background, paint in the atlas's background
+  // colour would vanish in any atlas.
+  observer.events.clear();
+  constexpr Colour kSheetPaper = Rgb(1, 1, 1);
+  Bitmap other = PaintedSheet(PixelFormat::kRgb24, {3, 3, 3});
+  other.FillRect({1, 0, other.Width(), other.Height()}, kSheetPaper);
+  other.FillRect({2, 0, 5, 4}, kPaper);
+  other.FillRect({2, 14, 5, 18}, kInk);
+  other.FillRect({2, 28, 5, 32}, kInk);
+  SaveBmp(other, dir / "sheet.bmp");
+  Rebuild(dir / "sheet.bmp");
+  const std::vector<GlyphRect> again = RebuiltMetrics();
+  const Bitmap atlas_again = LoadBmp(dir / "out/font.bmp");
+  EXPECT_EQ(atlas_again.Pixel(again[66].X - 5 + 1, again[66].Y - 3 + 1), kOther);
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Warning: font.tab: the letter " + Cp1251ToUtf8("\xC0") +
+                                          " (rows 0 to 3 of the glyph sheet) is painted in #000080, the "
+                                          "atlas's background; it is drawn in #00C800, the font's ink "
+                                          "colour of the nearest brightness",
+                                      "Font inserted to font.bmp"}));
+}
+
 // The samples' font has 96 glyphs: Ю and Я, painted, would vanish unsaid.
 TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   const std::vector<GlyphRect> glyphs = Grid(96);
@@ -374,6 +473,10 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   EXPECT_EQ(RebuiltMetrics()[66].Height, 5);  // the cut-off paint is not part of А
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{
+                "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + Cp1251ToUtf8("\xC1") +
+                    ", is blank, and every letter after takes the next painted band: " +
+                    Cp1251ToUtf8("\xC1") + " is drawn with the band of " + Cp1251ToUtf8("\xC2") +
+                    "; paint a band for every letter",
                 "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
                 "band of the letter " + Cp1251ToUtf8("\xC0") +
                     ", is cut off; keep each letter within the rows its white marker spans",

@@ -81,6 +81,44 @@ TEST(LineWidthTest, DefaultsComeFromTheFontsGlyphs) {
   EXPECT_EQ(font.LineHeight(), 9);
 }
 
+struct SpacingCase {
+  const char* what;
+  Bitmap atlas;
+  std::vector<GlyphRect> glyphs;  // the first is the origin
+  int spacing;
+};
+
+// A 24-bit atlas of 20 x 40 black pixels, white where `inked` says.
+Bitmap BlackAtlas(const std::vector<std::pair<int, int>>& inked) {
+  Bitmap atlas(20, 40, PixelFormat::kRgb24);
+  for (const auto& [x, y] : inked) atlas.SetPixel(x, y, kWhite);
+  return atlas;
+}
+
+// The spacing is 0 when more than half the glyphs have a blank last column:
+// glyphs sharing a column, as tall ones do, are told apart by their rows,
+// and a column that reaches outside the atlas is not blank.
+TEST(LineWidthTest, TheDefaultSpacingLooksAtEachGlyphsOwnLastColumn) {
+  const std::vector<SpacingCase> cases = {
+      {"tall glyphs in one column, one inked below the others",
+       BlackAtlas({{5, 35}}), {{0, 0, 6, 30}, {0, 0, 6, 40}, {0, 10, 6, 20}}, 0},
+      {"one of two inked in that column", BlackAtlas({{5, 35}}), {{0, 0, 6, 30}, {0, 0, 6, 40}}, 1},
+      {"glyphs in columns of their own", BlackAtlas({{2, 3}}), {{0, 0, 3, 5}, {4, 0, 3, 5}, {8, 0, 3, 5}}, 0},
+      {"a glyph reaching below the atlas", BlackAtlas({}), {{0, 0, 3, 10}, {10, 0, 3, 50}}, 1},
+      {"a glyph left of the origin", BlackAtlas({}), {{10, 0, 3, 10}, {5, 0, 3, 10}}, 1},
+      {"an atlas without pixels", Bitmap(), {{0, 0, 3, 10}, {4, 0, 3, 10}}, 0},
+  };
+  for (const SpacingCase& c : cases) {
+    std::string metrics = "HEADER-16-BYTES!";
+    for (const GlyphRect& glyph : c.glyphs) {
+      unsigned char record[GlyphRect::kSize];
+      glyph.Store(record);
+      metrics.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    EXPECT_EQ(GlyphFont(FontFiles{metrics, c.atlas}).DefaultLetterSpacing(), c.spacing) << c.what;
+  }
+}
+
 TEST(MeasureSettingsTest, TablesAndRangesSetWhatTheyNameAndBadLinesAreNamed) {
   const MeasureSettings settings = MeasureSettings::Parse(
       "# comment\r\n"

@@ -12,6 +12,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/text_table.h"
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
@@ -316,12 +317,17 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
   EXPECT_EQ(Replay({dir / "pak/result.log", dir / "ofs/result.log", dir / "fnt/result.log"}, true),
             RunEnd::kCompleted);
   // The unedited text counts as untranslated; HELLO and WORLD are 5 glyphs
-  // of 6 pixels, which hold their own gap.
+  // of 6 pixels, which hold their own gap. The unedited sheet would give
+  // the letters the font's own glyphs.
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 0 fuzzy, 2 untranslated",
+                                      (dir / "fnt/result.log") + ":2: warning: FONT.TAB: FONT.bmp: bands 1 to 32 (" +
+                                          Cp1251ToUtf8("\xC0") + " to " + Cp1251ToUtf8("\xDF") +
+                                          ") still hold the font's own glyphs as extracted, which their "
+                                          "letters would show; paint each letter over its band",
                                       "MENU.OFS: 2 entries measured in FONT.TAB, the widest 30 px (entry "
                                       "00000000), 0 overflow their box.",
-                                      "Check finished: 0 errors, 0 warnings."}));
+                                      "Check finished: 0 errors, 1 warning."}));
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
