@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cctype>
+#include <deque>
 #include <span>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/run/log_files.h"
 
 namespace eitool {
 
@@ -157,6 +159,7 @@ class Replay {
   std::size_t ExamineLine(std::size_t i);
   std::size_t DispatchSource(const std::string& source, std::size_t i);
   void OpenSource(const std::string& source);
+  void ResolveListedFiles();
   void WarnNoFormat(std::string_view source);
   void WarnOfFalseTags();
   void RefuseLogThatRebuildsNothing();
@@ -168,7 +171,8 @@ class Replay {
   ReplayTally& tally_;
   KeptForMeasuring* kept_;
   std::string text_;                     ///< the log's contents
-  std::vector<std::string_view> lines_;  ///< its lines, views into text_
+  std::vector<std::string_view> lines_;  ///< its lines, views into text_ or resolved_
+  std::deque<std::string> resolved_;     ///< the files its lines name, where they are
   const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
   std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
   std::string source_file_;            ///< the last "#Source:" path, resolved
@@ -190,6 +194,23 @@ void Replay::OpenSource(const std::string& source) {
   if (FindExistingIgnoringCase(source_file_)) {
     // Read-only, and still held against every other open while it is read.
     source_stream_ = FileStream::Open(source_file_, Access::kReadExclusive);
+  }
+}
+
+// The lines that name files are handed on as the files they name: those
+// inside the log's folder are found relative to it, wherever it now is.
+void Replay::ResolveListedFiles() {
+  const LogFiles files(log_file_, lines_, work_dir_);
+  if (files.MovedFrom()) {
+    reporter_.AddJournalLine(std::string(FileNamePart(path_)) + " was written in " +
+                             *files.MovedFrom() + "; the files it lists there are read from its "
+                             "own folder, " + std::string(FolderPart(log_file_)) + ".");
+  }
+  for (std::string_view& line : lines_) {
+    if (TagOf(line) != LogTag::kNone || FirstWord(line).empty()) continue;
+    std::string file = files.Resolve(line);
+    if (file == line) continue;
+    line = resolved_.emplace_back(std::move(file));
   }
 }
 
@@ -297,6 +318,7 @@ void Replay::Run() {
   reporter_.ShowProcessing(path_);
   reporter_.SetTotal(0);
   WarnOfFalseTags();
+  ResolveListedFiles();
 
   std::size_t i = 0;
   while (i < lines_.size()) {
