@@ -463,7 +463,10 @@ RunEnd ProcessingRun::Run() {
 
   outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
   if (!extraction_) {
-    if (WorkDirIsUsable()) ProcessFiles();
+    if (WorkDirIsUsable()) {
+      RefuseOutputsWrittenTwice(reporter_, request_.work_dir, request_.files);
+      ProcessFiles();
+    }
   } else if (extraction_->Prepare()) {
     ProcessFiles();
   }

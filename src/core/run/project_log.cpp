@@ -1,8 +1,10 @@
 #include "core/run/project_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <deque>
+#include <map>
 #include <span>
 
 #include "core/platform/case_lookup.h"
@@ -337,6 +339,69 @@ void Replay::Run() {
 }
 
 }  // namespace
+
+namespace {
+
+// A "#Source:" line that the replay hands to an inserter.
+struct RebuiltSource {
+  std::string log;     ///< as the list names it
+  std::size_t line;    ///< from 1
+  std::string source;  ///< the path after the tag
+};
+
+// The "#Source:" lines of a log that the replay hands to an inserter, found
+// as the replay walks the log: the format in force, and the lines each
+// inserter takes.
+std::vector<RebuiltSource> SourcesRebuilt(const std::string& log,
+                                          std::span<const std::string_view> lines) {
+  std::vector<RebuiltSource> rebuilt;
+  const FormatRow* format = nullptr;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const LogTag tag = TagOf(lines[i]);
+    if (tag == LogTag::kFormat) format = FormatByLogName(FirstWord(CutTag(lines[i], tag)));
+    if (tag != LogTag::kSource || format == nullptr) {
+      ++i;
+      continue;
+    }
+    rebuilt.push_back({log, i + 1, CutTag(lines[i], tag)});
+    i = std::max(EndOfSection(lines, *format, i + 1), i + 1);
+  }
+  return rebuilt;
+}
+
+std::string WhereNamed(const RebuiltSource& rebuilt) {
+  return rebuilt.source + " (" + rebuilt.log + ", line " + std::to_string(rebuilt.line) + ")";
+}
+
+}  // namespace
+
+void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_dir,
+                               const std::vector<std::string>& logs) {
+  std::map<std::string, RebuiltSource> first_by_output;  // folded output name
+  for (const std::string& log : logs) {
+    std::string text;
+    std::vector<std::string_view> lines;
+    try {
+      lines = LoadProjectLineViews(ResolveAgainst(work_dir, log), kLogLimit, text);
+    } catch (const Error&) {
+      continue;  // the replay reports it
+    }
+    for (RebuiltSource& rebuilt : SourcesRebuilt(log, lines)) {
+      const std::string output = JoinPath(work_dir, FileNamePart(rebuilt.source));
+      const auto [first, added] = first_by_output.try_emplace(FoldedName(output), rebuilt);
+      if (added) continue;
+      const std::string message =
+          "Two sources would be rebuilt into one file, " + output + ": " +
+          WhereNamed(first->second) + " and " + WhereNamed(rebuilt) +
+          "; one insertion writes each file once (insert them into two working folders, or "
+          "take one out of the logs). Nothing was written";
+      if (!reporter.CheckOnly()) throw Error(message);
+      reporter.SetProblemPlace(rebuilt.log, rebuilt.line, std::string(FileNamePart(rebuilt.source)));
+      reporter.ReportCheckError(message);
+    }
+  }
+}
 
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
                 ReplayTally& tally, KeptForMeasuring* kept) {
