@@ -405,9 +405,9 @@ std::string ProcessingRun::InsertionFailure(std::string message, std::size_t fai
     message += "; the " + std::to_string(rebuilt) + " file" + (rebuilt == 1 ? "" : "s") +
                " rebuilt before it stay";
   }
+  // Each log by its path: a project's logs are mostly all called result.log.
   for (std::size_t k = failed + 1; k < request_.files.size(); ++k) {
-    message += (k == failed + 1 ? "; not processed: " : ", ") +
-               std::string(FileNamePart(request_.files[k]));
+    message += (k == failed + 1 ? "; not processed: " : ", ") + request_.files[k];
   }
   return message;
 }

@@ -411,8 +411,10 @@ TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
   } catch (const Error& error) {
     const std::string message = error.what();
     EXPECT_TRUE(message.starts_with("WORDS.OFS: the rebuilt file ")) << message;
+    // Each log by its path: both are called result.log.
     EXPECT_TRUE(message.ends_with("Nothing of it was written; the 1 file rebuilt before it stay; "
-                                  "not processed: result.log, result.log"))
+                                  "not processed: " + dir / "pak/result.log" + ", " +
+                                  dir / "fnt/result.log"))
         << message;
   }
   EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
