@@ -384,6 +384,16 @@ TEST_F(CliTest, ACopiedProjectInsertsItsOwnTranslation) {
   EXPECT_EQ(test::ReadFile(dir / "OUT2/MENU.bin"), test::ReadFile(dir / "game/MENU.bin"));
 }
 
+// A preview of a log that is not there is an error, as in a check, and
+// writes no page.
+TEST_F(CliTest, APreviewOfAMissingLogFails) {
+  const Outcome previewed = Eitool("preview -o view gone.log");
+  EXPECT_EQ(previewed.exit_code, 1);
+  EXPECT_NE(previewed.err.find("Cannot open file " + (dir / "gone.log")), std::string::npos)
+      << previewed.err;
+  EXPECT_FALSE(fs::exists(ToNativePath(dir / "view/preview.html")));
+}
+
 TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   const std::string font = CopySample("FONT.TAB");
   CopySample("FONT.bmp");
