@@ -313,6 +313,18 @@ void LogCorpus() {
       "#Source: game/GAME.MTD\nTIM/GAME_A.TIM\n#Source: game/GAME.MTD\n");
 }
 
+void MergeCorpus() {
+  const std::string target = "fuzz_log_merge";
+  Add(target, "other-sources.log",
+      "#Format: PAK\r\n#Source: game/GAME.MTD\r\nTIM/GAME_A.TIM\r\n#Format: OFS\r\n"
+      "#Source: game/OTHER.OFS\r\nOTHER.txt\r\n");
+  Add(target, "same-source-as-po.log", "#Format: OFS\r\n#Source: game/MENU.OFS\r\nMENU.po\r\n");
+  Add(target, "edited-line.log", "#Format: OFS\r\n#Source: game/MENU.OFS\r\nMENU_ru.txt\r\n");
+  Add(target, "odd.log",
+      "\xEF\xBB\xBFjunk\r\n#Source:  game/A.OFS \r\n#Target x\r\n\r\n  #Format:\tOFS\n"
+      "#Source: game/MENU.OFS\nMENU.txt\n#Format:OFS\n#Source: game/B.OFS\rB.txt\r#Source:");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +342,7 @@ int main(int argc, char** argv) {
     PoCorpus();
     FontCorpus();
     LogCorpus();
+    MergeCorpus();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-fuzz-corpus: %s\n", error.what());
     return 1;

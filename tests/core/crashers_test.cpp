@@ -35,6 +35,7 @@ constexpr Target kTargets[] = {
     {"fuzz_font_export", fuzz::FontExportInput},
     {"fuzz_font_rebuild", fuzz::FontRebuildInput},
     {"fuzz_log_replay", fuzz::LogReplayInput},
+    {"fuzz_log_merge", fuzz::LogMergeInput},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.folder; }

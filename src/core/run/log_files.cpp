@@ -103,7 +103,13 @@ std::string LogFiles::Resolve(std::string_view listed) const {
 }
 
 std::string LogFiles::Listed(std::string_view log_folder, std::string_view path) {
-  return InsideFolder(log_folder, path).value_or(std::string(path));
+  const std::optional<std::string> inside = InsideFolder(log_folder, path);
+  // A name that would read as a tag, or lose its leading blanks to a
+  // reader, stays whole.
+  if (!inside || inside->front() == '#' || FirstWord(*inside).data() != inside->data()) {
+    return std::string(path);
+  }
+  return *inside;
 }
 
 }  // namespace eitool
