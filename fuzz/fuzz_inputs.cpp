@@ -26,8 +26,10 @@
 #include "core/platform/paths.h"
 #include "core/preview/preview_page.h"
 #include "core/run/extract_outputs.h"
+#include "core/run/log_merge.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
+#include "core/run/project_log.h"
 #include "core/run/run_reporter.h"
 #include "samplegen/sample_kit.h"
 
@@ -537,6 +539,51 @@ void LogReplayInput(std::string_view bytes) {
   Put(dir + "/sheet/FONT.bmp", sheet);
   Put(dir + "/replay.log", bytes);
   Replay(dir, "replay.log");
+}
+
+namespace {
+
+bool SameSections(const std::vector<LogSection>& a, const std::vector<LogSection>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LogSection& x, const LogSection& y) {
+    return x.format_line == y.format_line && x.source == y.source && x.lines == y.lines;
+  });
+}
+
+}  // namespace
+
+void LogMergeInput(std::string_view bytes) {
+  if (NamesPathOutside(bytes)) return;
+  const Lines lines = SplitLines(bytes);
+  const std::vector<LogSection> sections = SectionsOf(lines);
+  if (!SameSections(SectionsOf(LinesOf(sections)), sections)) {
+    throw PropertyBroken("a log's sections change when written back as lines");
+  }
+
+  // The table is named as the log names its sources, relative to the
+  // working folder, so that a section of the log can be its own.
+  const std::string& dir = EmptyScratchFolder();
+  const std::string table = "game/MENU.OFS";
+  Put(dir + "/work/game/MENU.OFS", SmallTextTable().offsets);
+  Put(dir + "/work/game/MENU.bin", SmallTextTable().block);
+  Put(dir + "/work/result.log", bytes);
+  const Lines earlier = LoadLines(dir + "/work/result.log", kLogLimit);
+  QuietObserver observer;
+  RunReporter reporter(observer);
+  try {
+    RunProcess(reporter, {{table}, RunMode::Extract(Row("OFS")), {}, dir + "/work"});
+  } catch (const Error&) {
+    return;  // refused: an edited file, a file in the way
+  }
+  std::vector<std::string> expected;
+  for (const std::string& source : SourcesOf(earlier)) {
+    if (!HoldsSource({table}, source)) expected.push_back(source);
+  }
+  expected.push_back(table);
+  const Lines merged = LoadLines(dir + "/work/result.log", kLogLimit);
+  if (SourcesOf(merged) != expected) {
+    throw PropertyBroken("result.log does not hold the earlier sections of the other sources and "
+                         "then the one extracted");
+  }
 }
 
 }  // namespace eitool::fuzz

@@ -90,6 +90,14 @@ void MeasureSettingsInput(std::string_view bytes);
 /// font's, unedited.
 void MeasurePreviewInput(std::string_view bytes);
 
+/// The input as the result.log of a working folder into which a small text
+/// table (game/MENU.OFS in that folder) is extracted. Its sections must come back as they were from their
+/// own lines; when the extraction completes, the new result.log must hold
+/// the earlier sections of every other source, in order, and then exactly
+/// one section of the table. Inputs naming a path outside the scratch
+/// folder are skipped, as for LogReplayInput.
+void LogMergeInput(std::string_view bytes);
+
 /// The fixed files the targets write beside an input, for the corpus
 /// generator: a font of 100 glyphs (some for the rebuild to pack), the glyph
 /// sheet its export writes, a text table of four entries, a 4-bit TIM.

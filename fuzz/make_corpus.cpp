@@ -336,6 +336,18 @@ void MeasureCorpus() {
   Add(target, "own-font.sized", Sized(font.metrics) + Sized(font.atlas) + Sized("") + text);
 }
 
+void MergeCorpus() {
+  const std::string target = "fuzz_log_merge";
+  Add(target, "other-sources.log",
+      "#Format: PAK\r\n#Source: game/GAME.MTD\r\nTIM/GAME_A.TIM\r\n#Format: OFS\r\n"
+      "#Source: game/OTHER.OFS\r\nOTHER.txt\r\n");
+  Add(target, "same-source-as-po.log", "#Format: OFS\r\n#Source: game/MENU.OFS\r\nMENU.po\r\n");
+  Add(target, "edited-line.log", "#Format: OFS\r\n#Source: game/MENU.OFS\r\nMENU_ru.txt\r\n");
+  Add(target, "odd.log",
+      "\xEF\xBB\xBFjunk\r\n#Source:  game/A.OFS \r\n#Target x\r\n\r\n  #Format:\tOFS\n"
+      "#Source: game/MENU.OFS\nMENU.txt\n#Format:OFS\n#Source: game/B.OFS\rB.txt\r#Source:");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +366,7 @@ int main(int argc, char** argv) {
     FontCorpus();
     LogCorpus();
     MeasureCorpus();
+    MergeCorpus();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-fuzz-corpus: %s\n", error.what());
     return 1;

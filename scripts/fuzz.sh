@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 all_targets=(fuzz_bmp fuzz_tim fuzz_package_extract fuzz_text_export fuzz_text_insert fuzz_po_reader
-             fuzz_font_export fuzz_font_rebuild fuzz_log_replay fuzz_measure_settings fuzz_measure_preview)
+             fuzz_font_export fuzz_font_rebuild fuzz_log_replay fuzz_log_merge
+             fuzz_measure_settings fuzz_measure_preview)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -23,7 +24,7 @@ targets=("$@")
 declare -A max_len=(
   [fuzz_bmp]=32768 [fuzz_tim]=4096 [fuzz_package_extract]=8192 [fuzz_text_export]=8192
   [fuzz_text_insert]=4096 [fuzz_po_reader]=8192 [fuzz_font_export]=32768 [fuzz_font_rebuild]=65536
-  [fuzz_log_replay]=2048 [fuzz_measure_settings]=4096 [fuzz_measure_preview]=16384
+  [fuzz_log_replay]=2048 [fuzz_log_merge]=2048 [fuzz_measure_settings]=4096 [fuzz_measure_preview]=16384
 )
 
 # clang and its libFuzzer runtime, cmake and ninja: installed only when missing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,13 @@ namespace fs = std::filesystem;
 using samplekit::MakePackage;
 using samplekit::MakeTim;
 using test::StreamUse;
+
+// A file of the working folder as result.log names it: relative to the
+// log's folder, with the system's separator.
+std::string InLog(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
 
 struct Outcome {
   int exit_code = -1;
@@ -208,8 +216,8 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   const Lines log = LoadLines(dir / "W/result.log");
   ASSERT_EQ(log.size(), 6u);
-  EXPECT_EQ(log[2], dir / "W/TIM/DATA_LOGO.TIM.bmp");
-  EXPECT_EQ(log[5], dir / "W/TIM/DATA_TITLE.BMP");
+  EXPECT_EQ(log[2], InLog("TIM/DATA_LOGO.TIM.bmp"));
+  EXPECT_EQ(log[5], InLog("TIM/DATA_TITLE.BMP"));
   EXPECT_NO_THROW(DecodeBmp(test::ReadFile(dir / "W/TIM/DATA_LOGO.TIM.bmp")));
   const Outcome inserted = Eitool("insert -C out W/result.log");
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
@@ -229,7 +237,7 @@ TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
   EXPECT_EQ(extracted.out, "Text from MENU.bin extacted to MENU.po.\n");
   const Lines log = LoadLines(dir / "W/result.log");
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[2], dir / "W/MENU.po");
+  EXPECT_EQ(log[2], "MENU.po");
 
   std::string po = test::ReadFile(dir / "W/MENU.po");
   po.replace(po.find("msgstr \"\"", po.find("msgctxt \"00000000\"")), 9, "msgstr \"Новая игра\"");
@@ -321,7 +329,7 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   ASSERT_EQ(log.size(), 10u);
   EXPECT_EQ(log[0], "#Format: PAK");
   EXPECT_EQ(log[1], "#Source: " + data);  // relative inputs are logged as full paths
-  EXPECT_EQ(log[2], test::InFolder(work, "TIM/DATA_LOGO.TIM"));
+  EXPECT_EQ(log[2], InLog("TIM/DATA_LOGO.TIM"));  // inside the log's folder: relative to it
   EXPECT_EQ(log[7], "#Source: " + menu);
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
 
@@ -345,7 +353,7 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   EXPECT_EQ(extracted.out, "Text from MENU.bin extacted.\n");
   EXPECT_EQ(LoadLines(dir / "W/result.log"),
-            (Lines{"#Format: OFS", "#Source: " + table, dir / "W/MENU.txt"}));
+            (Lines{"#Format: OFS", "#Source: " + table, "MENU.txt"}));
 
   const Outcome unchanged = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
@@ -363,13 +371,61 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
   EXPECT_EQ(rebuilt.substr(0, 11), std::string("\x51\x52\x46\x44\x63\x01\x4C\x47\x54\x44\x00", 11));
 }
 
+// A project folder copied to start a second language (or kept as a
+// backup) and edited there inserts its own translation, never the
+// original's: result.log names the files of its folder relative to it. An
+// older log that names them by absolute paths reads its own folder's files
+// too once it has been copied along with them. The check reads the same
+// files.
+TEST_F(CliTest, ACopiedProjectInsertsItsOwnTranslation) {
+  const std::string table = CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  ASSERT_EQ(Eitool("extract --format ofs -C first game/MENU.OFS").exit_code, 0);
+  const std::string second = dir / "second";
+  fs::copy(ToNativePath(dir / "first"), ToNativePath(second), fs::copy_options::recursive);
+  // "New Game" becomes "Новая игра" (Windows-1251) in the copy only.
+  std::string text = test::ReadFile(dir / "second/MENU.txt");
+  text.replace(text.find("New Game"), 8, "\xCD\xEE\xE2\xE0\xFF \xE8\xE3\xF0\xE0");
+  samplekit::WriteFile(dir / "second/MENU.txt", text);
+  const Lines absolute_log{"#Format: OFS", "#Source: " + table, dir / "first/MENU.txt"};
+  for (const bool older_log : {false, true}) {
+    SCOPED_TRACE(older_log ? "a log with absolute paths" : "a log as extracted");
+    if (older_log) samplekit::WriteFile(dir / "second/result.log", JoinLines(absolute_log));
+    fs::remove_all(ToNativePath(dir / "OUT"));
+    const Outcome checked = Eitool("check -C OUT second/result.log");
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
+    EXPECT_NE(checked.out.find("MENU.OFS: 1 of 5 entries translated"), std::string::npos) << checked.out;
+    const Outcome inserted = Eitool("insert -C OUT second/result.log");
+    ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
+    EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin").substr(0, 11),
+              std::string("\x51\x52\x46\x44\x63\x01\x4C\x47\x54\x44\x00", 11));
+    // An older log is told to have moved.
+    EXPECT_EQ(inserted.out.find("result.log was written in " + (dir / "first")) != std::string::npos,
+              older_log)
+        << inserted.out;
+  }
+  // The original project still inserts its own, untranslated text.
+  ASSERT_EQ(Eitool("insert -C OUT2 first/result.log").exit_code, 0);
+  EXPECT_EQ(test::ReadFile(dir / "OUT2/MENU.bin"), test::ReadFile(dir / "game/MENU.bin"));
+}
+
+// A preview of a log that is not there is an error, as in a check, and
+// writes no page.
+TEST_F(CliTest, APreviewOfAMissingLogFails) {
+  const Outcome previewed = Eitool("preview -o view gone.log");
+  EXPECT_EQ(previewed.exit_code, 1);
+  EXPECT_NE(previewed.err.find("Cannot open file " + (dir / "gone.log")), std::string::npos)
+      << previewed.err;
+  EXPECT_FALSE(fs::exists(ToNativePath(dir / "view/preview.html")));
+}
+
 TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   const std::string font = CopySample("FONT.TAB");
   CopySample("FONT.bmp");
   const Outcome extracted = Eitool("extract --format fnt -C W game/FONT.TAB");
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   EXPECT_EQ(extracted.out, "Font from FONT.bmp extacted.\n");
-  EXPECT_EQ(LoadLines(dir / "W/result.log"), (Lines{"#Format: FNT", "#Source: " + font, dir / "W/FONT.bmp"}));
+  EXPECT_EQ(LoadLines(dir / "W/result.log"), (Lines{"#Format: FNT", "#Source: " + font, "FONT.bmp"}));
 
   // The first band gets a wider glyph: code 99 takes it.
   Bitmap sheet = LoadBmp(dir / "W/FONT.bmp");

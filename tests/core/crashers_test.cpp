@@ -37,6 +37,7 @@ constexpr Target kTargets[] = {
     {"fuzz_log_replay", fuzz::LogReplayInput},
     {"fuzz_measure_settings", fuzz::MeasureSettingsInput},
     {"fuzz_measure_preview", fuzz::MeasurePreviewInput},
+    {"fuzz_log_merge", fuzz::LogMergeInput},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.folder; }

@@ -169,10 +169,10 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
             (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
                      "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
   EXPECT_EQ(test::ReadFile(work + "/result.log"),
-            "#Format: PAK\r\n#Source: " + data + "\r\n" + work + "/TIM/DATA_LOGO.TIM\r\n" + work +
-                "/TIM/DATA_FACE.TIM\r\n" + work + "/TIM/DATA_SKY.TIM\r\n" + work +
-                "/TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n" + work +
-                "/TIM/MENU_BACK.TIM\r\n" + work + "/TIM/MENU_CURSOR.bmp\r\n");
+            "#Format: PAK\r\n#Source: " + data + "\r\nTIM/DATA_LOGO.TIM\r\n"
+                "TIM/DATA_FACE.TIM\r\nTIM/DATA_SKY.TIM\r\n"
+                "TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n"
+                "TIM/MENU_BACK.TIM\r\nTIM/MENU_CURSOR.bmp\r\n");
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
   // The end of the run: labels emptied, bars at 0, the commands given back.
   EXPECT_EQ(test::StatusOf(*form)->text(), "");

@@ -4,10 +4,13 @@
 #include <map>
 
 #include "core/formats/text_table.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/preview/png_image.h"
+#include "core/run/log_files.h"
+#include "core/run/project_log.h"
 
 namespace eitool {
 
@@ -134,11 +137,12 @@ std::string CssColour(Colour colour) {
 // its picture would take gigabytes on the way.
 constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
 
-void AppendFont(std::string& out, const GlyphFont& font) {
+// `name` says which atlas it is, for the message of one too large.
+void AppendFont(std::string& out, const GlyphFont& font, const std::string& name) {
   const std::int64_t pixels = std::int64_t{font.Atlas().Width()} * font.Atlas().Height();
   if (pixels > kLargestPreviewAtlas) {
-    throw Error("The atlas of " + std::to_string(font.Atlas().Width()) + " x " +
-                std::to_string(font.Atlas().Height()) + " pixels is too large for a preview (at most " +
+    throw Error("The " + name + ", " + std::to_string(font.Atlas().Width()) + " x " +
+                std::to_string(font.Atlas().Height()) + " pixels, is too large for a preview (at most " +
                 std::to_string(kLargestPreviewAtlas) + " pixels)");
   }
   out += "{atlas:\"data:image/png;base64,";
@@ -194,9 +198,9 @@ std::string PreviewPage(const MeasuredProject& project) {
   for (const auto& font : project.Fonts) {
     font_numbers[font.get()] = font_numbers.size() * 2;
     if (font.get() != project.Fonts.front().get()) page += ",\n";
-    AppendFont(page, font->Old);
+    AppendFont(page, font->Old, "atlas of " + font->Name);
     page += ",\n";
-    AppendFont(page, font->Rebuilt);
+    AppendFont(page, font->Rebuilt, "rebuilt atlas of " + font->Name);
   }
   page += "];\nconst TABLES=[";
   for (std::size_t t = 0; t < project.Tables.size(); ++t) {
@@ -225,9 +229,54 @@ std::string PreviewPage(const MeasuredProject& project) {
   return page;
 }
 
+namespace {
+
+// A file the project reads, and the log that names it.
+struct ProjectInput {
+  std::string file;
+  std::string log;
+};
+
+// Every file the logs name (the logs, their game files and the files their
+// sections list), found as the replay finds them. A log that cannot be read
+// is an error, as in a check: a page of nothing would look like a project
+// without text.
+std::vector<ProjectInput> InputsOf(const std::string& work_dir, const std::vector<std::string>& logs) {
+  std::vector<ProjectInput> inputs;
+  for (const std::string& log : logs) {
+    const std::string log_file = ResolveAgainst(work_dir, log);
+    std::string text;
+    const std::vector<std::string_view> lines = LoadProjectLineViews(log_file, kLogLimit, text);
+    inputs.push_back({log_file, log});
+    const LogFiles files(log_file, lines, work_dir);
+    for (const std::string_view line : lines) {
+      const LogTag tag = TagOf(line);
+      if (tag == LogTag::kSource) {
+        inputs.push_back({ResolveAgainst(work_dir, CutTag(line, tag)), log});
+      } else if (tag == LogTag::kNone && !FirstWord(line).empty()) {
+        inputs.push_back({files.Resolve(line), log});
+      }
+    }
+  }
+  return inputs;
+}
+
+// The page takes the place of no file the project reads.
+void RefuseInputs(const std::string& page, const std::vector<ProjectInput>& inputs) {
+  CaseLookup lookup;
+  for (const ProjectInput& input : inputs) {
+    if (!NameTheSameFile(page, input.file, lookup)) continue;
+    throw CannotCreateFile(page, input.log + " names it as a file of the project, and the preview "
+                                 "never replaces one; write the preview into another folder");
+  }
+}
+
+}  // namespace
+
 std::string WritePreview(const std::string& work_dir, const std::vector<std::string>& logs,
                          const std::string& folder) {
   const std::string path = JoinPath(folder, kPreviewFileName);
+  RefuseInputs(path, InputsOf(work_dir, logs));
   WriteWholeFile(path, PreviewPage(MeasureProject(work_dir, logs)));
   return path;
 }

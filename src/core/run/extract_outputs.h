@@ -48,6 +48,9 @@ class RunOutputs : public ExtractOutputs {
   /// extraction would write, as the run names them (inside the working
   /// folder: relative to it).
   const std::vector<std::string>& Differing() const { return differing_; }
+  /// True when the compare pass found the existing file `path` identical
+  /// to what the extraction would write there.
+  bool FoundIdentical(std::string_view path) const { return same_.contains(FoldedName(path)); }
 
   /// `path` as messages show it: relative to the working folder when inside it.
   std::string Shown(std::string_view path) const;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/platform/case_lookup.h"
@@ -11,6 +12,7 @@
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/run/extract_outputs.h"
+#include "core/run/log_files.h"
 #include "core/run/log_merge.h"
 #include "core/run/project_log.h"
 #include "core/run/text_measure.h"
@@ -85,8 +87,12 @@ class Extraction {
  private:
   std::string ResultLogPath() const { return JoinPath(request_.work_dir, "result.log"); }
   Lines LoadEarlierResultLog() const;
-  void ReserveKeptOutputs();
-  void CompareWithExistingFiles();
+  std::string EarlierFile(std::string_view listed) const;
+  void MakePortable(std::vector<LogSection>& kept) const;
+  Lines PortableLog() const;
+  void ReserveKeptOutputs(RunOutputs& outputs) const;
+  Lines CompareWithExistingFiles(RunOutputs& outputs, const ExtractOptions& options);
+  std::vector<std::string> WorkLeavingTheProject(const Lines& listed);
   std::string MergedResultLog(std::vector<LogSection>& kept) const;
   bool KeepWhatStillHolds(const std::vector<LogSection>& kept);
   void SaveResultLog();
@@ -96,6 +102,7 @@ class Extraction {
   RunOutputs& outputs_;
   Lines result_log_;          // the project log of this run
   Lines earlier_result_log_;  // the result.log found in the working folder
+  std::optional<LogFiles> earlier_files_;  // where the files it lists are
 };
 
 // The earlier result.log of the working folder, if there is one; one that
@@ -105,30 +112,125 @@ Lines Extraction::LoadEarlierResultLog() const {
   return earlier ? LoadLines(*earlier, kLogLimit) : Lines();
 }
 
-// No output of this run may take a file of a section the new log keeps.
-void Extraction::ReserveKeptOutputs() {
-  for (const LogSection& section : KeptSections(earlier_result_log_, request_.files)) {
-    for (const std::string& output : OutputsOf(section)) {
-      outputs_.Reserve(ResolveAgainst(request_.work_dir, output));
+// The file an output line of the earlier result.log names.
+std::string Extraction::EarlierFile(std::string_view listed) const {
+  return earlier_files_ ? earlier_files_->Resolve(listed) : ResolveAgainst(request_.work_dir, listed);
+}
+
+// The kept sections name their files as the new log does: those inside the
+// working folder relative to it, so that a copied project reads its own.
+void Extraction::MakePortable(std::vector<LogSection>& kept) const {
+  for (LogSection& section : kept) {
+    for (std::string& line : section.lines) {
+      if (TagOf(line) != LogTag::kNone || FirstWord(line).empty()) continue;
+      line = LogFiles::Listed(request_.work_dir, EarlierFile(line));
     }
   }
 }
 
-// The first pass of an extraction: every listed file is extracted without
-// writing, its outputs compared with the files already there. A file that
-// fails here fails again in the write pass, at its place in the run.
-void Extraction::CompareWithExistingFiles() {
+// This run's log with the files inside the working folder named relative to it.
+Lines Extraction::PortableLog() const {
+  Lines log = result_log_;
+  for (std::string& line : log) {
+    if (TagOf(line) == LogTag::kNone) line = LogFiles::Listed(request_.work_dir, line);
+  }
+  return log;
+}
+
+// No output of this run may take a file of a section the new log keeps.
+void Extraction::ReserveKeptOutputs(RunOutputs& outputs) const {
+  for (const LogSection& section : KeptSections(earlier_result_log_, request_.files)) {
+    for (const std::string& output : OutputsOf(section)) {
+      outputs.Reserve(EarlierFile(output));
+    }
+  }
+}
+
+// The first pass of an extraction in the form `options` says: every listed
+// file is extracted without writing, its outputs compared with the files
+// already there. Returns the log it would write. A file that fails here
+// fails again in the write pass, at its place in the run.
+Lines Extraction::CompareWithExistingFiles(RunOutputs& outputs, const ExtractOptions& options) {
   QuietReporter quiet(reporter_);
-  outputs_.StartPass(RunOutputs::Pass::kCompare, quiet);
+  outputs.StartPass(RunOutputs::Pass::kCompare, quiet);
+  const FormatRow& format = *request_.mode.Format();
   Lines written;
   for (const std::string& path : request_.files) {
-    ExtractContext context{quiet, request_.work_dir, request_.options, written, outputs_};
+    written.push_back("#Format: " + std::string(format.LogName));
+    written.push_back("#Source: " + path);
+    ExtractContext context{quiet, request_.work_dir, options, written, outputs};
     try {
-      request_.mode.Format()->Extract(context, path);
+      format.Extract(context, path);
     } catch (const Error&) {
       // Reported by the write pass.
     }
   }
+  return written;
+}
+
+// Every form an extraction of `format` can take but `options`: the choices
+// the format offers, taken each way.
+std::vector<ExtractOptions> OtherForms(const FormatRow& format, const ExtractOptions& options) {
+  std::vector<ExtractOptions> forms;
+  for (const bool tim_as_bmp : {false, true}) {
+    for (const bool text_as_po : {false, true}) {
+      if ((tim_as_bmp && !format.HoldsTimImages) || (text_as_po && !format.HoldsText)) continue;
+      if (tim_as_bmp == options.TimAsBmp && text_as_po == options.TextAsPo) continue;
+      forms.push_back({.TimAsBmp = tim_as_bmp, .TextAsPo = text_as_po});
+    }
+  }
+  return forms;
+}
+
+// The folded paths of the files a log's sections list.
+std::unordered_set<std::string> ListedFiles(const Lines& log, const std::string& work_dir) {
+  std::unordered_set<std::string> listed;
+  for (const LogSection& section : SectionsOf(log)) {
+    for (const std::string& output : OutputsOf(section)) {
+      listed.insert(FoldedName(ResolveAgainst(work_dir, output)));
+    }
+  }
+  return listed;
+}
+
+// The files the earlier result.log lists for sources extracted again that
+// the new log (`listed`, the compare pass's) would no longer list: an
+// extraction in another form, or a line the translator edited. Each file
+// that is there is the translator's work unless it is exactly what an
+// extraction in some form writes at that path: then it is the earlier
+// extraction's own and may leave the log quietly. A path no form writes is
+// a line the translator edited, and its file is work.
+std::vector<std::string> Extraction::WorkLeavingTheProject(const Lines& listed) {
+  const std::unordered_set<std::string> listed_now = ListedFiles(listed, request_.work_dir);
+  std::vector<std::string> leaving;
+  for (const LogSection& section : SectionsOf(earlier_result_log_)) {
+    if (!HoldsSource(request_.files, section.source)) continue;
+    for (const std::string& output : OutputsOf(section)) {
+      std::string path = EarlierFile(output);
+      if (!listed_now.contains(FoldedName(path)) && FindExistingIgnoringCase(path)) {
+        leaving.push_back(std::move(path));
+      }
+    }
+  }
+  if (leaving.empty()) return {};
+
+  std::vector<bool> as_extracted(leaving.size(), false);
+  for (const ExtractOptions& form : OtherForms(*request_.mode.Format(), request_.options)) {
+    RunOutputs other(request_.work_dir);
+    ReserveKeptOutputs(other);
+    const std::unordered_set<std::string> listed_then =
+        ListedFiles(CompareWithExistingFiles(other, form), request_.work_dir);
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+      if (listed_then.contains(FoldedName(leaving[i])) && other.FoundIdentical(leaving[i])) {
+        as_extracted[i] = true;
+      }
+    }
+  }
+  std::vector<std::string> work;
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    if (!as_extracted[i]) work.push_back(outputs_.Shown(leaving[i]));
+  }
+  return work;
 }
 
 // True when the working folder is missing or holds nothing, so no output
@@ -146,17 +248,20 @@ bool HoldsNothing(const std::string& folder) {
 
 bool Extraction::Prepare() {
   earlier_result_log_ = LoadEarlierResultLog();
-  ReserveKeptOutputs();
+  const std::vector<std::string_view> earlier(earlier_result_log_.begin(), earlier_result_log_.end());
+  earlier_files_.emplace(ResultLogPath(), earlier, request_.work_dir);
+  ReserveKeptOutputs(outputs_);
   // Files another run adds meanwhile are still refused by the write pass's guard.
   if (!request_.overwrite && !HoldsNothing(request_.work_dir)) {
+    std::vector<std::string> leaving;
     try {
-      CompareWithExistingFiles();
+      leaving = WorkLeavingTheProject(CompareWithExistingFiles(outputs_, request_.options));
     } catch (const FileAbandoned&) {
       reporter_.MarkStopped();
       return false;
     }
-    if (!outputs_.Differing().empty()) {
-      throw ReplacementRefused(request_.work_dir, outputs_.Differing());
+    if (!outputs_.Differing().empty() || !leaving.empty()) {
+      throw ReplacementRefused(request_.work_dir, outputs_.Differing(), std::move(leaving));
     }
   }
   outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
@@ -176,8 +281,9 @@ void Extraction::ExtractFile(const std::string& path) {
 // did not extract, then this run's sections.
 std::string Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
   kept = KeptSections(earlier_result_log_, SourcesOf(result_log_));
+  MakePortable(kept);
   std::string merged = JoinLines(LinesOf(kept));
-  merged += JoinLines(result_log_);
+  merged += JoinLines(PortableLog());
   return merged;
 }
 
@@ -299,9 +405,9 @@ std::string ProcessingRun::InsertionFailure(std::string message, std::size_t fai
     message += "; the " + std::to_string(rebuilt) + " file" + (rebuilt == 1 ? "" : "s") +
                " rebuilt before it stay";
   }
+  // Each log by its path: a project's logs are mostly all called result.log.
   for (std::size_t k = failed + 1; k < request_.files.size(); ++k) {
-    message += (k == failed + 1 ? "; not processed: " : ", ") +
-               std::string(FileNamePart(request_.files[k]));
+    message += (k == failed + 1 ? "; not processed: " : ", ") + request_.files[k];
   }
   return message;
 }
@@ -362,7 +468,10 @@ RunEnd ProcessingRun::Run() {
     if (!request_.check_only && request_.measure_texts) {
       MeasureBeforeInsertion(reporter_, request_.work_dir, request_.files);
     }
-    if (WorkDirIsUsable()) ProcessFiles();
+    if (WorkDirIsUsable()) {
+      RefuseOutputsWrittenTwice(reporter_, request_.work_dir, request_.files);
+      ProcessFiles();
+    }
   } else if (extraction_->Prepare()) {
     ProcessFiles();
   }
@@ -386,14 +495,33 @@ RunEnd ProcessingRun::Run() {
 // How many differing files a message lists by name.
 constexpr std::size_t kListedFiles = 20;
 
-std::string ReplacementMessage(const std::string& work_dir, const std::vector<std::string>& files) {
-  std::string message = "Nothing was extracted: " + std::to_string(files.size()) +
-                        (files.size() == 1 ? " file" : " files") + " in " + work_dir +
-                        (files.size() == 1 ? " differs" : " differ") +
-                        " from what this extraction would write, and may hold your edits:";
+void AppendListed(std::string& message, const std::vector<std::string>& files) {
   for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i) message += "\n  " + files[i];
   if (files.size() > kListedFiles) {
     message += "\n  and " + std::to_string(files.size() - kListedFiles) + " more";
+  }
+}
+
+std::string FileCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string ReplacementMessage(const std::string& work_dir, const std::vector<std::string>& files,
+                               const std::vector<std::string>& leaving) {
+  std::string message = "Nothing was extracted: ";
+  if (!files.empty()) {
+    message += FileCount(files.size()) + " in " + work_dir +
+               (files.size() == 1 ? " differs" : " differ") +
+               " from what this extraction would write, and may hold your edits:";
+    AppendListed(message, files);
+  }
+  if (!leaving.empty()) {
+    message += std::string(files.empty() ? "" : "\nAnd ") + FileCount(leaving.size()) +
+               " that result.log lists for a file extracted again would leave the project "
+               "(this extraction lists other files for it), and " +
+               (leaving.size() == 1 ? "is" : "are") +
+               " not as an extraction writes them, so may hold your edits:";
+    AppendListed(message, leaving);
   }
   return message +
          "\nExtract into another working folder, or allow the extraction to replace them.";
@@ -401,8 +529,11 @@ std::string ReplacementMessage(const std::string& work_dir, const std::vector<st
 
 }  // namespace
 
-ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<std::string> files)
-    : Error(ReplacementMessage(work_dir, files)), files_(std::move(files)) {}
+ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<std::string> files,
+                                       std::vector<std::string> leaving)
+    : Error(ReplacementMessage(work_dir, files, leaving)),
+      files_(std::move(files)),
+      leaving_(std::move(leaving)) {}
 
 std::string CheckSummary(int errors, int warnings, bool stopped) {
   const auto count = [](int n, const char* word) {

@@ -29,15 +29,21 @@ struct RunRequest {
 };
 
 /// The error that stops an extraction before it writes anything, because
-/// files it would replace differ from what it would write.
+/// files it would replace differ from what it would write, or because files
+/// result.log lists for a file extracted again would leave the project
+/// although they are not as an extraction wrote them.
 class ReplacementRefused : public Error {
  public:
-  ReplacementRefused(const std::string& work_dir, std::vector<std::string> files);
+  ReplacementRefused(const std::string& work_dir, std::vector<std::string> files,
+                     std::vector<std::string> leaving = {});
   /// The differing files, relative to the working folder when inside it.
   const std::vector<std::string>& Files() const { return files_; }
+  /// The files that would leave the project, named the same way.
+  const std::vector<std::string>& Leaving() const { return leaving_; }
 
  private:
   std::vector<std::string> files_;
+  std::vector<std::string> leaving_;
 };
 
 /// How a run that raised no error ended.

@@ -1,13 +1,17 @@
 #include "core/run/project_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <deque>
+#include <map>
 #include <span>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/run/log_files.h"
 
 namespace eitool {
 
@@ -157,6 +161,7 @@ class Replay {
   std::size_t ExamineLine(std::size_t i);
   std::size_t DispatchSource(const std::string& source, std::size_t i);
   void OpenSource(const std::string& source);
+  void ResolveListedFiles();
   void WarnNoFormat(std::string_view source);
   void WarnOfFalseTags();
   void RefuseLogThatRebuildsNothing();
@@ -168,7 +173,8 @@ class Replay {
   ReplayTally& tally_;
   KeptForMeasuring* kept_;
   std::string text_;                     ///< the log's contents
-  std::vector<std::string_view> lines_;  ///< its lines, views into text_
+  std::vector<std::string_view> lines_;  ///< its lines, views into text_ or resolved_
+  std::deque<std::string> resolved_;     ///< the files its lines name, where they are
   const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
   std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
   std::string source_file_;            ///< the last "#Source:" path, resolved
@@ -190,6 +196,23 @@ void Replay::OpenSource(const std::string& source) {
   if (FindExistingIgnoringCase(source_file_)) {
     // Read-only, and still held against every other open while it is read.
     source_stream_ = FileStream::Open(source_file_, Access::kReadExclusive);
+  }
+}
+
+// The lines that name files are handed on as the files they name: those
+// inside the log's folder are found relative to it, wherever it now is.
+void Replay::ResolveListedFiles() {
+  const LogFiles files(log_file_, lines_, work_dir_);
+  if (files.MovedFrom()) {
+    reporter_.AddJournalLine(std::string(FileNamePart(path_)) + " was written in " +
+                             *files.MovedFrom() + "; the files it lists there are read from its "
+                             "own folder, " + std::string(FolderPart(log_file_)) + ".");
+  }
+  for (std::string_view& line : lines_) {
+    if (TagOf(line) != LogTag::kNone || FirstWord(line).empty()) continue;
+    std::string file = files.Resolve(line);
+    if (file == line) continue;
+    line = resolved_.emplace_back(std::move(file));
   }
 }
 
@@ -297,6 +320,7 @@ void Replay::Run() {
   reporter_.ShowProcessing(path_);
   reporter_.SetTotal(0);
   WarnOfFalseTags();
+  ResolveListedFiles();
 
   std::size_t i = 0;
   while (i < lines_.size()) {
@@ -315,6 +339,69 @@ void Replay::Run() {
 }
 
 }  // namespace
+
+namespace {
+
+// A "#Source:" line that the replay hands to an inserter.
+struct RebuiltSource {
+  std::string log;     ///< as the list names it
+  std::size_t line;    ///< from 1
+  std::string source;  ///< the path after the tag
+};
+
+// The "#Source:" lines of a log that the replay hands to an inserter, found
+// as the replay walks the log: the format in force, and the lines each
+// inserter takes.
+std::vector<RebuiltSource> SourcesRebuilt(const std::string& log,
+                                          std::span<const std::string_view> lines) {
+  std::vector<RebuiltSource> rebuilt;
+  const FormatRow* format = nullptr;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const LogTag tag = TagOf(lines[i]);
+    if (tag == LogTag::kFormat) format = FormatByLogName(FirstWord(CutTag(lines[i], tag)));
+    if (tag != LogTag::kSource || format == nullptr) {
+      ++i;
+      continue;
+    }
+    rebuilt.push_back({log, i + 1, CutTag(lines[i], tag)});
+    i = std::max(EndOfSection(lines, *format, i + 1), i + 1);
+  }
+  return rebuilt;
+}
+
+std::string WhereNamed(const RebuiltSource& rebuilt) {
+  return rebuilt.source + " (" + rebuilt.log + ", line " + std::to_string(rebuilt.line) + ")";
+}
+
+}  // namespace
+
+void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_dir,
+                               const std::vector<std::string>& logs) {
+  std::map<std::string, RebuiltSource> first_by_output;  // folded output name
+  for (const std::string& log : logs) {
+    std::string text;
+    std::vector<std::string_view> lines;
+    try {
+      lines = LoadProjectLineViews(ResolveAgainst(work_dir, log), kLogLimit, text);
+    } catch (const Error&) {
+      continue;  // the replay reports it
+    }
+    for (RebuiltSource& rebuilt : SourcesRebuilt(log, lines)) {
+      const std::string output = JoinPath(work_dir, FileNamePart(rebuilt.source));
+      const auto [first, added] = first_by_output.try_emplace(FoldedName(output), rebuilt);
+      if (added) continue;
+      const std::string message =
+          "Two sources would be rebuilt into one file, " + output + ": " +
+          WhereNamed(first->second) + " and " + WhereNamed(rebuilt) +
+          "; one insertion writes each file once (insert them into two working folders, or "
+          "take one out of the logs). Nothing was written";
+      if (!reporter.CheckOnly()) throw Error(message);
+      reporter.SetProblemPlace(rebuilt.log, rebuilt.line, std::string(FileNamePart(rebuilt.source)));
+      reporter.ReportCheckError(message);
+    }
+  }
+}
 
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
                 ReplayTally& tally, KeptForMeasuring* kept) {

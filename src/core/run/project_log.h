@@ -65,4 +65,12 @@ struct ReplayTally {
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
                 ReplayTally& tally, KeptForMeasuring* kept = nullptr);
 
+/// Refuses, before anything is written, a replay of `logs` (resolved against
+/// `work_dir`) that would rebuild two "#Source:" lines into one output: two
+/// game files of one name, or one file named twice. A check reports each
+/// such pair as its error; an insertion fails on the first. Logs that cannot
+/// be read are left to the replay to report.
+void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_dir,
+                               const std::vector<std::string>& logs);
+
 }  // namespace eitool

@@ -13,6 +13,7 @@
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8.h"
+#include "core/run/log_files.h"
 #include "core/run/project_log.h"
 
 namespace eitool {
@@ -30,19 +31,22 @@ struct SourceLine {
 std::vector<SourceLine> SourceLinesOf(const std::string& work_dir, const std::vector<std::string>& logs) {
   std::vector<SourceLine> found;
   for (const std::string& log : logs) {
+    const std::string log_file = ResolveAgainst(work_dir, log);
     Lines lines;
     try {
-      lines = LoadProjectLines(ResolveAgainst(work_dir, log), kLogLimit);
+      lines = LoadProjectLines(log_file, kLogLimit);
     } catch (const Error&) {
       continue;  // the replay reports it
     }
+    // The files are found where the replay finds them.
+    const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()), work_dir);
     std::string format;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const LogTag tag = TagOf(lines[i]);
       if (tag == LogTag::kFormat) format = FirstWord(CutTag(lines[i], tag));
       if (tag != LogTag::kSource || i + 1 >= lines.size()) continue;
       found.push_back({format, ResolveAgainst(work_dir, CutTag(lines[i], tag)),
-                       ResolveAgainst(work_dir, lines[i + 1])});
+                       files.Resolve(lines[i + 1])});
     }
   }
   return found;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "core/formats/font.h"
+#include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/preview/png_image.h"
 #include "core/run/processing_run.h"
@@ -59,6 +61,67 @@ TEST_F(PreviewPageTest, ATableWithoutAFontSaysWhy) {
   MeasuredProject project = MeasureProject(dir / "out", {dir / "text/result.log"});
   const std::string page = PreviewPage(project);
   EXPECT_NE(page.find("why:\"the project holds no font\""), std::string::npos);
+}
+
+// What keeps a preview from being written says which file it is about, and
+// a preview that would take the place of a file of the project, or show a
+// log that is not there, writes nothing.
+TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
+  fs::create_directories(dir / "fresh");
+  dir.Write("view/preview.html", "the translator's page");
+  const std::string listed = dir.Write("text/listed.log", "#Format: OFS\r\n#Source: " +
+                                                         (dir / "game/MENU.OFS") + "\r\n" +
+                                                         (dir / "view/preview.html") + "\r\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> logs;
+    std::string folder;
+    std::string message;  // a part of it
+  };
+  for (const Case& c : {
+           Case{"a log that is not there", {dir / "text/gone.log"}, dir / "fresh",
+                "Cannot open file " + (dir / "text/gone.log")},
+           Case{"a page the log names as its text", {listed}, dir / "view",
+                "Cannot create file " + (dir / "view/preview.html")},
+           Case{"a page that is a log", {dir / "text/result.log"}, dir / "text",
+                ""},
+       }) {
+    SCOPED_TRACE(c.what);
+    if (c.message.empty()) {
+      // The log itself as the page: a log named preview.html.
+      fs::copy_file(dir / "text/result.log", dir / "text/preview.html");
+      try {
+        WritePreview(dir / "out", {dir / "text/preview.html"}, dir / "text");
+        ADD_FAILURE() << "the log was replaced by the page";
+      } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(test::ReadFile(dir / "text/preview.html"), test::ReadFile(dir / "text/result.log"));
+      continue;
+    }
+    try {
+      WritePreview(dir / "out", c.logs, c.folder);
+      ADD_FAILURE() << "a page was written";
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "fresh/preview.html"));
+    EXPECT_EQ(test::ReadFile(dir / "view/preview.html"), "the translator's page");
+  }
+
+  // An atlas too large to draw is named.
+  MeasuredProject project;
+  auto font = std::make_unique<ProjectFont>();
+  font->Name = "HUGE.TAB";
+  font->Old = GlyphFont(FontFiles{"", Bitmap(4097, 4097, PixelFormat::kIndexed8)});
+  project.Fonts.push_back(std::move(font));
+  try {
+    PreviewPage(project);
+    ADD_FAILURE() << "a page was made";
+  } catch (const Error& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("The atlas of HUGE.TAB, 4097 x 4097 pixels, is too large"))
+        << error.what();
+  }
 }
 
 }  // namespace

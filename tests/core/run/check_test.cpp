@@ -440,12 +440,57 @@ TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
   } catch (const Error& error) {
     const std::string message = error.what();
     EXPECT_TRUE(message.starts_with("WORDS.OFS: the rebuilt file ")) << message;
+    // Each log by its path: both are called result.log.
     EXPECT_TRUE(message.ends_with("Nothing of it was written; the 1 file rebuilt before it stay; "
-                                  "not processed: result.log, result.log"))
+                                  "not processed: " + dir / "pak/result.log" + ", " +
+                                  dir / "fnt/result.log"))
         << message;
   }
   EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
   EXPECT_FALSE(fs::exists(dir / "out/DATA.MTD"));
+}
+
+// Two game files of one name (or one file named twice) would be rebuilt
+// into one output, the second replacing the first: the check and the
+// insertion both refuse, naming both sources, and nothing is written.
+TEST_F(CheckTest, TwoSourcesAreNeverRebuiltIntoOneFile) {
+  dir.Write("game/B/menu.ofs", test::ReadFile(dir / "game/MENU.OFS"));
+  dir.Write("game/B/menu.bin", test::ReadFile(dir / "game/MENU.bin"));
+  struct Case {
+    const char* what;
+    Lines second;  // the log replayed after ofs/result.log
+    const char* source;
+  };
+  for (const Case& c : {
+           Case{"a table of the same name in another folder",
+                {"#Format: OFS", "#Source: $/game/B/menu.ofs", "$/ofs/MENU.txt"}, "/game/B/menu.ofs"},
+           Case{"the same table through another path",
+                {"#Format: OFS", "#Source: $/game/../game/MENU.OFS", "$/ofs/MENU.txt"},
+                "/game/../game/MENU.OFS"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string second = Log("second.log", c.second);
+    const auto before = Snapshot(dir.Path());
+    observer.events.clear();
+    Replay({dir / "ofs/result.log", second}, true);
+    EXPECT_EQ(state.CheckErrors(), 1);
+    const std::vector<std::string> lines = observer.Channel("result:");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(second + ":2: error: ") &&
+             line.find("Two sources would be rebuilt into one file") != std::string::npos &&
+             line.find(dir / "game/MENU.OFS") != std::string::npos &&
+             line.find(dir.Path() + c.source) != std::string::npos;
+    })) << testing::PrintToString(lines);
+    try {
+      Replay({dir / "ofs/result.log", second}, false);
+      ADD_FAILURE() << "one output was written twice";
+    } catch (const Error& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(dir / "game/MENU.OFS"), std::string::npos) << message;
+      EXPECT_NE(message.find(dir.Path() + c.source), std::string::npos) << message;
+    }
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+  }
 }
 
 TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {

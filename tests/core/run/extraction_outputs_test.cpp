@@ -18,6 +18,13 @@
 namespace eitool {
 namespace {
 
+// A file of the working folder as result.log names it: relative to the
+// log's folder, with the system's separator.
+std::string InLog(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
+
 using samplekit::MakePackage;
 using samplekit::MakeTim;
 
@@ -112,6 +119,9 @@ TEST_F(ExtractionOutputsTest, EveryKindOfOutputIsComparedBeforeItIsReplaced) {
                         Case{"an image converted", "PAK", {.TimAsBmp = true}, "TIM/DATA_LOGO.TIM.bmp"},
                         Case{"a text", "OFS", {}, "MENU.txt"}}) {
     SCOPED_TRACE(c.what);
+    // A fresh folder: the edit of one case is no output of the next.
+    std::filesystem::remove_all(dir / "work");
+    std::filesystem::create_directories(dir / "work");
     const std::string source = std::string(c.format) == "OFS" ? menu : data;
     ASSERT_EQ(Extract({source}, c.format, false, c.options), RunEnd::kCompleted);
     const std::string edited = test::ReadFile(dir / std::string("work/") + c.output) + "edited";
@@ -129,15 +139,15 @@ TEST_F(ExtractionOutputsTest, ResultLogKeepsTheSectionsOfSourcesNotExtractedAgai
   const std::string menu = Package("game/MENU.MAD", {"MENU.TIM"});
   ASSERT_EQ(Extract({data}), RunEnd::kCompleted);
   ASSERT_EQ(Extract({menu}), RunEnd::kCompleted);
-  EXPECT_EQ(Log(), (Lines{"#Format: PAK", "#Source: " + data, dir / "work/TIM/DATA_LOGO.TIM",
-                          "#Format: PAK", "#Source: " + menu, dir / "work/TIM/MENU_MENU.TIM"}));
+  EXPECT_EQ(Log(), (Lines{"#Format: PAK", "#Source: " + data, InLog("TIM/DATA_LOGO.TIM"),
+                          "#Format: PAK", "#Source: " + menu, InLog("TIM/MENU_MENU.TIM")}));
   EXPECT_EQ(observer.Channel("result:").back(),
             "result.log keeps what an earlier extraction logged for 1 other file: DATA.MTD.");
 
   // A source extracted again has one section, this run's.
   ASSERT_EQ(Extract({data}), RunEnd::kCompleted);
-  EXPECT_EQ(Log(), (Lines{"#Format: PAK", "#Source: " + menu, dir / "work/TIM/MENU_MENU.TIM",
-                          "#Format: PAK", "#Source: " + data, dir / "work/TIM/DATA_LOGO.TIM"}));
+  EXPECT_EQ(Log(), (Lines{"#Format: PAK", "#Source: " + menu, InLog("TIM/MENU_MENU.TIM"),
+                          "#Format: PAK", "#Source: " + data, InLog("TIM/DATA_LOGO.TIM")}));
   ASSERT_EQ(Extract({data, menu}), RunEnd::kCompleted);
   EXPECT_EQ(Log().size(), 6u);
   EXPECT_EQ(observer.Channel("result:").back(), "MENU.TIM extracted.");
@@ -186,7 +196,7 @@ TEST_F(ExtractionOutputsTest, NoTwoOutputsOfARunShareAFile) {
     EXPECT_EQ(on_disk, std::set<std::string>(c.written.begin(), c.written.end()));
     std::set<std::string> folded;
     for (const std::string& output : LoggedOutputs()) {
-      EXPECT_TRUE(FindExistingIgnoringCase(output)) << output;
+      EXPECT_TRUE(FindExistingIgnoringCase(ResolveAgainst(dir / "work", output))) << output;
       EXPECT_TRUE(folded.insert(FoldedName(output)).second) << "logged twice: " << output;
     }
     EXPECT_EQ(folded.size(), c.written.size());
@@ -202,11 +212,79 @@ TEST_F(ExtractionOutputsTest, AnOutputNeverTakesAFileThatAKeptSectionPointsAt) {
   dir.Write("work/MENU.txt", "translated");
   ASSERT_EQ(Extract({b_menu}, "OFS"), RunEnd::kCompleted);
   EXPECT_EQ(test::ReadFile(dir / "work/MENU.txt"), "translated");
-  EXPECT_EQ(Log(), (Lines{"#Format: OFS", "#Source: " + a_menu, dir / "work/MENU.txt",
-                          "#Format: OFS", "#Source: " + b_menu, dir / "work/MENU~2.txt"}));
+  EXPECT_EQ(Log(), (Lines{"#Format: OFS", "#Source: " + a_menu, InLog("MENU.txt"),
+                          "#Format: OFS", "#Source: " + b_menu, InLog("MENU~2.txt")}));
   EXPECT_EQ(observer.Channel("result:").front(),
             "Warning: MENU.txt is the name of another output of this run, or of a file that "
             "result.log keeps from an earlier extraction; it is written as MENU~2.txt");
+}
+
+// A source extracted again in another form, or whose log line the
+// translator edited, gets a section that names other files: the files the
+// earlier section named leave the project. Those the translator changed
+// stop the extraction, as an edited file of the same name does.
+TEST_F(ExtractionOutputsTest, AReExtractionNeverDropsTheTranslatorsWorkFromTheProject) {
+  struct Case {
+    const char* what;
+    const char* format;
+    ExtractOptions first;
+    ExtractOptions again;
+    const char* edited;      // the file the translator changes after the first extraction
+    const char* log_edit;    // the log line naming it is changed to name this file, if given
+    bool refused;
+  };
+  const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
+  const std::string menu = Text("game/MENU.OFS", {"New game"});
+  for (const Case& c : {
+           Case{"a translated PO, text extracted again", "OFS", {.TextAsPo = true}, {}, "MENU.po",
+                nullptr, true},
+           Case{"an edited image, extracted again as BMP", "PAK", {}, {.TimAsBmp = true},
+                "TIM/DATA_LOGO.TIM", nullptr, true},
+           Case{"an edited BMP, extracted again as TIM", "PAK", {.TimAsBmp = true}, {},
+                "TIM/DATA_LOGO.TIM.bmp", nullptr, true},
+           Case{"an untouched PO, text extracted again", "OFS", {.TextAsPo = true}, {}, nullptr,
+                nullptr, false},
+           Case{"a renamed PO named in the log", "OFS", {.TextAsPo = true}, {.TextAsPo = true},
+                "MENU_ru.po", "MENU_ru.po", true},
+           Case{"a log line naming an edited image elsewhere", "PAK", {}, {}, "edited/LOGO.TIM",
+                "edited/LOGO.TIM", true},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "work");
+    std::filesystem::create_directories(dir / "work");
+    const std::string source = std::string(c.format) == "OFS" ? menu : data;
+    ASSERT_EQ(Extract({source}, c.format, false, c.first), RunEnd::kCompleted);
+    if (c.log_edit != nullptr) {
+      Lines log = Log();
+      log.back() = dir / (std::string("work/") + c.log_edit);
+      dir.Write("work/result.log", JoinLines(log));
+      dir.Write(std::string("work/") + c.log_edit, "the translator's copy");
+    } else if (c.edited != nullptr) {
+      // The file the log line names, in the letter case it has on disk.
+      const std::string named = dir / (std::string("work/") + c.edited);
+      samplekit::WriteFile(FindExistingIgnoringCase(named).value_or(named), "the translator's work");
+    }
+    const std::string log_before = test::ReadFile(dir / "work/result.log");
+    if (!c.refused) {
+      EXPECT_EQ(Extract({source}, c.format, false, c.again), RunEnd::kCompleted);
+      EXPECT_NE(test::ReadFile(dir / "work/result.log"), log_before);
+      continue;
+    }
+    try {
+      Extract({source}, c.format, false, c.again);
+      ADD_FAILURE() << "the translator's file left the project";
+    } catch (const ReplacementRefused& refused) {
+      std::string shown = c.edited;
+      std::replace(shown.begin(), shown.end(), '/', kPathSeparator);
+      EXPECT_EQ(refused.Leaving(), (std::vector<std::string>{shown}));
+      EXPECT_NE(std::string(refused.what()).find("\n  " + shown + "\n"), std::string::npos)
+          << refused.what();
+    }
+    EXPECT_EQ(test::ReadFile(dir / "work/result.log"), log_before);
+    // Told to, it goes ahead; the file itself is never removed.
+    EXPECT_EQ(Extract({source}, c.format, true, c.again), RunEnd::kCompleted);
+    EXPECT_TRUE(FindExistingIgnoringCase(dir / (std::string("work/") + c.edited)));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -9,11 +10,19 @@
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
 #include "core/platform/lines.h"
+#include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
 #include "support/test_support.h"
 
 namespace eitool {
 namespace {
+
+// A file of the working folder as result.log names it: relative to the
+// log's folder, with the system's separator.
+std::string InLog(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
 
 using samplekit::MakePackage;
 using samplekit::MakeTim;
@@ -47,9 +56,9 @@ TEST_F(ProcessingRunTest, AnExtractionRunWritesOneSectionPerFileToResultLog) {
   const std::string second = Package("MENU.MAD", {"BACK.TIM"});
   EXPECT_EQ(Run({first, second}), RunEnd::kCompleted);
   EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
-            "#Format: PAK\r\n#Source: " + first + "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n" +
-                (dir / "work/TIM/DATA_FONT.BMP") + "\r\n#Format: PAK\r\n#Source: " + second + "\r\n" +
-                (dir / "work/TIM/MENU_BACK.TIM") + "\r\n");
+            "#Format: PAK\r\n#Source: " + first + "\r\n" + InLog("TIM/DATA_LOGO.TIM") + "\r\n" +
+                InLog("TIM/DATA_FONT.BMP") + "\r\n#Format: PAK\r\n#Source: " + second + "\r\n" +
+                InLog("TIM/MENU_BACK.TIM") + "\r\n");
 }
 
 // result.log lies beside outputs written into the working folder itself
@@ -73,7 +82,7 @@ TEST_F(ProcessingRunTest, ResultLogIsWrittenBesideOutputsInTheWorkingFolderItsel
       EXPECT_EQ(c.files.size(), 2u);
     }
     EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
-              "#Format: OFS\r\n#Source: " + table + "\r\n" + (dir / "work/TABLE.txt") + "\r\n");
+              "#Format: OFS\r\n#Source: " + table + "\r\n" + InLog("TABLE.txt") + "\r\n");
   }
 }
 
@@ -124,7 +133,7 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten
   }
   EXPECT_EQ(test::ReadFile(dir / "work/result.log"),
             "#Format: PAK\r\n#Source: an earlier package\r\n#Format: PAK\r\n#Source: " + good +
-                "\r\n" + (dir / "work/TIM/DATA_LOGO.TIM") + "\r\n");
+                "\r\n" + InLog("TIM/DATA_LOGO.TIM") + "\r\n");
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{"LOGO.TIM extracted.",
                                       "result.log keeps what an earlier extraction logged for 1 "
@@ -140,7 +149,7 @@ TEST_F(ProcessingRunTest, AnErrorEndsTheRunWithoutFinishingAndLogsWhatWasWritten
 TEST_F(ProcessingRunTest, AFailureToWriteResultLogKeepsTheSectionsOfOtherSources) {
   const std::string package = Package("DATA.MTD", {"LOGO.TIM", "BACK.TIM"});
   const std::string other = "#Format: PAK\r\n#Source: " + (dir / "game/OTHER.MTD") + "\r\n" +
-                            (dir / "work/TIM/OTHER_A.TIM") + "\r\n";
+                            InLog("TIM/OTHER_A.TIM") + "\r\n";
   const std::string stale = "#Format: PAK\r\n#Source: " + package + "\r\nstale.tim\r\n";
   bool cut_down = false;
   for (int step = 1;; ++step) {
@@ -228,7 +237,7 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
                                       "earlier file of that name is as it was.",
                                       std::string(kStoppedLine)}));
   EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")),
-            (Lines{"#Format: PAK", "#Source: " + package, dir / "work/TIM/DATA_A.TIM"}));
+            (Lines{"#Format: PAK", "#Source: " + package, InLog("TIM/DATA_A.TIM")}));
   EXPECT_EQ(stopping.Channel("file-started").size(), stopping.Channel("file-finished").size());
 }
 

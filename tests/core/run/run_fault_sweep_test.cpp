@@ -24,6 +24,7 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
 #include "core/platform/output_file.h"
+#include "core/platform/paths.h"
 #include "core/run/processing_run.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
@@ -186,7 +187,9 @@ class Checker {
       if (line.starts_with("#Source: ")) section = line;
       if (line.starts_with("#")) continue;
       ++files_in_section;
-      const std::optional<std::string> found = FindExistingIgnoringCase(line);
+      // The files of the log's folder are named relative to it.
+      const std::string log_folder(FolderPart(root_ / s_.log));
+      const std::optional<std::string> found = FindExistingIgnoringCase(ResolveAgainst(log_folder, line));
       const std::string name =
           found ? fs::relative(*found, root_.Path()).generic_string() : std::string("(missing) ") + line;
       listed.insert(name);
