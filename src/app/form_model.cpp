@@ -349,16 +349,28 @@ bool FormModel::ReplaceAfterAsking(const std::string& refusal) {
   return true;
 }
 
+// However the run ended (done, stopped, failed), nothing of it is in hand
+// any more: no file in the status line, bars at rest, nothing to stop.
+void FormModel::ShowRunOver() {
+  StatusChanged("");
+  ProgressChanged(0);
+  TotalChanged(0);
+  SetEnabled(Command::Stop, false);
+}
+
 void FormModel::RunEnded(const RunWorker::Ending& ending) {
   ReleaseCommandsAfterRun();
+  ShowRunOver();
   const std::optional<std::string>& error = ending.error;
-  if (error && ending.replacement_refused && !close_requested_) {
-    if (ReplaceAfterAsking(*error)) return;
-  } else if (error) {
-    // The journal keeps what the box said, for Save results and for later.
-    ResultAdded(*error);
+  const bool may_replace = error && ending.replacement_refused && !close_requested_;
+  if (may_replace && ReplaceAfterAsking(*error)) return;
+  // The journal keeps what the box says, for Save results and for later.
+  if (error && !may_replace) ResultAdded(*error);
+  // The journal that tells how the run ended can be saved, a failure's too.
+  if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
+  if (error && !may_replace) {
     dialogs_.Error(*error);
-  } else if (!close_requested_) {
+  } else if (!error && !close_requested_) {
     dialogs_.Information(kOperationComplete, kProcessStatus);
   }
   Tell([](FormView& view) { view.RunFinished(); });

@@ -164,6 +164,7 @@ class FormModel : private RunObserver {
   void FileStarted() override;
   void FileFinished() override;
   void ExtractedCleared() override;
+  void ShowRunOver();
   void RunEnded(const RunWorker::Ending& ending);
   bool ReplaceAfterAsking(const std::string& refusal);
 

@@ -143,6 +143,30 @@ int SteppedRunner::FilesStarted() {
   return files_started_;
 }
 
+const std::vector<RunEnding>& RunEndings() {
+  static const std::vector<RunEnding> endings = {
+      {"done", [] { return RunEnd::kCompleted; }},
+      {"stopped", [] { return RunEnd::kStopped; }},
+      {"failed", []() -> RunEnd { throw Error("Cannot open file MENU.OFS"); }},
+      {"refused to replace edited files",
+       []() -> RunEnd { throw ReplacementRefused("work", {"MENU.txt"}); }},
+  };
+  return endings;
+}
+
+app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending) {
+  return [end = ending.end](RunReporter& reporter, const RunRequest& request) {
+    reporter.StartRun(request.check_only);
+    reporter.Observer().ResultsCleared();
+    reporter.Observer().FileStarted();
+    reporter.SetStatus("Processing MENU.OFS...");
+    reporter.SetProgress(40);
+    reporter.SetTotal(50);
+    reporter.AddResult("Text from MENU.bin half read.");
+    return end();
+  };
+}
+
 std::string SamplePath(const std::string& name) {
   return std::string(EITOOL_SAMPLES) + "/" + name;
 }

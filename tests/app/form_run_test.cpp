@@ -187,10 +187,10 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   const std::string work = Folder("work");
   Process(work);
   EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
-  // The journal keeps the error, which the box takes with it.
+  // The journal keeps the error, which the box takes with it, and can be
+  // saved; nothing is left to stop.
   EXPECT_EQ(model->JournalLines(), Entries{"Cannot open file " + missing});
-  // Stop keeps its state from the failed file; the list commands are back.
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " Stop");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_FALSE(model->Running());
 
   model->ClearList();
@@ -207,6 +207,41 @@ TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
   Process(Folder("work"));
   EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
   EXPECT_EQ(Enabled(), kAllListCommands);
+}
+
+TEST_F(FormRunTest, AFailureInTheSecondFileLeavesNoTraceOfTheFirstInTheStatus) {
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string missing = dir / "game/GONE.MTD";
+  Add(FilterEntry::kPackages, {menu, missing});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
+  EXPECT_EQ(model->Status(), "");
+  EXPECT_EQ(view.calls.back(), "run-finished");
+  EXPECT_EQ(view.progress, 0);
+  EXPECT_EQ(view.total, 0);
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
+}
+
+TEST_F(FormRunTest, EveryEndOfARunClearsTheStatusAndTheBarsAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::ScriptedDialogs scripted;
+    test::QueuedUiThread thread;
+    test::RecordingView shown;
+    app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                        test::RunEndingInItsFile(ending));
+    form.SetView(&shown);
+    scripted.WillPick(FilterEntry::kText, {dir / "game/MENU.OFS"});
+    form.AddFiles();
+    scripted.WillChoose(dir.Path());
+    scripted.WillAnswer(false);  // asked only whether to replace edited files
+    form.Process();
+    test::WaitForRunEnd(thread, shown);
+    EXPECT_EQ(form.Status(), "");
+    EXPECT_EQ(shown.progress, 0);
+    EXPECT_EQ(shown.total, 0);
+    EXPECT_EQ(test::EnabledCommands(form), std::string(kAllListCommands) + " SaveJournal");
+  }
 }
 
 // The form over the stepped stand-in, to look at it in the middle of a run.

@@ -231,9 +231,9 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   EXPECT_EQ(test::JournalLines(*form), Entries{"Cannot open file " + missing});
   EXPECT_FALSE(fs::exists(work + "/result.log"));
   EXPECT_FALSE(fs::exists(work + "/TIM/MENU_BACK.tim"));
-  // Nothing is tidied up: Stop keeps its state from the failed file, the
-  // labels theirs; the list commands are usable again.
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " Stop");
+  // Nothing is left in hand: nothing to stop, a journal to save.
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
   EXPECT_FALSE(form->Model().Running());
 
@@ -242,6 +242,36 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   Add(FilterEntry::kPackages, {menu});
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+}
+
+TEST_F(RunTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::ScriptedDialogs scripted;
+    gui::MainWindow window(scripted, test::RunEndingInItsFile(ending));
+    scripted.WillPick(FilterEntry::kText, {dir / "game/MENU.OFS"});
+    window.Button(app::Command::AddFiles)->click();
+    scripted.WillChoose(dir.Path());
+    scripted.WillAnswer(false);  // asked only whether to replace edited files
+    window.Button(app::Command::Process)->click();
+    test::WaitForRunEnd(window);
+    EXPECT_EQ(test::StatusOf(window)->text(), "");
+    EXPECT_EQ(test::ProgressOf(window)->value(), 0);
+    EXPECT_EQ(test::TotalOf(window)->value(), 0);
+    EXPECT_EQ(test::EnabledButtons(window), std::string(kAllListCommands) + " SaveJournal");
+    EXPECT_EQ(test::JournalLines(window).front(), "Text from MENU.bin half read.");
+  }
+}
+
+TEST_F(RunTest, AFailureInTheSecondFileLeavesNoTraceOfTheFirstInTheStatus) {
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string missing = dir / "game/GONE.MTD";
+  Add(FilterEntry::kPackages, {menu, missing});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"error:Cannot open file " + missing});
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
+  EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
 }
 

@@ -145,6 +145,24 @@ TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded)
   }
 }
 
+TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::WindowFixture form(test::RunEndingInItsFile(ending));
+    form.Add(FilterEntry::kText, {form.dir / "game/MENU.OFS"});
+    form.dialogs.WillChoose(form.dir.Path());
+    form.dialogs.WillAnswer(false);  // asked only whether to replace edited files
+    form.ClickTool(Command::Process);
+    test::PumpUntil([&form] { return !form.model->Running(); });
+    EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
+    for (const int bar : {winui::kProgress, winui::kTotal}) {
+      EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
+    }
+    EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Exit SaveJournal");
+    EXPECT_EQ(form.JournalLines().front(), "Text from MENU.bin half read.");
+  }
+}
+
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
