@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -23,6 +24,19 @@ constexpr const char* kProcessStatus = "Process status:";
 constexpr const char* kOperationStatus = "Operation status";
 constexpr const char* kReplaceQuestion = "\n\nReplace them with what the extraction writes?";
 constexpr const char* kStoppingToClose = "Stopping: the window closes when the file in hand is done.";
+
+// "Check found 2 errors and 1 warning; see the journal": a count of none is
+// left out.
+std::string CheckFoundMessage(int errors, int warnings) {
+  const auto count = [](int n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  std::string found;
+  if (errors > 0) found = count(errors, "error");
+  if (errors > 0 && warnings > 0) found += " and ";
+  if (warnings > 0) found += count(warnings, "warning");
+  return "Check found " + found + "; see the journal";
+}
 
 // A chosen folder without the separators a dialog may leave at its end; a
 // root ("/", "C:\") keeps its own.
@@ -358,6 +372,16 @@ void FormModel::ShowRunOver() {
   SetEnabled(Command::Stop, false);
 }
 
+// A check that found problems says so, not that all went well; the
+// journal lists them.
+void FormModel::ShowCompletion(const RunWorker::Ending& ending) {
+  if (last_request_.check_only && (ending.check_errors > 0 || ending.check_warnings > 0)) {
+    dialogs_.Warning(CheckFoundMessage(ending.check_errors, ending.check_warnings));
+    return;
+  }
+  dialogs_.Information(kOperationComplete, kProcessStatus);
+}
+
 void FormModel::RunEnded(const RunWorker::Ending& ending) {
   ReleaseCommandsAfterRun();
   ShowRunOver();
@@ -371,7 +395,7 @@ void FormModel::RunEnded(const RunWorker::Ending& ending) {
   if (error && !may_replace) {
     dialogs_.Error(*error);
   } else if (!error && !close_requested_) {
-    dialogs_.Information(kOperationComplete, kProcessStatus);
+    ShowCompletion(ending);
   }
   Tell([](FormView& view) { view.RunFinished(); });
   if (close_requested_) Tell([](FormView& view) { view.CloseWindow(); });

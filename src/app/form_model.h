@@ -165,6 +165,7 @@ class FormModel : private RunObserver {
   void FileFinished() override;
   void ExtractedCleared() override;
   void ShowRunOver();
+  void ShowCompletion(const RunWorker::Ending& ending);
   void RunEnded(const RunWorker::Ending& ending);
   bool ReplaceAfterAsking(const std::string& refusal);
 

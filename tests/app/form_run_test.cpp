@@ -176,9 +176,45 @@ TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
   test::WaitForRunEnd(ui, view);
   ASSERT_EQ(model->JournalLines().size(), 2u);
   EXPECT_EQ(model->JournalLines()[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(model->Enabled(Command::Check));
 }
+
+// What the box at the end of a check says, by what the check found.
+TEST_F(FormRunTest, ACheckThatFoundProblemsEndsInAWarningThatCountsThem) {
+  const struct {
+    int errors;
+    int warnings;
+    const char* box;
+  } cases[] = {
+      {0, 0, "info:Process status:|Operation complete!"},
+      {1, 0, "warning:Check found 1 error; see the journal"},
+      {2, 1, "warning:Check found 2 errors and 1 warning; see the journal"},
+      {0, 2, "warning:Check found 2 warnings; see the journal"},
+  };
+  for (const auto& found : cases) {
+    SCOPED_TRACE(found.box);
+    test::ScriptedDialogs scripted;
+    test::QueuedUiThread thread;
+    test::RecordingView shown;
+    app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                        [&found](RunReporter& reporter, const RunRequest& request) {
+                          reporter.StartRun(request.check_only);
+                          for (int i = 0; i < found.errors; ++i) reporter.ReportCheckError("bad");
+                          for (int i = 0; i < found.warnings; ++i) reporter.AddWarning("odd");
+                          return RunEnd::kCompleted;
+                        });
+    form.SetView(&shown);
+    scripted.WillPick(FilterEntry::kLogFiles, {dir / "result.log"});
+    form.AddFiles();
+    scripted.WillChoose(dir.Path());
+    form.Check();
+    test::WaitForRunEnd(thread, shown);
+    EXPECT_EQ(scripted.boxes, Entries{found.box});
+  }
+}
+
 
 TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   const std::string missing = dir / "game/GONE.MTD";

@@ -111,6 +111,7 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
   EXPECT_EQ(journal[0], work + "/result.log:2: error: DATA.MTD: Cannot open file " + work +
                             "/TIM/DATA_LOGO.TIM");
   EXPECT_EQ(journal[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(form->Button(app::Command::Check)->isEnabled());
 }
