@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/file_kinds.h"
+#include "app/form_texts.h"
 #include "app/journal_rtf.h"
 #include "core/platform/error.h"
 #include "core/platform/file_system.h"
@@ -54,6 +55,7 @@ FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
                      RunWorker::Runner runner)
     : dialogs_(dialogs),
       ui_(ui),
+      extracted_(texts::kExtractedAtStart),
       current_folder_(std::move(settings.current_folder)),
       first_open_folder_(std::move(settings.first_open_folder)),
       work_dir_(current_folder_),
@@ -283,6 +285,10 @@ void FormModel::Preview() {
 
 void FormModel::BeginRun(RunRequest request) {
   last_request_ = request;
+  counting_extracted_ = !request.mode.IsReplay() && !request.check_only;
+  extracted_files_ = 0;
+  file_just_finished_ = false;
+  ShowExtracted(counting_extracted_ ? texts::ExtractedCount(0) : std::string());
   HoldCommandsForRun();
   stop_request_.store(false);
   worker_.Start(std::move(request), *this,
@@ -322,11 +328,19 @@ void FormModel::ProgressChanged(int position) {
   Tell([position](FormView& view) { view.ProgressChanged(position); });
 }
 
+// A file counts as extracted once the run moves on past it: after every
+// file whose handler returned, the run moves the whole-run bar, while a file
+// abandoned at a stop request gets its journal line first.
 void FormModel::TotalChanged(int position) {
+  if (file_just_finished_ && counting_extracted_) {
+    ShowExtracted(texts::ExtractedCount(++extracted_files_));
+  }
+  file_just_finished_ = false;
   Tell([position](FormView& view) { view.TotalChanged(position); });
 }
 
 void FormModel::ResultAdded(std::string_view line) {
+  file_just_finished_ = false;
   journal_.emplace_back(line);
   Tell([this](FormView& view) { view.JournalLineAdded(journal_.back()); });
 }
@@ -342,12 +356,19 @@ void FormModel::FileStarted() {
 }
 
 void FormModel::FileFinished() {
+  file_just_finished_ = true;
   SetEnabled(Command::Stop, false);
   if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
 }
 
-void FormModel::ExtractedCleared() {
-  Tell([](FormView& view) { view.ExtractedCleared(); });
+// The run empties the label as it finishes; the form keeps the count shown,
+// so that the window says what the run extracted.
+void FormModel::ExtractedCleared() {}
+
+void FormModel::ShowExtracted(std::string text) {
+  if (text == extracted_) return;
+  extracted_ = std::move(text);
+  Tell([this](FormView& view) { view.ExtractedChanged(extracted_); });
 }
 
 // An extraction that found edited files asks before it replaces them: Yes

@@ -57,8 +57,8 @@ class FormView {
   virtual void ProgressChanged(int position) = 0;
   /// The whole-run bar moved (0 to 100).
   virtual void TotalChanged(int position) = 0;
-  /// The "Extracted" label was emptied.
-  virtual void ExtractedCleared() = 0;
+  /// The "Extracted" label reads `text`; empty: the label is hidden.
+  virtual void ExtractedChanged(const std::string& text) = 0;
   /// A file was handed to its handler: the journal takes the focus.
   virtual void FocusJournal() = 0;
   /// The window may close now: the model asked for it after a run ended.
@@ -127,6 +127,10 @@ class FormModel : private RunObserver {
   /// The journal's lines, as Save results writes them.
   const std::vector<std::string>& JournalLines() const { return journal_; }
   const std::string& Status() const { return status_; }
+  /// What the "Extracted" label reads: how many files the current or last
+  /// extraction extracted; empty (hidden) for a replay or a check, where it
+  /// would mean nothing.
+  const std::string& Extracted() const { return extracted_; }
   /// Where the folder chooser opens and the file dialogs start: moved by every
   /// confirmed file dialog and by every chosen working folder.
   const std::string& CurrentFolder() const { return current_folder_; }
@@ -164,6 +168,7 @@ class FormModel : private RunObserver {
   void FileStarted() override;
   void FileFinished() override;
   void ExtractedCleared() override;
+  void ShowExtracted(std::string text);
   void ShowRunOver();
   void ShowCompletion(const RunWorker::Ending& ending);
   void RunEnded(const RunWorker::Ending& ending);
@@ -184,6 +189,12 @@ class FormModel : private RunObserver {
   std::vector<std::string> entries_;
   std::vector<std::string> journal_;
   std::string status_;
+  std::string extracted_;
+  // The run in progress extracts: it counts its files in `extracted_files_`.
+  bool counting_extracted_ = false;
+  int extracted_files_ = 0;
+  // A file's handler has returned and the run has not yet moved past it.
+  bool file_just_finished_ = false;
   std::optional<RunMode> process_mode_;
   std::string current_folder_;
   std::string first_open_folder_;

@@ -157,7 +157,7 @@ class RecordingView : public app::FormView {
   void StatusChanged(const std::string& text) override { calls.push_back("status:" + text); }
   void ProgressChanged(int position) override { progress = position; }
   void TotalChanged(int position) override { total = position; }
-  void ExtractedCleared() override { calls.push_back("extracted-cleared"); }
+  void ExtractedChanged(const std::string& text) override { calls.push_back("extracted:" + text); }
   void FocusJournal() override { ++focus_journal; }
   void CloseWindow() override { calls.push_back("close"); }
   void RunFinished() override {

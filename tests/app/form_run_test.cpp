@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/form_model.h"
@@ -234,6 +235,62 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
   EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
+}
+
+TEST_F(FormRunTest, ExtractedCountsTheFilesTheRunExtractedAndIsHiddenWhereItMeansNothing) {
+  EXPECT_EQ(model->Extracted(), "Extracted: 0");
+  const std::string data = CopySample("DATA.MTD");
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {data, menu});
+  Process(work);
+  EXPECT_EQ(model->Extracted(), "Extracted: 2");
+
+  // A failure in the second file: the first was extracted.
+  model->ClearList();
+  Add(FilterEntry::kPackages, {menu, dir / "game/GONE.MTD"});
+  Process(Folder("again"));
+  EXPECT_EQ(model->Extracted(), "Extracted: 1");
+
+  // A replay and a check extract nothing: the label is hidden.
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  Process(Folder("out"));
+  EXPECT_EQ(model->Extracted(), "");
+  EXPECT_EQ(view.calls.back(), "run-finished");
+  dialogs.WillChoose(Folder("checked"));
+  model->Check();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(model->Extracted(), "");
+}
+
+// A file abandoned at a stop request is reported as finished, then as
+// stopped (the engine's order): it is not counted as extracted.
+TEST_F(FormRunTest, AFileAbandonedAtAStopIsNotCountedAsExtracted) {
+  test::ScriptedDialogs scripted;
+  test::QueuedUiThread thread;
+  test::RecordingView shown;
+  app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                      [](RunReporter& reporter, const RunRequest&) {
+                        for (const char* name : {"A.MTD", "B.MTD"}) {
+                          reporter.Observer().FileStarted();
+                          reporter.AddResult(std::string(name) + " extracted.");
+                          reporter.Observer().FileFinished();
+                          if (std::string_view(name) == "A.MTD") {
+                            reporter.SetTotal(50);
+                          } else {
+                            reporter.AddJournalLine("Stopped during B.MTD");
+                          }
+                        }
+                        reporter.SetTotal(0);
+                        return RunEnd::kStopped;
+                      });
+  form.SetView(&shown);
+  scripted.WillPick(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
+  form.AddFiles();
+  scripted.WillChoose(dir.Path());
+  form.Process();
+  test::WaitForRunEnd(thread, shown);
+  EXPECT_EQ(form.Extracted(), "Extracted: 1");
 }
 
 TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {

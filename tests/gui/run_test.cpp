@@ -175,9 +175,11 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
                 "/TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n" + work +
                 "/TIM/MENU_BACK.TIM\r\n" + work + "/TIM/MENU_CURSOR.bmp\r\n");
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
-  // The end of the run: labels emptied, bars at 0, the commands given back.
+  // The end of the run: the status emptied, the files extracted counted,
+  // bars at 0, the commands given back.
   EXPECT_EQ(test::StatusOf(*form)->text(), "");
-  EXPECT_EQ(test::ExtractedOf(*form)->text(), "");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 2");
+  EXPECT_FALSE(test::ExtractedOf(*form)->isHidden());
   EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
   EXPECT_EQ(test::TotalOf(*form)->value(), 0);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
@@ -204,6 +206,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   const std::string out = Folder("out");
   Process(out);
   EXPECT_EQ(test::JournalLines(*form).back(), "Text inserted to MENU.bin");
+  // An insertion extracts nothing: no count is shown.
+  EXPECT_TRUE(test::ExtractedOf(*form)->isHidden());
   dialogs.WillSaveAs(dir / "project.lst");
   form->Button(app::Command::SaveList)->click();
   Add(FilterEntry::kListFiles, {dir / "project.lst"});

@@ -199,8 +199,10 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_EQ(form.JournalLines(),
             (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
                      "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
-  // The end of the run: labels emptied, the commands given back.
-  EXPECT_EQ(form.Text(winui::kExtracted), "");
+  // The end of the run: the status emptied, the files extracted counted,
+  // the commands given back.
+  EXPECT_EQ(form.Text(winui::kExtracted), "Extracted: 2");
+  EXPECT_NE(GetWindowLongPtrW(form.Control(winui::kExtracted), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
   for (const int bar : {winui::kProgress, winui::kTotal}) {
     EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
@@ -226,6 +228,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_TRUE(fs::is_empty(fs::path(checked)));
   const std::string out = Folder("out");
   Process(out);
+  // An insertion extracts nothing: no count is shown.
+  EXPECT_EQ(GetWindowLongPtrW(form.Control(winui::kExtracted), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(form.JournalLines(), form.model->JournalLines());
   EXPECT_EQ(form.JournalLines().back(), "Text inserted to MENU.bin");
 
