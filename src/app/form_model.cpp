@@ -156,7 +156,10 @@ void FormModel::AddFiles() {
   if (picked && !picked->files.empty() && picked->filter_entry >= 1 &&
       picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
     MoveCurrentFolderTo(picked->files.front());
-    if (!AddPicked(picked->filter_entry, picked->files)) return;
+    // A file of another kind would only fail in the run: said now, not added.
+    const PickSortedOut sorted = SortOutOtherKinds(picked->filter_entry, picked->files);
+    if (!sorted.refusal.empty()) dialogs_.Warning(sorted.refusal);
+    if (!sorted.kept.empty() && !AddPicked(picked->filter_entry, sorted.kept)) return;
   }
   EnableListCommandsWhenFilled();
 }
@@ -243,17 +246,26 @@ bool FormModel::RequestClose() {
 
 // --- The run ------------------------------------------------------------------
 
+std::string FormModel::NextWorkDir() const { return work_dir_chosen_ ? work_dir_ : current_folder_; }
+
+// The chooser starts in the last working folder: the next run most often
+// goes where the last one went, not into the game's folder the file dialog
+// moved to. Before the first run, where the dialogs were.
 void FormModel::StartRun(bool check_only) {
   if (entries_.empty() || Running()) return;
   ResultsCleared();
-  work_dir_ = current_folder_;
-  const std::optional<std::string> folder = dialogs_.ChooseFolder(work_dir_);
+  work_dir_ = NextWorkDir();
+  // A check writes nothing: it does not create the folder either.
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(
+      {std::string(check_only ? texts::kCheckFolderTitle : texts::kFolderChooserTitle), work_dir_,
+       !check_only});
   if (!folder) {
     dialogs_.Information(kOperationComplete, kProcessStatus);
     Tell([](FormView& view) { view.RunFinished(); });
     return;
   }
   work_dir_ = WithoutTrailingSeparators(*folder);
+  work_dir_chosen_ = true;
   current_folder_ = work_dir_;
 
   const DialogEntry& entry =
@@ -271,11 +283,15 @@ void FormModel::StartRun(bool check_only) {
 // second even for the largest tables, and nothing else runs meanwhile.
 void FormModel::Preview() {
   if (entries_.empty() || Running() || !Enabled(Command::Preview)) return;
-  const std::optional<std::string> folder = dialogs_.ChooseFolder(current_folder_);
+  // The page's folder is no working folder: the logs still resolve against
+  // the last one, and the next run starts there.
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(
+      {std::string(texts::kPreviewFolderTitle), current_folder_, true});
   if (!folder) return;
-  current_folder_ = WithoutTrailingSeparators(*folder);
+  const std::string page_folder = WithoutTrailingSeparators(*folder);
+  current_folder_ = page_folder;
   try {
-    const std::string page = WritePreview(current_folder_, Lines(entries_.begin(), entries_.end()), current_folder_);
+    const std::string page = WritePreview(NextWorkDir(), Lines(entries_.begin(), entries_.end()), page_folder);
     ResultAdded("Preview written to " + page);
     if (browser_ != nullptr) browser_->Open(page);
   } catch (const eitool::Error& error) {

@@ -106,7 +106,7 @@ class FormModel : private RunObserver {
   void SaveList();
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
-  /// Asks for a folder as Process does, writes the listed project's
+  /// Asks for the folder the page goes to, writes the listed project's
   /// preview.html there and opens it in the browser.
   void Preview();
   void StopRun();
@@ -134,7 +134,8 @@ class FormModel : private RunObserver {
   /// Where the folder chooser opens and the file dialogs start: moved by every
   /// confirmed file dialog and by every chosen working folder.
   const std::string& CurrentFolder() const { return current_folder_; }
-  /// The working folder of the current or last run.
+  /// The working folder of the current or last run; where the next run's
+  /// folder chooser starts.
   const std::string& WorkDir() const { return work_dir_; }
   bool Running() const { return running_; }
   /// True once Stop was used (or the window closed) since the last run began.
@@ -154,6 +155,8 @@ class FormModel : private RunObserver {
   bool AddPicked(int filter_entry, const std::vector<std::string>& files);
   void MoveCurrentFolderTo(const std::string& file);
   std::string OpenDialogFolder() const;
+  /// Where the next run's chooser starts and a preview resolves its logs.
+  std::string NextWorkDir() const;
   void StartRun(bool check_only);
   void BeginRun(RunRequest request);
   void HoldCommandsForRun();
@@ -200,6 +203,7 @@ class FormModel : private RunObserver {
   std::string first_open_folder_;
   std::string work_dir_;
   bool folder_moved_by_dialog_ = false;
+  bool work_dir_chosen_ = false;  // a run's folder chooser has given `work_dir_`
   bool close_requested_ = false;
   bool running_ = false;  // from the run's start to the handling of its end
   RunRequest last_request_;  // what the run in progress, or the last one, was asked

@@ -16,6 +16,9 @@ inline constexpr std::string_view kExtractedAtStart = "Extracted: 0";
 inline constexpr std::string_view kSaveJournal = "Save results";
 inline constexpr std::string_view kStop = "Stop";
 inline constexpr std::string_view kFolderChooserTitle = "Select working folder";
+inline constexpr std::string_view kCheckFolderTitle =
+    "Select the working folder to check against (nothing is written)";
+inline constexpr std::string_view kPreviewFolderTitle = "Select the folder for the preview page";
 /// Shown by a view that could not even build its window.
 inline constexpr std::string_view kWindowNotCreated = "The window could not be created.";
 

@@ -31,8 +31,9 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const app::SaveFileRequest&
   return Next(save_answers_, "save dialog");
 }
 
-std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& start) {
-  folder_starts.push_back(start);
+std::optional<std::string> ScriptedDialogs::ChooseFolder(const app::FolderRequest& request) {
+  folder_starts.push_back(request.start);
+  folder_requests.push_back(request);
   return Next(folder_answers_, "folder chooser");
 }
 

@@ -42,7 +42,7 @@ class ScriptedDialogs : public app::Dialogs {
  public:
   std::optional<app::PickedFiles> OpenFiles(const app::OpenFilesRequest& request) override;
   std::optional<std::string> SaveFile(const app::SaveFileRequest& request) override;
-  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  std::optional<std::string> ChooseFolder(const app::FolderRequest& request) override;
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;
@@ -61,6 +61,7 @@ class ScriptedDialogs : public app::Dialogs {
   std::vector<app::OpenFilesRequest> open_requests;
   std::vector<app::SaveFileRequest> save_requests;
   std::vector<std::string> folder_starts;
+  std::vector<app::FolderRequest> folder_requests;
   std::vector<std::string> boxes;
 
   /// Runs while any file dialog or the folder chooser is up.

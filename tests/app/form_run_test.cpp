@@ -217,6 +217,40 @@ TEST_F(FormRunTest, ACheckThatFoundProblemsEndsInAWarningThatCountsThem) {
 }
 
 
+// The next run most often goes where the last went: its chooser starts
+// there, not in the game's folder where the open dialog last was.
+TEST_F(FormRunTest, TheFolderChooserStartsInTheLastWorkingFolder) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  EXPECT_EQ(model->CurrentFolder(), dir / "game");
+  Process(work);
+  Add(FilterEntry::kText, {CopySample("MENU.OFS")});
+  EXPECT_EQ(model->CurrentFolder(), dir / "game");
+  dialogs.WillCancelFolder();
+  model->Process();
+  ASSERT_EQ(dialogs.folder_requests.size(), 2u);
+  EXPECT_EQ(dialogs.folder_requests[0], (app::FolderRequest{"Select working folder", dir / "game", true}));
+  EXPECT_EQ(dialogs.folder_requests[1], (app::FolderRequest{"Select working folder", work, true}));
+}
+
+// A check writes nothing: its chooser creates no folder, and a folder
+// that does not exist yet is checked against as it is.
+TEST_F(FormRunTest, ACheckAsksForNoFolderToCreate) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  Process(work);
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  const std::string missing = dir / "not yet";
+  dialogs.WillChoose(missing);
+  model->Check();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(dialogs.folder_requests.back(),
+            (app::FolderRequest{"Select the working folder to check against (nothing is written)", work,
+                                false}));
+  EXPECT_EQ(model->JournalLines().back(), "Check finished: 0 errors, 0 warnings.");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   const std::string missing = dir / "game/GONE.MTD";
   const std::string menu = CopySample("MENU.MAD");
