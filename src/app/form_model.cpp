@@ -39,6 +39,11 @@ std::string CheckFoundMessage(int errors, int warnings) {
   return "Check found " + found + "; see the journal";
 }
 
+std::string BrowserNotStarted(const std::string& page) {
+  return "The preview page was written, but the system's browser could not be started to show "
+         "it. Open it yourself:\n" + page;
+}
+
 // A chosen folder without the separators a dialog may leave at its end; a
 // root ("/", "C:\") keeps its own.
 std::string WithoutTrailingSeparators(std::string folder) {
@@ -293,7 +298,8 @@ void FormModel::Preview() {
   try {
     const std::string page = WritePreview(NextWorkDir(), Lines(entries_.begin(), entries_.end()), page_folder);
     ResultAdded("Preview written to " + page);
-    if (browser_ != nullptr) browser_->Open(page);
+    // The page is there all the same: the translator opens it by its path.
+    if (browser_ == nullptr || !browser_->Open(page)) dialogs_.Warning(BrowserNotStarted(page));
   } catch (const eitool::Error& error) {
     dialogs_.Error(error.what());
   }

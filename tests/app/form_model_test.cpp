@@ -85,8 +85,12 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
 // The pages the form would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 class FormPreviewTest : public FormModelTest {
@@ -128,6 +132,19 @@ TEST_F(FormPreviewTest, PreviewAsksOnlyForThePagesFolder) {
   dialogs->WillCancelFolder();
   model->Process();
   EXPECT_EQ(dialogs->folder_starts.back(), dir / "work");
+}
+
+TEST_F(FormPreviewTest, ABrowserThatCannotBeStartedIsReportedWithThePagesPath) {
+  browser.starts = false;
+  fs::create_directories(dir / "view");
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  const std::string page = test::InFolder(dir / "view", "preview.html");
+  EXPECT_EQ(dialogs->boxes,
+            Entries{"warning:The preview page was written, but the system's browser could not be "
+                    "started to show it. Open it yourself:\n" + page});
+  EXPECT_EQ(model->JournalLines(), Entries{"Preview written to " + page});
+  EXPECT_TRUE(fs::exists(page));
 }
 
 TEST_F(FormPreviewTest, ACancelledFolderWritesAndOpensNothing) {

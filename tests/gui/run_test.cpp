@@ -37,8 +37,12 @@ const std::string kOperationComplete = "info:Process status:|Operation complete!
 // The pages the window would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 // A window over the real engine.
@@ -432,6 +436,16 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   const std::string page = dir / "view/preview.html";
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(page));
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>(2, kOperationComplete));
+
+  // A browser that cannot be started: the window says so and gives the path.
+  browser.starts = false;
+  dialogs.WillChoose(dir / "view");
+  form->Button(app::Command::Preview)->click();
+  EXPECT_EQ(dialogs.boxes.back(),
+            "warning:The preview page was written, but the system's browser could not be started "
+            "to show it. Open it yourself:\n" + page);
+  EXPECT_EQ(test::JournalLines(*form).back(), "Preview written to " + page);
   form->Model().SetBrowser(nullptr);
 }
 

@@ -249,8 +249,12 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
 // The pages the window would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
@@ -274,6 +278,15 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   const std::string page = test::InFolder(view, "preview.html");
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(fs::path(page)));
+
+  // A browser that cannot be started: the window says so and gives the path.
+  browser.starts = false;
+  form.dialogs.WillChoose(view);
+  form.ClickTool(Command::Preview);
+  EXPECT_EQ(form.dialogs.boxes.back(),
+            "warning:The preview page was written, but the system's browser could not be started "
+            "to show it. Open it yourself:\n" + page);
+  EXPECT_EQ(form.JournalLines().back(), "Preview written to " + page);
   form.model->SetBrowser(nullptr);
 }
 
