@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -282,6 +283,20 @@ TEST_F(RunTest, AFailureInTheSecondFileLeavesNoTraceOfTheFirstInTheStatus) {
   EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+}
+
+// Not a check: the picture of the window after a failed run that
+// scripts/screenshot-failed-run.sh puts in docs/, taken when
+// EITOOL_SCREENSHOTS names a folder.
+TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
+  const char* pictures = std::getenv("EITOOL_SCREENSHOTS");
+  if (pictures == nullptr) GTEST_SKIP() << "EITOOL_SCREENSHOTS names no folder for the picture";
+  const std::string data = CopySample("DATA.MTD");
+  Add(FilterEntry::kPackages, {data, dir / "game/GONE.MTD"});
+  Process(Folder("work"));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  form->show();
+  ASSERT_TRUE(form->grab().save(QString::fromStdString(std::string(pictures) + "/qt-window-after-error.png")));
 }
 
 TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {

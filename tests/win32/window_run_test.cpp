@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/bitmap/bmp_codec.h"
+#include "core/preview/png_image.h"
 #include "window_driver.h"
 #include "win32/control_ids.h"
 
@@ -244,6 +247,60 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
   EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
   EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
+}
+
+// The window's client area as a PNG file.
+bool SaveWindowPicture(HWND window, const std::string& path) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  const HDC screen = GetDC(window);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(memory, picture);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  std::string pixels(row * static_cast<std::size_t>(height), '\0');
+  SelectObject(memory, old);
+  GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  DeleteObject(picture);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes += pixels;
+  samplekit::WriteFile(path, EncodePng(DecodeBmp(bytes)));
+  return true;
+}
+
+// Not a check: the picture of the window after a failed run that
+// scripts/screenshot-failed-run.sh puts in docs/, taken when
+// EITOOL_SCREENSHOTS names a folder.
+TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
+  const char* pictures = std::getenv("EITOOL_SCREENSHOTS");
+  if (pictures == nullptr) GTEST_SKIP() << "EITOOL_SCREENSHOTS names no folder for the picture";
+  form.Add(FilterEntry::kPackages, {CopySample("DATA.MTD"), form.dir / "game/GONE.MTD"});
+  Process(Folder("work"));
+  ASSERT_EQ(form.dialogs.boxes.size(), 1u);
+  // Shown for the picture: a hidden window's controls draw nothing.
+  ShowWindow(form.Window(), SW_SHOWNOACTIVATE);
+  UpdateWindow(form.Window());
+  test::PumpMessages();
+  EXPECT_TRUE(SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
 }
 
 // The pages the window would show in the system's browser.
