@@ -9,8 +9,9 @@ namespace eitool::app {
 class Browser {
  public:
   virtual ~Browser() = default;
-  /// Shows the page at `path` (a local file) in the system's browser.
-  virtual void Open(const std::string& path) = 0;
+  /// Shows the page at `path` (a local file) in the system's browser; false
+  /// when the browser could not be started.
+  virtual bool Open(const std::string& path) = 0;
 };
 
 }  // namespace eitool::app

@@ -40,6 +40,18 @@ struct SaveFileRequest {
   std::string folder;
 };
 
+/// The folder chooser: what the folder is for and where it starts.
+struct FolderRequest {
+  std::string title;  ///< says what the folder is for
+  std::string start;
+  /// A typed folder that does not exist is created with its parents once the
+  /// user agrees; when false it is taken as it is and not created (a check
+  /// writes nothing, not even its folder).
+  bool create_missing = true;
+
+  bool operator==(const FolderRequest&) const = default;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -48,9 +60,8 @@ class Dialogs {
   virtual std::optional<PickedFiles> OpenFiles(const OpenFilesRequest& request) = 0;
   /// Names a file to write; nothing when the user cancels.
   virtual std::optional<std::string> SaveFile(const SaveFileRequest& request) = 0;
-  /// Chooses the working folder, starting at `start`. A folder typed that does
-  /// not exist is created with its parents once the user agrees.
-  virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
+  /// Chooses a folder as `request` says.
+  virtual std::optional<std::string> ChooseFolder(const FolderRequest& request) = 0;
   /// A message box with the information icon and one OK button.
   virtual void Information(const std::string& text, const std::string& caption) = 0;
   /// The error box: shows a failure's own message.

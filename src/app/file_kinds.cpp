@@ -44,15 +44,47 @@ std::string KindOf(int entry) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// "Vantor Packages (*.mtd *.mad)": the dialogs show an entry's patterns in
+// its text, unless the text already ends with them.
+std::string TextWithPatterns(const DialogEntry& entry) {
+  if (entry.text.ends_with(")")) return entry.text;
+  std::string patterns = entry.patterns;
+  std::replace(patterns.begin(), patterns.end(), ';', ' ');
+  return entry.text + " (" + patterns + ")";
+}
+
 }  // namespace
 
 const std::vector<FileType>& OpenDialogTypes() {
   static const std::vector<FileType> types = [] {
     std::vector<FileType> list;
-    for (const DialogEntry& entry : OpenDialogEntries()) list.push_back({entry.text, entry.patterns});
+    for (const DialogEntry& entry : OpenDialogEntries()) {
+      list.push_back({TextWithPatterns(entry), entry.patterns});
+    }
     return list;
   }();
   return types;
+}
+
+PickSortedOut SortOutOtherKinds(int filter_entry, const std::vector<std::string>& paths) {
+  const std::vector<DialogEntry>& entries = OpenDialogEntries();
+  const DialogEntry& chosen = entries[static_cast<std::size_t>(filter_entry) - 1];
+  PickSortedOut sorted;
+  std::string others;
+  for (const std::string& path : paths) {
+    const std::optional<int> entry = FilterEntryOfFile(path);
+    if (!entry || entries[static_cast<std::size_t>(*entry) - 1].mode == chosen.mode) {
+      sorted.kept.push_back(path);
+      continue;
+    }
+    others += (others.empty() ? "" : "; ") + Quoted(FileNamePart(path)) + " is one of the " +
+              KindOf(*entry);
+  }
+  if (!others.empty()) {
+    sorted.refusal = "Not added, as not " + KindInWords(chosen) + ": " + others +
+                     ". Pick such files under their own entry.";
+  }
+  return sorted;
 }
 
 const std::vector<FileType>& SaveListTypes() {

@@ -22,6 +22,14 @@ const std::vector<FileType>& SaveJournalTypes();
 /// its extension in any letter case; nothing for any other file.
 std::optional<int> FilterEntryOfFile(const std::string& path);
 
+/// Files picked under one entry of the open dialog, sorted out: those whose
+/// extension belongs to another entry's kind of file cannot be run with it.
+struct PickSortedOut {
+  std::vector<std::string> kept;  ///< the others, in the order picked
+  std::string refusal;            ///< why the rest were not added; empty for none
+};
+PickSortedOut SortOutOtherKinds(int filter_entry, const std::vector<std::string>& paths);
+
 /// Why a drop cannot be added, in words for the user.
 struct RefusedDrop {
   std::string message;

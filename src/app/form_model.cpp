@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
 #include <variant>
 
 #include "app/file_kinds.h"
+#include "app/form_texts.h"
 #include "app/journal_rtf.h"
 #include "core/platform/error.h"
 #include "core/platform/file_system.h"
@@ -24,6 +26,24 @@ constexpr const char* kOperationStatus = "Operation status";
 constexpr const char* kReplaceQuestion = "\n\nReplace them with what the extraction writes?";
 constexpr const char* kStoppingToClose = "Stopping: the window closes when the file in hand is done.";
 
+// "Check found 2 errors and 1 warning; see the journal": a count of none is
+// left out.
+std::string CheckFoundMessage(int errors, int warnings) {
+  const auto count = [](int n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  std::string found;
+  if (errors > 0) found = count(errors, "error");
+  if (errors > 0 && warnings > 0) found += " and ";
+  if (warnings > 0) found += count(warnings, "warning");
+  return "Check found " + found + "; see the journal";
+}
+
+std::string BrowserNotStarted(const std::string& page) {
+  return "The preview page was written, but the system's browser could not be started to show "
+         "it. Open it yourself:\n" + page;
+}
+
 // A chosen folder without the separators a dialog may leave at its end; a
 // root ("/", "C:\") keeps its own.
 std::string WithoutTrailingSeparators(std::string folder) {
@@ -40,6 +60,7 @@ FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
                      RunWorker::Runner runner)
     : dialogs_(dialogs),
       ui_(ui),
+      extracted_(texts::kExtractedAtStart),
       current_folder_(std::move(settings.current_folder)),
       first_open_folder_(std::move(settings.first_open_folder)),
       work_dir_(current_folder_),
@@ -140,7 +161,10 @@ void FormModel::AddFiles() {
   if (picked && !picked->files.empty() && picked->filter_entry >= 1 &&
       picked->filter_entry <= static_cast<int>(OpenDialogEntries().size())) {
     MoveCurrentFolderTo(picked->files.front());
-    if (!AddPicked(picked->filter_entry, picked->files)) return;
+    // A file of another kind would only fail in the run: said now, not added.
+    const PickSortedOut sorted = SortOutOtherKinds(picked->filter_entry, picked->files);
+    if (!sorted.refusal.empty()) dialogs_.Warning(sorted.refusal);
+    if (!sorted.kept.empty() && !AddPicked(picked->filter_entry, sorted.kept)) return;
   }
   EnableListCommandsWhenFilled();
 }
@@ -227,17 +251,26 @@ bool FormModel::RequestClose() {
 
 // --- The run ------------------------------------------------------------------
 
+std::string FormModel::NextWorkDir() const { return work_dir_chosen_ ? work_dir_ : current_folder_; }
+
+// The chooser starts in the last working folder: the next run most often
+// goes where the last one went, not into the game's folder the file dialog
+// moved to. Before the first run, where the dialogs were.
 void FormModel::StartRun(bool check_only) {
   if (entries_.empty() || Running()) return;
   ResultsCleared();
-  work_dir_ = current_folder_;
-  const std::optional<std::string> folder = dialogs_.ChooseFolder(work_dir_);
+  work_dir_ = NextWorkDir();
+  // A check writes nothing: it does not create the folder either.
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(
+      {std::string(check_only ? texts::kCheckFolderTitle : texts::kFolderChooserTitle), work_dir_,
+       !check_only});
   if (!folder) {
     dialogs_.Information(kOperationComplete, kProcessStatus);
     Tell([](FormView& view) { view.RunFinished(); });
     return;
   }
   work_dir_ = WithoutTrailingSeparators(*folder);
+  work_dir_chosen_ = true;
   current_folder_ = work_dir_;
 
   const DialogEntry& entry =
@@ -255,13 +288,18 @@ void FormModel::StartRun(bool check_only) {
 // second even for the largest tables, and nothing else runs meanwhile.
 void FormModel::Preview() {
   if (entries_.empty() || Running() || !Enabled(Command::Preview)) return;
-  const std::optional<std::string> folder = dialogs_.ChooseFolder(current_folder_);
+  // The page's folder is no working folder: the logs still resolve against
+  // the last one, and the next run starts there.
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(
+      {std::string(texts::kPreviewFolderTitle), current_folder_, true});
   if (!folder) return;
-  current_folder_ = WithoutTrailingSeparators(*folder);
+  const std::string page_folder = WithoutTrailingSeparators(*folder);
+  current_folder_ = page_folder;
   try {
-    const std::string page = WritePreview(current_folder_, Lines(entries_.begin(), entries_.end()), current_folder_);
+    const std::string page = WritePreview(NextWorkDir(), Lines(entries_.begin(), entries_.end()), page_folder);
     ResultAdded("Preview written to " + page);
-    if (browser_ != nullptr) browser_->Open(page);
+    // The page is there all the same: the translator opens it by its path.
+    if (browser_ == nullptr || !browser_->Open(page)) dialogs_.Warning(BrowserNotStarted(page));
   } catch (const eitool::Error& error) {
     dialogs_.Error(error.what());
   }
@@ -269,6 +307,10 @@ void FormModel::Preview() {
 
 void FormModel::BeginRun(RunRequest request) {
   last_request_ = request;
+  counting_extracted_ = !request.mode.IsReplay() && !request.check_only;
+  extracted_files_ = 0;
+  file_just_finished_ = false;
+  ShowExtracted(counting_extracted_ ? texts::ExtractedCount(0) : std::string());
   HoldCommandsForRun();
   stop_request_.store(false);
   worker_.Start(std::move(request), *this,
@@ -308,11 +350,19 @@ void FormModel::ProgressChanged(int position) {
   Tell([position](FormView& view) { view.ProgressChanged(position); });
 }
 
+// A file counts as extracted once the run moves on past it: after every
+// file whose handler returned, the run moves the whole-run bar, while a file
+// abandoned at a stop request gets its journal line first.
 void FormModel::TotalChanged(int position) {
+  if (file_just_finished_ && counting_extracted_) {
+    ShowExtracted(texts::ExtractedCount(++extracted_files_));
+  }
+  file_just_finished_ = false;
   Tell([position](FormView& view) { view.TotalChanged(position); });
 }
 
 void FormModel::ResultAdded(std::string_view line) {
+  file_just_finished_ = false;
   journal_.emplace_back(line);
   Tell([this](FormView& view) { view.JournalLineAdded(journal_.back()); });
 }
@@ -328,12 +378,19 @@ void FormModel::FileStarted() {
 }
 
 void FormModel::FileFinished() {
+  file_just_finished_ = true;
   SetEnabled(Command::Stop, false);
   if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
 }
 
-void FormModel::ExtractedCleared() {
-  Tell([](FormView& view) { view.ExtractedCleared(); });
+// The run empties the label as it finishes; the form keeps the count shown,
+// so that the window says what the run extracted.
+void FormModel::ExtractedCleared() {}
+
+void FormModel::ShowExtracted(std::string text) {
+  if (text == extracted_) return;
+  extracted_ = std::move(text);
+  Tell([this](FormView& view) { view.ExtractedChanged(extracted_); });
 }
 
 // An extraction that found edited files asks before it replaces them: Yes
@@ -349,17 +406,39 @@ bool FormModel::ReplaceAfterAsking(const std::string& refusal) {
   return true;
 }
 
+// However the run ended (done, stopped, failed), nothing of it is in hand
+// any more: no file in the status line, bars at rest, nothing to stop.
+void FormModel::ShowRunOver() {
+  StatusChanged("");
+  ProgressChanged(0);
+  TotalChanged(0);
+  SetEnabled(Command::Stop, false);
+}
+
+// A check that found problems says so, not that all went well; the
+// journal lists them.
+void FormModel::ShowCompletion(const RunWorker::Ending& ending) {
+  if (last_request_.check_only && (ending.check_errors > 0 || ending.check_warnings > 0)) {
+    dialogs_.Warning(CheckFoundMessage(ending.check_errors, ending.check_warnings));
+    return;
+  }
+  dialogs_.Information(kOperationComplete, kProcessStatus);
+}
+
 void FormModel::RunEnded(const RunWorker::Ending& ending) {
   ReleaseCommandsAfterRun();
+  ShowRunOver();
   const std::optional<std::string>& error = ending.error;
-  if (error && ending.replacement_refused && !close_requested_) {
-    if (ReplaceAfterAsking(*error)) return;
-  } else if (error) {
-    // The journal keeps what the box said, for Save results and for later.
-    ResultAdded(*error);
+  const bool may_replace = error && ending.replacement_refused && !close_requested_;
+  if (may_replace && ReplaceAfterAsking(*error)) return;
+  // The journal keeps what the box says, for Save results and for later.
+  if (error && !may_replace) ResultAdded(*error);
+  // The journal that tells how the run ended can be saved, a failure's too.
+  if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
+  if (error && !may_replace) {
     dialogs_.Error(*error);
-  } else if (!close_requested_) {
-    dialogs_.Information(kOperationComplete, kProcessStatus);
+  } else if (!error && !close_requested_) {
+    ShowCompletion(ending);
   }
   Tell([](FormView& view) { view.RunFinished(); });
   if (close_requested_) Tell([](FormView& view) { view.CloseWindow(); });

@@ -57,8 +57,8 @@ class FormView {
   virtual void ProgressChanged(int position) = 0;
   /// The whole-run bar moved (0 to 100).
   virtual void TotalChanged(int position) = 0;
-  /// The "Extracted" label was emptied.
-  virtual void ExtractedCleared() = 0;
+  /// The "Extracted" label reads `text`; empty: the label is hidden.
+  virtual void ExtractedChanged(const std::string& text) = 0;
   /// A file was handed to its handler: the journal takes the focus.
   virtual void FocusJournal() = 0;
   /// The window may close now: the model asked for it after a run ended.
@@ -106,7 +106,7 @@ class FormModel : private RunObserver {
   void SaveList();
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
-  /// Asks for a folder as Process does, writes the listed project's
+  /// Asks for the folder the page goes to, writes the listed project's
   /// preview.html there and opens it in the browser.
   void Preview();
   void StopRun();
@@ -127,10 +127,15 @@ class FormModel : private RunObserver {
   /// The journal's lines, as Save results writes them.
   const std::vector<std::string>& JournalLines() const { return journal_; }
   const std::string& Status() const { return status_; }
+  /// What the "Extracted" label reads: how many files the current or last
+  /// extraction extracted; empty (hidden) for a replay or a check, where it
+  /// would mean nothing.
+  const std::string& Extracted() const { return extracted_; }
   /// Where the folder chooser opens and the file dialogs start: moved by every
   /// confirmed file dialog and by every chosen working folder.
   const std::string& CurrentFolder() const { return current_folder_; }
-  /// The working folder of the current or last run.
+  /// The working folder of the current or last run; where the next run's
+  /// folder chooser starts.
   const std::string& WorkDir() const { return work_dir_; }
   bool Running() const { return running_; }
   /// True once Stop was used (or the window closed) since the last run began.
@@ -150,6 +155,8 @@ class FormModel : private RunObserver {
   bool AddPicked(int filter_entry, const std::vector<std::string>& files);
   void MoveCurrentFolderTo(const std::string& file);
   std::string OpenDialogFolder() const;
+  /// Where the next run's chooser starts and a preview resolves its logs.
+  std::string NextWorkDir() const;
   void StartRun(bool check_only);
   void BeginRun(RunRequest request);
   void HoldCommandsForRun();
@@ -164,6 +171,9 @@ class FormModel : private RunObserver {
   void FileStarted() override;
   void FileFinished() override;
   void ExtractedCleared() override;
+  void ShowExtracted(std::string text);
+  void ShowRunOver();
+  void ShowCompletion(const RunWorker::Ending& ending);
   void RunEnded(const RunWorker::Ending& ending);
   bool ReplaceAfterAsking(const std::string& refusal);
 
@@ -182,11 +192,18 @@ class FormModel : private RunObserver {
   std::vector<std::string> entries_;
   std::vector<std::string> journal_;
   std::string status_;
+  std::string extracted_;
+  // The run in progress extracts: it counts its files in `extracted_files_`.
+  bool counting_extracted_ = false;
+  int extracted_files_ = 0;
+  // A file's handler has returned and the run has not yet moved past it.
+  bool file_just_finished_ = false;
   std::optional<RunMode> process_mode_;
   std::string current_folder_;
   std::string first_open_folder_;
   std::string work_dir_;
   bool folder_moved_by_dialog_ = false;
+  bool work_dir_chosen_ = false;  // a run's folder chooser has given `work_dir_`
   bool close_requested_ = false;
   bool running_ = false;  // from the run's start to the handling of its end
   RunRequest last_request_;  // what the run in progress, or the last one, was asked

@@ -85,6 +85,8 @@ void RunWorker::Work(const RunRequest& request, RunObserver& observer, const End
   } catch (...) {
     ending.error = "The run ended with an unknown error.";
   }
+  ending.check_errors = reporter.CheckErrors();
+  ending.check_warnings = reporter.CheckWarnings();
   // The last report: by the time it runs on the window's thread, this thread
   // has nothing left to do but return, so joining it is immediate.
   ui_.Post([this, alive = alive_, on_end, ending] {

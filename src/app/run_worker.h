@@ -27,6 +27,9 @@ class RunWorker {
     /// The error is an extraction's refusal to replace files that differ
     /// from what it writes: the user may allow it.
     bool replacement_refused = false;
+    /// What a check found: the errors and warnings its journal lists.
+    int check_errors = 0;
+    int check_warnings = 0;
   };
   /// Called on the window's thread once the run has ended.
   using EndHandler = std::function<void(const Ending& ending)>;

@@ -19,11 +19,13 @@ std::string CreateFolderQuestion(const std::string& path);
 
 /// `path` (UTF-8, absolute) as the working folder: an existing folder is
 /// taken; an existing file is not; a missing folder is created with its
-/// parents once `agree_to_create` (asked with CreateFolderQuestion) says yes.
+/// parents once `agree_to_create` (asked with CreateFolderQuestion) says yes,
+/// or, when `create_missing` is false, taken as it is without a question.
 /// A folder that cannot be created is reported through `report`, and the
 /// chooser stays open.
 FolderAnswer AcceptChosenFolder(const std::string& path,
                                 const std::function<bool(const std::string& question)>& agree_to_create,
-                                const std::function<void(const std::string& message)>& report);
+                                const std::function<void(const std::string& message)>& report,
+                                bool create_missing = true);
 
 }  // namespace eitool::app

@@ -6,11 +6,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -54,7 +56,8 @@ QToolButton* MakeToolButton(QWidget* bar, int position, const QIcon& picture, co
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setIcon(picture);
   button->setIconSize(QSize(16, 16));
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it and Space presses it; a click leaves the focus where it was.
+  button->setFocusPolicy(Qt::TabFocus);
   Place(button, layout::ToolButton(position));
   return button;
 }
@@ -156,8 +159,10 @@ void MainWindow::BuildToolBar() {
   };
   int position = 0;
   for (const ToolButtonPlace& place : tool_buttons) {
-    buttons_[static_cast<std::size_t>(place.command)] = MakeToolButton(
-        tool_bar_, position++, Picture(look, place.theme_picture, place.fallback), place.name);
+    QToolButton* button = MakeToolButton(tool_bar_, position++,
+                                         Picture(look, place.theme_picture, place.fallback), place.name);
+    button->setToolTip(QtText(app::texts::ToolTip(place.command)));
+    buttons_[static_cast<std::size_t>(place.command)] = button;
   }
 }
 
@@ -177,12 +182,10 @@ void MainWindow::BuildProcessGroup() {
   status_->move(layout::kCurrentMessage.x, layout::kCurrentMessage.y);
   status_->adjustSize();
 
-  extracted_ = new QLabel(QtText(app::texts::kExtractedAtStart), process_group_);
+  extracted_ = new QLabel(process_group_);
   extracted_->setObjectName("Extracted");
   Place(extracted_, layout::kExtracted);
-  // A font wider than the one the layout was made for must not cut it off.
-  extracted_->resize(std::max(layout::kExtracted.width, extracted_->sizeHint().width()),
-                     layout::kExtracted.height);
+  ExtractedChanged(model_.Extracted());
 
   auto* save_journal = new QPushButton(QtText(app::texts::kSaveJournal), process_group_);
   save_journal->setObjectName("SaveJournal");
@@ -214,6 +217,13 @@ void MainWindow::ConnectCommands() {
   };
   for (const auto& [command, action] : actions) {
     connect(Button(command), &QAbstractButton::clicked, this, action);
+    // The key stands for the button: it does nothing while the button is greyed.
+    const std::string key = app::texts::ShortcutText(app::texts::ShortcutOf(command));
+    if (key.empty()) continue;
+    auto* shortcut = new QShortcut(QKeySequence(QtText(key)), this);
+    connect(shortcut, &QShortcut::activated, this, [this, command = command, action = action] {
+      if (Button(command)->isEnabled()) action();
+    });
   }
   // Queued, so that the drag has ended before any message box appears.
   connect(list_, &FileListBox::FilesDropped, this, &MainWindow::AddDroppedFiles,
@@ -269,7 +279,13 @@ void MainWindow::ProgressChanged(int position) { progress_->setValue(position); 
 
 void MainWindow::TotalChanged(int position) { total_->setValue(position); }
 
-void MainWindow::ExtractedCleared() { extracted_->clear(); }
+void MainWindow::ExtractedChanged(const std::string& text) {
+  extracted_->setText(QtText(text));
+  extracted_->setVisible(!text.empty());
+  // A font wider than the one the layout was made for must not cut it off.
+  extracted_->resize(std::max(layout::kExtracted.width, extracted_->sizeHint().width()),
+                     layout::kExtracted.height);
+}
 
 void MainWindow::FocusJournal() { journal_->setFocus(); }
 

@@ -90,7 +90,7 @@ class MainWindow : public QWidget, private app::FormView {
   void StatusChanged(const std::string& text) override;
   void ProgressChanged(int position) override;
   void TotalChanged(int position) override;
-  void ExtractedCleared() override;
+  void ExtractedChanged(const std::string& text) override;
   void FocusJournal() override;
   void CloseWindow() override { close(); }
   void RunFinished() override { emit RunEnded(); }

@@ -6,8 +6,8 @@
 
 namespace eitool::gui {
 
-void QtBrowser::Open(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool QtBrowser::Open(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace eitool::gui

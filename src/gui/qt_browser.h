@@ -7,7 +7,7 @@ namespace eitool::gui {
 /// Opens pages through the desktop's own handler for local files.
 class QtBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override;
+  bool Open(const std::string& path) override;
 };
 
 }  // namespace eitool::gui

@@ -26,11 +26,13 @@ QString CaptionFor(QWidget* parent) {
 }
 
 // Qt's own directory mode refuses a folder that does not exist; this one
-// offers to create it, as the working folder is often a new one.
+// offers to create it, as the working folder is often a new one (or, for a
+// check, takes it as it is).
 class FolderChooser : public QFileDialog {
  public:
-  FolderChooser(QWidget* parent, const QString& start)
-      : QFileDialog(parent, FromUtf8(std::string(app::texts::kFolderChooserTitle)), start) {
+  FolderChooser(QWidget* parent, const app::FolderRequest& request)
+      : QFileDialog(parent, FromUtf8(request.title), FromUtf8(request.start)),
+        create_missing_(request.create_missing) {
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
     // Only the widget-based dialog lets accept() decide about missing folders.
@@ -52,7 +54,8 @@ class FolderChooser : public QFileDialog {
         },
         [this](const std::string& problem) {
           QMessageBox::critical(this, windowTitle(), FromUtf8(problem));
-        });
+        },
+        create_missing_);
     if (answer == app::FolderAnswer::kStay) return;
     chosen_ = path;
     // QFileDialog::accept() would refuse a folder it did not see created.
@@ -67,7 +70,8 @@ class FolderChooser : public QFileDialog {
 
  private:
   // Qt disables its Choose button while the typed folder does not exist; here
-  // such a folder is a request to create it, so the button stays usable.
+  // such a folder is a request to create it (or to check against it), so the
+  // button stays usable.
   void KeepChooseUsable() {
     if (choose_kept_usable_) return;
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -80,6 +84,7 @@ class FolderChooser : public QFileDialog {
     });
   }
 
+  bool create_missing_;
   QString chosen_;
   bool choose_kept_usable_ = false;
 };
@@ -119,8 +124,8 @@ std::optional<std::string> QtDialogs::SaveFile(const app::SaveFileRequest& reque
   return QDir::toNativeSeparators(files.first()).toStdString();
 }
 
-std::optional<std::string> QtDialogs::ChooseFolder(const std::string& start) {
-  FolderChooser chooser(parent_, FromUtf8(start));
+std::optional<std::string> QtDialogs::ChooseFolder(const app::FolderRequest& request) {
+  FolderChooser chooser(parent_, request);
   if (chooser.exec() != QDialog::Accepted) return std::nullopt;
   return QDir::toNativeSeparators(chooser.Chosen()).toStdString();
 }

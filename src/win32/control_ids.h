@@ -23,4 +23,11 @@ enum ControlId : int {
 /// brings when it is clicked. Stop and SaveLog are also their controls' ids.
 constexpr int CommandId(app::Command command) { return 200 + static_cast<int>(command); }
 
+/// Whether `id` is some command's number.
+constexpr bool IsCommandId(int id) {
+  return id >= 200 && id < 200 + static_cast<int>(app::kCommandCount);
+}
+/// The command whose number `id` is (IsCommandId(id) must hold).
+constexpr app::Command CommandOf(int id) { return static_cast<app::Command>(id - 200); }
+
 }  // namespace eitool::winui

@@ -10,7 +10,6 @@
 #include "app/form_texts.h"
 #include "win32/main_window.h"
 #include "win32/wide_text.h"
-#include "win32/wide_text.h"
 #include "win32/win32_browser.h"
 #include "win32/win32_dialogs.h"
 #include "win32/window_ui_thread.h"
@@ -51,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       UpdateWindow(window.Handle());
       MSG message;
       while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (window.TranslateShortcut(message)) continue;
         // Tab moves between the controls as in a dialog.
         if (window.Handle() != nullptr && IsDialogMessageW(window.Handle(), &message)) continue;
         TranslateMessage(&message);

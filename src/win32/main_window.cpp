@@ -125,6 +125,34 @@ std::wstring JournalText(const std::string& line) {
 MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
+}
+
+// Every tool bar command's key, as its tool tip names it.
+void MainWindow::BuildShortcuts() {
+  std::vector<ACCEL> keys;
+  for (const ToolButton& button : kToolButtons) {
+    const app::texts::Shortcut key = app::texts::ShortcutOf(button.command);
+    ACCEL accel{};
+    accel.cmd = static_cast<WORD>(CommandId(button.command));
+    if (key.control_letter != 0) {
+      accel.fVirt = FVIRTKEY | FCONTROL;
+      accel.key = static_cast<WORD>(key.control_letter);
+    } else if (key.function_key != 0) {
+      accel.fVirt = FVIRTKEY;
+      accel.key = static_cast<WORD>(VK_F1 + key.function_key - 1);
+    } else {
+      continue;
+    }
+    keys.push_back(accel);
+  }
+  shortcuts_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+bool MainWindow::TranslateShortcut(MSG& message) const {
+  if (window_ == nullptr || shortcuts_ == nullptr) return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  return TranslateAcceleratorW(window_, shortcuts_, &message) != 0;
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
@@ -168,9 +196,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_CREATE:
       dpi_ = DpiOf(window_);
       BuildControls();
+      BuildShortcuts();
       PlaceWindow(nullptr);
       ListChanged(false);
       CommandsChanged();
+      ExtractedChanged(model_.Extracted());
       ui_.Attach(window_);
       return 0;
     case WindowUiThread::kTasksPosted:
@@ -179,6 +209,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       // Clicks only: the list's and the journal's notifications pass.
       if (HIWORD(w) == BN_CLICKED) OnCommand(LOWORD(w));
+      // A key stands for its button: it does nothing while the button is greyed.
+      if (HIWORD(w) == 1 && IsCommandId(LOWORD(w)) && model_.Enabled(CommandOf(LOWORD(w)))) {
+        OnCommand(LOWORD(w));
+      }
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(w));
@@ -241,7 +275,7 @@ void MainWindow::BuildControls() {
   // A long run's journal outgrows the control's default limit of 32 767 characters.
   SendMessageW(results, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kCurrentMessage);
-  child(0, L"STATIC", Wide(app::texts::kExtractedAtStart).c_str(), SS_LEFT | SS_NOPREFIX, kExtracted);
+  child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kExtracted);
   child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::SaveJournal));
   child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::Stop));
   for (const int bar : {kProgress, kTotal}) {
@@ -316,7 +350,7 @@ void MainWindow::LayOut() {
       const HDC dc = GetDC(control);
       const HGDIOBJ old = SelectObject(dc, font_);
       SIZE size{};
-      const std::wstring at_start = Wide(app::texts::kExtractedAtStart);
+      const std::wstring at_start = Wide(app::texts::ExtractedCount(99999));
       GetTextExtentPoint32W(dc, at_start.c_str(), static_cast<int>(at_start.size()), &size);
       SelectObject(dc, old);
       ReleaseDC(control, dc);
@@ -532,7 +566,11 @@ void MainWindow::TotalChanged(int position) {
   SendMessageW(Control(kTotal), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)), 0);
 }
 
-void MainWindow::ExtractedCleared() { SetWindowTextW(Control(kExtracted), L""); }
+void MainWindow::ExtractedChanged(const std::string& text) {
+  const HWND label = Control(kExtracted);
+  SetWindowTextW(label, Wide(text).c_str());
+  ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
+}
 
 void MainWindow::FocusJournal() { SetFocus(Control(kResults)); }
 

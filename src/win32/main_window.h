@@ -32,6 +32,11 @@ class MainWindow : public app::FormView {
   /// Null before Create and once the window is gone.
   HWND Handle() const { return window_; }
 
+  /// Gives a tool bar command its key (Ctrl+O, F5...) from anywhere in the
+  /// window; true when `message` was such a key and is handled. The message
+  /// loop asks before anything else.
+  bool TranslateShortcut(MSG& message) const;
+
   /// Called once the window has been destroyed (the program ends its loop).
   void OnDestroyed(std::function<void()> action) { on_destroyed_ = std::move(action); }
 
@@ -43,7 +48,7 @@ class MainWindow : public app::FormView {
   void StatusChanged(const std::string& text) override;
   void ProgressChanged(int position) override;
   void TotalChanged(int position) override;
-  void ExtractedCleared() override;
+  void ExtractedChanged(const std::string& text) override;
   void FocusJournal() override;
   void CloseWindow() override;
   std::optional<std::vector<std::string>> JournalAsShown() const override;
@@ -54,6 +59,7 @@ class MainWindow : public app::FormView {
 
   void BuildControls();
   void BuildToolBar();
+  void BuildShortcuts();
   void LayOut();
   void PlaceWindow(const RECT* suggested);
   int Scaled(int length) const;
@@ -68,6 +74,7 @@ class MainWindow : public app::FormView {
   HWND window_ = nullptr;
   std::function<void()> on_destroyed_;  // told once the window is gone
   HFONT font_ = nullptr;
+  HACCEL shortcuts_ = nullptr;
   UINT dpi_ = 96;
   int journal_lines_ = 0;
   const wchar_t* journal_class_ = nullptr;

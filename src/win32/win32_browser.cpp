@@ -7,8 +7,10 @@
 
 namespace eitool::winui {
 
-void Win32Browser::Open(const std::string& path) {
-  ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool Win32Browser::Open(const std::string& path) {
+  // ShellExecute tells success by a value above 32.
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace eitool::winui

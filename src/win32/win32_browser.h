@@ -7,7 +7,7 @@ namespace eitool::winui {
 /// Opens pages with the program the system gives .html files.
 class Win32Browser : public app::Browser {
  public:
-  void Open(const std::string& path) override;
+  bool Open(const std::string& path) override;
 };
 
 }  // namespace eitool::winui

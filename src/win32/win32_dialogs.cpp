@@ -28,6 +28,8 @@ const wchar_t* OrNull(const std::wstring& text) { return text.empty() ? nullptr 
 
 // What the folder chooser's callback needs to know between its calls.
 struct FolderChoice {
+  std::wstring title;
+  bool create_missing = true;
   std::wstring start;
   std::wstring selected;  // the folder selected in the tree
   std::wstring chosen;    // a typed folder that was taken
@@ -86,7 +88,7 @@ bool NamesTheSelection(const FolderChoice& choice, const std::wstring& text) {
 // Asks about a typed folder that does not exist and creates it; false when
 // the chooser must stay open.
 bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& folder) {
-  const std::wstring title = Wide(app::texts::kFolderChooserTitle);
+  const std::wstring& title = choice.title;
   const app::FolderAnswer answer = app::AcceptChosenFolder(
       Utf8(folder),
       [chooser, &title](const std::string& question) {
@@ -95,7 +97,8 @@ bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& fol
       },
       [chooser, &title](const std::string& problem) {
         MessageBoxW(chooser, Wide(problem).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
-      });
+      },
+      choice.create_missing);
   if (answer == app::FolderAnswer::kStay) return false;
   choice.chosen = folder;
   return true;
@@ -121,7 +124,7 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
   auto& choice = *reinterpret_cast<FolderChoice*>(data);
   switch (message) {
     case BFFM_INITIALIZED:
-      SetWindowTextW(chooser, Wide(app::texts::kFolderChooserTitle).c_str());
+      SetWindowTextW(chooser, choice.title.c_str());
       SetWindowSubclass(chooser, ChooserEvent, 1, static_cast<DWORD_PTR>(data));
       if (!choice.start.empty()) {
         SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(choice.start.c_str()));
@@ -203,14 +206,15 @@ std::optional<std::string> Win32Dialogs::SaveFile(const app::SaveFileRequest& re
   return Utf8(files.front());
 }
 
-std::optional<std::string> Win32Dialogs::ChooseFolder(const std::string& start) {
+std::optional<std::string> Win32Dialogs::ChooseFolder(const app::FolderRequest& request) {
   FolderChoice choice;
-  choice.start = Wide(start);
+  choice.title = Wide(request.title);
+  choice.create_missing = request.create_missing;
+  choice.start = Wide(request.start);
   choice.selected = choice.start;
-  const std::wstring folder_chooser_title = Wide(app::texts::kFolderChooserTitle);
   BROWSEINFOW browse{};
   browse.hwndOwner = owner_;
-  browse.lpszTitle = folder_chooser_title.c_str();
+  browse.lpszTitle = choice.title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
   browse.lpfn = FolderChooserEvent;
   browse.lParam = reinterpret_cast<LPARAM>(&choice);

@@ -15,7 +15,7 @@ class Win32Dialogs : public app::Dialogs {
 
   std::optional<app::PickedFiles> OpenFiles(const app::OpenFilesRequest& request) override;
   std::optional<std::string> SaveFile(const app::SaveFileRequest& request) override;
-  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  std::optional<std::string> ChooseFolder(const app::FolderRequest& request) override;
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;

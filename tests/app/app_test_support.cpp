@@ -31,8 +31,9 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const app::SaveFileRequest&
   return Next(save_answers_, "save dialog");
 }
 
-std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& start) {
-  folder_starts.push_back(start);
+std::optional<std::string> ScriptedDialogs::ChooseFolder(const app::FolderRequest& request) {
+  folder_starts.push_back(request.start);
+  folder_requests.push_back(request);
   return Next(folder_answers_, "folder chooser");
 }
 
@@ -141,6 +142,30 @@ void SteppedRunner::Resume() {
 int SteppedRunner::FilesStarted() {
   std::lock_guard lock(mutex_);
   return files_started_;
+}
+
+const std::vector<RunEnding>& RunEndings() {
+  static const std::vector<RunEnding> endings = {
+      {"done", [] { return RunEnd::kCompleted; }},
+      {"stopped", [] { return RunEnd::kStopped; }},
+      {"failed", []() -> RunEnd { throw Error("Cannot open file MENU.OFS"); }},
+      {"refused to replace edited files",
+       []() -> RunEnd { throw ReplacementRefused("work", {"MENU.txt"}); }},
+  };
+  return endings;
+}
+
+app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending) {
+  return [end = ending.end](RunReporter& reporter, const RunRequest& request) {
+    reporter.StartRun(request.check_only);
+    reporter.Observer().ResultsCleared();
+    reporter.Observer().FileStarted();
+    reporter.SetStatus("Processing MENU.OFS...");
+    reporter.SetProgress(40);
+    reporter.SetTotal(50);
+    reporter.AddResult("Text from MENU.bin half read.");
+    return end();
+  };
 }
 
 std::string SamplePath(const std::string& name) {

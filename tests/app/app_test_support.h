@@ -42,7 +42,7 @@ class ScriptedDialogs : public app::Dialogs {
  public:
   std::optional<app::PickedFiles> OpenFiles(const app::OpenFilesRequest& request) override;
   std::optional<std::string> SaveFile(const app::SaveFileRequest& request) override;
-  std::optional<std::string> ChooseFolder(const std::string& start) override;
+  std::optional<std::string> ChooseFolder(const app::FolderRequest& request) override;
   void Information(const std::string& text, const std::string& caption) override;
   void Error(const std::string& message) override;
   void Warning(const std::string& message) override;
@@ -61,6 +61,7 @@ class ScriptedDialogs : public app::Dialogs {
   std::vector<app::OpenFilesRequest> open_requests;
   std::vector<app::SaveFileRequest> save_requests;
   std::vector<std::string> folder_starts;
+  std::vector<app::FolderRequest> folder_requests;
   std::vector<std::string> boxes;
 
   /// Runs while any file dialog or the folder chooser is up.
@@ -132,6 +133,20 @@ class SteppedRunner {
   int files_started_ = 0;
 };
 
+/// One way a run can end, for tables of cases: `end` returns how the run
+/// ended or throws the error that ended it.
+struct RunEnding {
+  const char* what;
+  std::function<RunEnd()> end;
+};
+/// Done, stopped, failed, and refused to replace edited files (the form
+/// asks; a test answers No).
+const std::vector<RunEnding>& RunEndings();
+/// A stand-in for the engine that starts the first file, shows it in the
+/// status line and both bars, adds a journal line and ends as `ending` says
+/// while the file is still in hand.
+app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending);
+
 /// Records what the model tells its view: one entry per call, but for the
 /// bars, the focus and the command states (counted).
 class RecordingView : public app::FormView {
@@ -141,9 +156,9 @@ class RecordingView : public app::FormView {
   void JournalCleared() override { calls.push_back("journal-cleared"); }
   void JournalLineAdded(const std::string& line) override { calls.push_back("line:" + line); }
   void StatusChanged(const std::string& text) override { calls.push_back("status:" + text); }
-  void ProgressChanged(int) override {}
-  void TotalChanged(int) override {}
-  void ExtractedCleared() override { calls.push_back("extracted-cleared"); }
+  void ProgressChanged(int position) override { progress = position; }
+  void TotalChanged(int position) override { total = position; }
+  void ExtractedChanged(const std::string& text) override { calls.push_back("extracted:" + text); }
   void FocusJournal() override { ++focus_journal; }
   void CloseWindow() override { calls.push_back("close"); }
   void RunFinished() override {
@@ -152,6 +167,8 @@ class RecordingView : public app::FormView {
   }
 
   std::vector<std::string> calls;
+  int progress = 0;  ///< where the per-file bar was last put
+  int total = 0;     ///< where the whole-run bar was last put
   int commands_changed = 0;
   int focus_journal = 0;
   int runs_finished = 0;

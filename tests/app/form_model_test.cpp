@@ -85,8 +85,12 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
 // The pages the form would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 class FormPreviewTest : public FormModelTest {
@@ -109,6 +113,38 @@ TEST_F(FormPreviewTest, PreviewAsksForTheFolderWritesThePageThereAndOpensIt) {
   EXPECT_TRUE(fs::exists(page));
   EXPECT_EQ(model->JournalLines(), Entries{"Preview written to " + page});
   EXPECT_EQ(model->CurrentFolder(), dir / "view");
+}
+
+// The page's folder is asked for as such, and is no working folder: the next
+// run's chooser still starts in the last one.
+TEST_F(FormPreviewTest, PreviewAsksOnlyForThePagesFolder) {
+  fs::create_directories(dir / "work");
+  dialogs->WillChoose(dir / "work");
+  model->Process();
+  test::WaitForRunEnd(ui, *view);
+  fs::create_directories(dir / "view");
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  ASSERT_EQ(dialogs->folder_requests.size(), 2u);
+  EXPECT_EQ(dialogs->folder_requests[1],
+            (app::FolderRequest{"Select the folder for the preview page", dir / "work", true}));
+  EXPECT_EQ(model->WorkDir(), dir / "work");
+  dialogs->WillCancelFolder();
+  model->Process();
+  EXPECT_EQ(dialogs->folder_starts.back(), dir / "work");
+}
+
+TEST_F(FormPreviewTest, ABrowserThatCannotBeStartedIsReportedWithThePagesPath) {
+  browser.starts = false;
+  fs::create_directories(dir / "view");
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  const std::string page = test::InFolder(dir / "view", "preview.html");
+  EXPECT_EQ(dialogs->boxes,
+            Entries{"warning:The preview page was written, but the system's browser could not be "
+                    "started to show it. Open it yourself:\n" + page});
+  EXPECT_EQ(model->JournalLines(), Entries{"Preview written to " + page});
+  EXPECT_TRUE(fs::exists(page));
 }
 
 TEST_F(FormPreviewTest, ACancelledFolderWritesAndOpensNothing) {
@@ -289,6 +325,29 @@ TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
     EXPECT_EQ(model->Entries(), Entries{}) << c.before;
     EXPECT_EQ(Enabled(), c.enabled) << c.before;
   }
+}
+
+// A file whose extension belongs to another entry would only fail in the
+// run: Add says so and leaves it out; files of no known kind stay.
+TEST_F(FormModelTest, AddLeavesOutFilesOfAnotherEntrysKindAndSaysWhy) {
+  Add(FilterEntry::kText, {"A.MTD", "MENU.OFS", "odd.dat", "b.log"});
+  EXPECT_EQ(model->Entries(), (Entries{"MENU.OFS", "odd.dat"}));
+  EXPECT_EQ(dialogs->boxes,
+            Entries{"warning:Not added, as not text tables (*.ofs): \"A.MTD\" is one of the image "
+                    "packages (*.mtd, *.mad); \"b.log\" is one of the project logs (*.log). Pick "
+                    "such files under their own entry."});
+  EXPECT_EQ(Enabled(), kAllListCommands);
+
+  // Nothing of the entry's kind: the list stays as it was.
+  dialogs->boxes.clear();
+  Add(FilterEntry::kPackages, {"MENU.OFS"});
+  EXPECT_EQ(model->Entries(), (Entries{"MENU.OFS", "odd.dat"}));
+  EXPECT_EQ(model->ProcessMode(), test::Extracting("OFS"));
+  EXPECT_EQ(dialogs->boxes.size(), 1u);
+  // The variant of a format takes that format's files.
+  dialogs->boxes.clear();
+  Add(FilterEntry::kTextAsPo, {"MENU.OFS"});
+  EXPECT_TRUE(dialogs->boxes.empty());
 }
 
 TEST_F(FormModelTest, CancellingAddLeavesTheListAsItWas) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/form_model.h"
@@ -176,8 +177,78 @@ TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
   test::WaitForRunEnd(ui, view);
   ASSERT_EQ(model->JournalLines().size(), 2u);
   EXPECT_EQ(model->JournalLines()[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(model->Enabled(Command::Check));
+}
+
+// What the box at the end of a check says, by what the check found.
+TEST_F(FormRunTest, ACheckThatFoundProblemsEndsInAWarningThatCountsThem) {
+  const struct {
+    int errors;
+    int warnings;
+    const char* box;
+  } cases[] = {
+      {0, 0, "info:Process status:|Operation complete!"},
+      {1, 0, "warning:Check found 1 error; see the journal"},
+      {2, 1, "warning:Check found 2 errors and 1 warning; see the journal"},
+      {0, 2, "warning:Check found 2 warnings; see the journal"},
+  };
+  for (const auto& found : cases) {
+    SCOPED_TRACE(found.box);
+    test::ScriptedDialogs scripted;
+    test::QueuedUiThread thread;
+    test::RecordingView shown;
+    app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                        [&found](RunReporter& reporter, const RunRequest& request) {
+                          reporter.StartRun(request.check_only);
+                          for (int i = 0; i < found.errors; ++i) reporter.ReportCheckError("bad");
+                          for (int i = 0; i < found.warnings; ++i) reporter.AddWarning("odd");
+                          return RunEnd::kCompleted;
+                        });
+    form.SetView(&shown);
+    scripted.WillPick(FilterEntry::kLogFiles, {dir / "result.log"});
+    form.AddFiles();
+    scripted.WillChoose(dir.Path());
+    form.Check();
+    test::WaitForRunEnd(thread, shown);
+    EXPECT_EQ(scripted.boxes, Entries{found.box});
+  }
+}
+
+
+// The next run most often goes where the last went: its chooser starts
+// there, not in the game's folder where the open dialog last was.
+TEST_F(FormRunTest, TheFolderChooserStartsInTheLastWorkingFolder) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  EXPECT_EQ(model->CurrentFolder(), dir / "game");
+  Process(work);
+  Add(FilterEntry::kText, {CopySample("MENU.OFS")});
+  EXPECT_EQ(model->CurrentFolder(), dir / "game");
+  dialogs.WillCancelFolder();
+  model->Process();
+  ASSERT_EQ(dialogs.folder_requests.size(), 2u);
+  EXPECT_EQ(dialogs.folder_requests[0], (app::FolderRequest{"Select working folder", dir / "game", true}));
+  EXPECT_EQ(dialogs.folder_requests[1], (app::FolderRequest{"Select working folder", work, true}));
+}
+
+// A check writes nothing: its chooser creates no folder, and a folder
+// that does not exist yet is checked against as it is.
+TEST_F(FormRunTest, ACheckAsksForNoFolderToCreate) {
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
+  Process(work);
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  const std::string missing = dir / "not yet";
+  dialogs.WillChoose(missing);
+  model->Check();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(dialogs.folder_requests.back(),
+            (app::FolderRequest{"Select the working folder to check against (nothing is written)", work,
+                                false}));
+  EXPECT_EQ(model->JournalLines().back(), "Check finished: 0 errors, 0 warnings.");
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
@@ -187,10 +258,10 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   const std::string work = Folder("work");
   Process(work);
   EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
-  // The journal keeps the error, which the box takes with it.
+  // The journal keeps the error, which the box takes with it, and can be
+  // saved; nothing is left to stop.
   EXPECT_EQ(model->JournalLines(), Entries{"Cannot open file " + missing});
-  // Stop keeps its state from the failed file; the list commands are back.
-  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " Stop");
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
   EXPECT_FALSE(model->Running());
 
   model->ClearList();
@@ -200,6 +271,62 @@ TEST_F(FormRunTest, AnErrorEndsTheRunInItsErrorBoxAndTheFormStaysUsable) {
   EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
 }
 
+TEST_F(FormRunTest, ExtractedCountsTheFilesTheRunExtractedAndIsHiddenWhereItMeansNothing) {
+  EXPECT_EQ(model->Extracted(), "Extracted: 0");
+  const std::string data = CopySample("DATA.MTD");
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string work = Folder("work");
+  Add(FilterEntry::kPackages, {data, menu});
+  Process(work);
+  EXPECT_EQ(model->Extracted(), "Extracted: 2");
+
+  // A failure in the second file: the first was extracted.
+  model->ClearList();
+  Add(FilterEntry::kPackages, {menu, dir / "game/GONE.MTD"});
+  Process(Folder("again"));
+  EXPECT_EQ(model->Extracted(), "Extracted: 1");
+
+  // A replay and a check extract nothing: the label is hidden.
+  Add(FilterEntry::kLogFiles, {work + "/result.log"});
+  Process(Folder("out"));
+  EXPECT_EQ(model->Extracted(), "");
+  EXPECT_EQ(view.calls.back(), "run-finished");
+  dialogs.WillChoose(Folder("checked"));
+  model->Check();
+  test::WaitForRunEnd(ui, view);
+  EXPECT_EQ(model->Extracted(), "");
+}
+
+// A file abandoned at a stop request is reported as finished, then as
+// stopped (the engine's order): it is not counted as extracted.
+TEST_F(FormRunTest, AFileAbandonedAtAStopIsNotCountedAsExtracted) {
+  test::ScriptedDialogs scripted;
+  test::QueuedUiThread thread;
+  test::RecordingView shown;
+  app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                      [](RunReporter& reporter, const RunRequest&) {
+                        for (const char* name : {"A.MTD", "B.MTD"}) {
+                          reporter.Observer().FileStarted();
+                          reporter.AddResult(std::string(name) + " extracted.");
+                          reporter.Observer().FileFinished();
+                          if (std::string_view(name) == "A.MTD") {
+                            reporter.SetTotal(50);
+                          } else {
+                            reporter.AddJournalLine("Stopped during B.MTD");
+                          }
+                        }
+                        reporter.SetTotal(0);
+                        return RunEnd::kStopped;
+                      });
+  form.SetView(&shown);
+  scripted.WillPick(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
+  form.AddFiles();
+  scripted.WillChoose(dir.Path());
+  form.Process();
+  test::WaitForRunEnd(thread, shown);
+  EXPECT_EQ(form.Extracted(), "Extracted: 1");
+}
+
 TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
   const std::string bare = dir.Write(
       "game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
@@ -207,6 +334,41 @@ TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
   Process(Folder("work"));
   EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});
   EXPECT_EQ(Enabled(), kAllListCommands);
+}
+
+TEST_F(FormRunTest, AFailureInTheSecondFileLeavesNoTraceOfTheFirstInTheStatus) {
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string missing = dir / "game/GONE.MTD";
+  Add(FilterEntry::kPackages, {menu, missing});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, Entries{"error:Cannot open file " + missing});
+  EXPECT_EQ(model->Status(), "");
+  EXPECT_EQ(view.calls.back(), "run-finished");
+  EXPECT_EQ(view.progress, 0);
+  EXPECT_EQ(view.total, 0);
+  EXPECT_EQ(Enabled(), std::string(kAllListCommands) + " SaveJournal");
+}
+
+TEST_F(FormRunTest, EveryEndOfARunClearsTheStatusAndTheBarsAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::ScriptedDialogs scripted;
+    test::QueuedUiThread thread;
+    test::RecordingView shown;
+    app::FormModel form(scripted, thread, app::FormSettings{dir.Path(), {}},
+                        test::RunEndingInItsFile(ending));
+    form.SetView(&shown);
+    scripted.WillPick(FilterEntry::kText, {dir / "game/MENU.OFS"});
+    form.AddFiles();
+    scripted.WillChoose(dir.Path());
+    scripted.WillAnswer(false);  // asked only whether to replace edited files
+    form.Process();
+    test::WaitForRunEnd(thread, shown);
+    EXPECT_EQ(form.Status(), "");
+    EXPECT_EQ(shown.progress, 0);
+    EXPECT_EQ(shown.total, 0);
+    EXPECT_EQ(test::EnabledCommands(form), std::string(kAllListCommands) + " SaveJournal");
+  }
 }
 
 // The form over the stepped stand-in, to look at it in the middle of a run.

@@ -26,10 +26,11 @@ QStringList ToQt(const std::vector<std::string>& texts) {
 
 TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
   EXPECT_EQ(gui::QtNameFilters(app::OpenDialogTypes()),
-            ToQt({"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)", "Vantor Font (*.tab)",
-                  "Project list files (*.lst) (*.lst)", "Log files (*.log) (*.log)",
-                  "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
-                  "Vantor Text, as PO for translation editors (*.ofs)"}));
+            ToQt({"Vantor Packages (*.mtd *.mad) (*.mtd *.mad)", "Vantor Text (*.ofs) (*.ofs)",
+                  "Vantor Font (*.tab) (*.tab)", "Project list files (*.lst) (*.lst)",
+                  "Log files (*.log) (*.log)",
+                  "Vantor Packages, TIM images as BMP (*.mtd *.mad) (*.mtd *.mad)",
+                  "Vantor Text, as PO for translation editors (*.ofs) (*.ofs)"}));
   EXPECT_EQ(gui::QtNameFilters(app::SaveListTypes()), ToQt({"Project list files (*.lst) (*.lst)"}));
   EXPECT_EQ(gui::QtNameFilters(app::SaveJournalTypes()), ToQt({"Text files (*.txt) (*.txt)"}));
 }
@@ -40,7 +41,8 @@ TEST(FileFilters, EveryFormatOfTheTableHasItsEntry) {
   const QStringList qt_filters = gui::QtNameFilters(app::OpenDialogTypes());
   for (const FormatRow& row : Formats()) {
     const QString text = QString::fromUtf8(row.FilterText.data(), static_cast<qsizetype>(row.FilterText.size()));
-    const int entry = gui::FilterEntryNumber(app::OpenDialogTypes(), text);
+    const QString shown = text + " (" + QString::fromUtf8(row.Patterns.data(), static_cast<qsizetype>(row.Patterns.size())).replace(';', ' ') + ")";
+    const int entry = gui::FilterEntryNumber(app::OpenDialogTypes(), shown);
     ASSERT_GT(entry, 0) << row.FilterText;
     EXPECT_TRUE(qt_filters[entry - 1].startsWith(text + " (")) << row.FilterText;
   }
@@ -51,8 +53,9 @@ TEST(FileFilters, TheSelectedFilterIsKnownByItsQtFilterOrByItsTextAlone) {
     const char* selected;
     int entry;
   } cases[] = {
-      {"Vantor Packages (*.mtd *.mad)", 1}, {"Vantor Packages", 1},
-      {"Vantor Text", 2},                   {"Vantor Font (*.tab)", 3},
+      {"Vantor Packages (*.mtd *.mad) (*.mtd *.mad)", 1}, {"Vantor Packages (*.mtd *.mad)", 1},
+      {"Vantor Text (*.ofs)", 2},           {"Vantor Font (*.tab) (*.tab)", 3},
+      {"Vantor Packages", 0},
       {"Project list files (*.lst)", 4},    {"Project list files (*.lst) (*.lst)", 4},
       {"Log files (*.log)", 5},             {"Log files (*.log) (*.log)", 5},
       {"Log files", 0},                     {"", 0},

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_texts.h"
 #include "gui/file_filters.h"
 #include "gui/file_list_box.h"
 #include "gui_test_support.h"
@@ -125,9 +127,10 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
 TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   using app::Command;
   std::vector<const QToolButton*> order;
-  for (const Command command : {Command::AddFiles, Command::SaveList, Command::RemoveSelected,
-                                Command::ClearList, Command::Process, Command::Exit,
-                                Command::Check, Command::Preview}) {
+  const Command button_commands[] = {Command::AddFiles, Command::SaveList, Command::RemoveSelected,
+                                     Command::ClearList, Command::Process, Command::Exit,
+                                     Command::Check, Command::Preview};
+  for (const Command command : button_commands) {
     order.push_back(qobject_cast<const QToolButton*>(form->Button(command)));
     ASSERT_NE(order.back(), nullptr);
   }
@@ -142,7 +145,9 @@ TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
     }
     EXPECT_TRUE(button->autoRaise()) << name;
     EXPECT_EQ(button->text(), "") << name;
-    EXPECT_EQ(button->toolTip(), "") << name;
+    // What it does and its key, as the Win32 window says it.
+    EXPECT_EQ(button->toolTip().toStdString(), app::texts::ToolTip(button_commands[i])) << name;
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << name;
     EXPECT_EQ(button->iconSize(), QSize(16, 16)) << name;
     ASSERT_FALSE(button->icon().isNull()) << name;
     const QImage normal = button->icon().pixmap(16, QIcon::Normal).toImage();
@@ -151,6 +156,31 @@ TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
     for (const QImage& other : pictures) EXPECT_NE(normal, other) << name << " looks like another";
     pictures.push_back(normal);
   }
+}
+
+// Every tool button is reached from the keyboard: its key gives its command
+// while it is usable, and nothing while it is greyed.
+TEST_F(MainWindowTest, EachToolButtonsKeyGivesItsCommandOnlyWhileItIsUsable) {
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // Greyed: nothing is asked.
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_TRUE(dialogs->save_requests.empty());
+  EXPECT_TRUE(dialogs->folder_starts.empty());
+
+  dialogs->WillPick(FilterEntry::kPackages, {"A.MTD"});
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(test::ListEntries(*form), Entries{"A.MTD"});
+  dialogs->WillCancelSave();
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(dialogs->save_requests.size(), 1u);
+  dialogs->WillCancelFolder();
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(dialogs->folder_starts.size(), 1u);
+  QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(test::ListEntries(*form), Entries{});
 }
 
 // --- The window shows the model ---------------------------------------------

@@ -87,6 +87,10 @@ void Click(QWidget* box, QMessageBox::StandardButton which) {
   Later(box, [button] { button->click(); });
 }
 
+app::FolderRequest WorkingFolderAt(const std::string& start) {
+  return {"Select working folder", start, true};
+}
+
 class QtDialogsTest : public ::testing::Test {
  protected:
   QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -112,10 +116,12 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
   const auto picked = dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 3,
                                                   dir / "logs"});
   EXPECT_EQ(title, "Select file...");
-  EXPECT_EQ(texts, (QStringList{"Vantor Packages", "Vantor Text", "Vantor Font",
-                                "Project list files (*.lst)", "Log files (*.log)",
-                                "Vantor Packages, TIM images as BMP",
-                                "Vantor Text, as PO for translation editors"}));
+  // Each entry shows its patterns.
+  EXPECT_EQ(texts, (QStringList{"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)",
+                                "Vantor Font (*.tab)", "Project list files (*.lst)",
+                                "Log files (*.log)",
+                                "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
+                                "Vantor Text, as PO for translation editors (*.ofs)"}));
   EXPECT_EQ(shown_entry, 3);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->files, (std::vector<std::string>{b, a}));
@@ -145,7 +151,7 @@ TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
   EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst",
                                           dir.Path()}));
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
+  EXPECT_FALSE(dialogs.ChooseFolder(WorkingFolderAt(dir.Path())));
 }
 
 TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
@@ -207,7 +213,7 @@ TEST_F(QtDialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
                   question = qobject_cast<QMessageBox*>(box)->text();
                   Click(box, QMessageBox::Yes);
                 }});
-  const auto folder = dialogs.ChooseFolder(dir.Path());
+  const auto folder = dialogs.ChooseFolder(WorkingFolderAt(dir.Path()));
   EXPECT_TRUE(choose_usable);
   EXPECT_EQ(question.toStdString(), "The folder \"" + wanted + "\" does not exist.\nCreate it?");
   ASSERT_TRUE(folder.has_value());
@@ -228,7 +234,7 @@ TEST_F(QtDialogsTest, TheFolderChooserStaysOpenWhenTheUserDeclinesToCreate) {
                 },
                 // The chooser again: still open, and now cancelled.
                 Reject});
-  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
+  EXPECT_FALSE(dialogs.ChooseFolder(WorkingFolderAt(dir.Path())));
   EXPECT_EQ(questions, 1);
   EXPECT_FALSE(fs::exists(wanted));
 }
@@ -254,9 +260,26 @@ TEST_F(QtDialogsTest, TheFolderChooserReportsAFolderItCannotCreateAndStaysOpen) 
                   Click(box, QMessageBox::Ok);
                 },
                 Reject});
-  EXPECT_FALSE(dialogs.ChooseFolder(dir.Path()));
+  EXPECT_FALSE(dialogs.ChooseFolder(WorkingFolderAt(dir.Path())));
   EXPECT_TRUE(report.startsWith(Q("Cannot create the folder \"" + wanted + "\": "))) << report.toStdString();
   EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_FALSE(fs::exists(wanted));
+}
+
+// A check's chooser: a typed folder that does not exist is taken as it is,
+// without a question, and not created; the title says what it is for.
+TEST_F(QtDialogsTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCreatingIt) {
+  const std::string wanted = dir / "not yet";
+  QString title;
+  AnswerModals({[&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    TypeName(dialog, Q(wanted));
+    Accept(dialog);
+  }});
+  const auto folder = dialogs.ChooseFolder({"Check against", dir.Path(), false});
+  EXPECT_EQ(title, "Check against");
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, wanted);
   EXPECT_FALSE(fs::exists(wanted));
 }
 
@@ -268,7 +291,7 @@ TEST_F(QtDialogsTest, TheFolderChooserTakesAnExistingFolderWithoutAQuestion) {
     TypeName(dialog, "work");
     Accept(dialog);
   }});
-  const auto folder = dialogs.ChooseFolder(dir.Path());
+  const auto folder = dialogs.ChooseFolder(WorkingFolderAt(dir.Path()));
   EXPECT_EQ(start.toStdString(), dir.Path());
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(*folder, dir / "work");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,8 +38,12 @@ const std::string kOperationComplete = "info:Process status:|Operation complete!
 // The pages the window would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 // A window over the real engine.
@@ -111,6 +116,7 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
   EXPECT_EQ(journal[0], work + "/result.log:2: error: DATA.MTD: Cannot open file " + work +
                             "/TIM/DATA_LOGO.TIM");
   EXPECT_EQ(journal[1], "Check finished: 1 error, 0 warnings.");
+  EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(form->Button(app::Command::Check)->isEnabled());
 }
@@ -174,9 +180,11 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
                 "TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n"
                 "TIM/MENU_BACK.TIM\r\nTIM/MENU_CURSOR.bmp\r\n");
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
-  // The end of the run: labels emptied, bars at 0, the commands given back.
+  // The end of the run: the status emptied, the files extracted counted,
+  // bars at 0, the commands given back.
   EXPECT_EQ(test::StatusOf(*form)->text(), "");
-  EXPECT_EQ(test::ExtractedOf(*form)->text(), "");
+  EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 2");
+  EXPECT_FALSE(test::ExtractedOf(*form)->isHidden());
   EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
   EXPECT_EQ(test::TotalOf(*form)->value(), 0);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
@@ -203,6 +211,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   const std::string out = Folder("out");
   Process(out);
   EXPECT_EQ(test::JournalLines(*form).back(), "Text inserted to MENU.bin");
+  // An insertion extracts nothing: no count is shown.
+  EXPECT_TRUE(test::ExtractedOf(*form)->isHidden());
   dialogs.WillSaveAs(dir / "project.lst");
   form->Button(app::Command::SaveList)->click();
   Add(FilterEntry::kListFiles, {dir / "project.lst"});
@@ -231,9 +241,9 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   EXPECT_EQ(test::JournalLines(*form), Entries{"Cannot open file " + missing});
   EXPECT_FALSE(fs::exists(work + "/result.log"));
   EXPECT_FALSE(fs::exists(work + "/TIM/MENU_BACK.tim"));
-  // Nothing is tidied up: Stop keeps its state from the failed file, the
-  // labels theirs; the list commands are usable again.
-  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " Stop");
+  // Nothing is left in hand: nothing to stop, a journal to save.
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
   EXPECT_FALSE(form->Model().Running());
 
@@ -243,6 +253,50 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
   EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+}
+
+TEST_F(RunTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::ScriptedDialogs scripted;
+    gui::MainWindow window(scripted, test::RunEndingInItsFile(ending));
+    scripted.WillPick(FilterEntry::kText, {dir / "game/MENU.OFS"});
+    window.Button(app::Command::AddFiles)->click();
+    scripted.WillChoose(dir.Path());
+    scripted.WillAnswer(false);  // asked only whether to replace edited files
+    window.Button(app::Command::Process)->click();
+    test::WaitForRunEnd(window);
+    EXPECT_EQ(test::StatusOf(window)->text(), "");
+    EXPECT_EQ(test::ProgressOf(window)->value(), 0);
+    EXPECT_EQ(test::TotalOf(window)->value(), 0);
+    EXPECT_EQ(test::EnabledButtons(window), std::string(kAllListCommands) + " SaveJournal");
+    EXPECT_EQ(test::JournalLines(window).front(), "Text from MENU.bin half read.");
+  }
+}
+
+TEST_F(RunTest, AFailureInTheSecondFileLeavesNoTraceOfTheFirstInTheStatus) {
+  const std::string menu = CopySample("MENU.MAD");
+  const std::string missing = dir / "game/GONE.MTD";
+  Add(FilterEntry::kPackages, {menu, missing});
+  Process(Folder("work"));
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"error:Cannot open file " + missing});
+  EXPECT_EQ(test::StatusOf(*form)->text(), "");
+  EXPECT_EQ(test::ProgressOf(*form)->value(), 0);
+  EXPECT_EQ(test::EnabledButtons(*form), std::string(kAllListCommands) + " SaveJournal");
+}
+
+// Not a check: the picture of the window after a failed run that
+// scripts/screenshot-failed-run.sh puts in docs/, taken when
+// EITOOL_SCREENSHOTS names a folder.
+TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
+  const char* pictures = std::getenv("EITOOL_SCREENSHOTS");
+  if (pictures == nullptr) GTEST_SKIP() << "EITOOL_SCREENSHOTS names no folder for the picture";
+  const std::string data = CopySample("DATA.MTD");
+  Add(FilterEntry::kPackages, {data, dir / "game/GONE.MTD"});
+  Process(Folder("work"));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  form->show();
+  ASSERT_TRUE(form->grab().save(QString::fromStdString(std::string(pictures) + "/qt-window-after-error.png")));
 }
 
 TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
@@ -397,6 +451,16 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   const std::string page = dir / "view/preview.html";
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(page));
+  EXPECT_EQ(dialogs.boxes, std::vector<std::string>(2, kOperationComplete));
+
+  // A browser that cannot be started: the window says so and gives the path.
+  browser.starts = false;
+  dialogs.WillChoose(dir / "view");
+  form->Button(app::Command::Preview)->click();
+  EXPECT_EQ(dialogs.boxes.back(),
+            "warning:The preview page was written, but the system's browser could not be started "
+            "to show it. Open it yourself:\n" + page);
+  EXPECT_EQ(test::JournalLines(*form).back(), "Preview written to " + page);
   form->Model().SetBrowser(nullptr);
 }
 

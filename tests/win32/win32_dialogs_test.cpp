@@ -197,14 +197,35 @@ TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
         {kChooserTitle, IsFolderChooser, type_and_ok(winui::Wide(typed))},
         {kChooserTitle, IsQuestion, [](HWND box) { Press(box, IDYES); }},
     });
-    EXPECT_EQ(dialogs.ChooseFolder(start), std::optional<std::string>(typed));
+    EXPECT_EQ(dialogs.ChooseFolder({winui::Utf8(kChooserTitle), start, true}), std::optional<std::string>(typed));
     EXPECT_EQ(answerer.Answered(), 4);
     EXPECT_TRUE(fs::is_directory(ToNativePath(typed)));
   }
   {
     DialogAnswerer answerer({{kChooserTitle, IsFolderChooser, [](HWND chooser) { Press(chooser, IDCANCEL); }}});
-    EXPECT_EQ(dialogs.ChooseFolder(start), std::nullopt);
+    EXPECT_EQ(dialogs.ChooseFolder({winui::Utf8(kChooserTitle), start, true}), std::nullopt);
   }
+}
+
+// A check's chooser: a typed folder that does not exist is taken as it is,
+// without a question, and not created.
+TEST(Win32DialogsTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCreatingIt) {
+  struct Ole {
+    Ole() { OleInitialize(nullptr); }
+    ~Ole() { OleUninitialize(); }
+  } ole;
+  test::TempDir dir;
+  const std::string start = dir / "work";
+  fs::create_directories(ToNativePath(start));
+  winui::Win32Dialogs dialogs;
+  const std::string typed = start + "\\not yet";
+  DialogAnswerer answerer({{L"Check against", IsFolderChooser, [&typed](HWND chooser) {
+                              SetWindowTextW(FirstChild(chooser, L"Edit"), winui::Wide(typed).c_str());
+                              Press(chooser, IDOK);
+                            }}});
+  EXPECT_EQ(dialogs.ChooseFolder({"Check against", start, false}), std::optional<std::string>(typed));
+  EXPECT_EQ(answerer.Answered(), 1);
+  EXPECT_FALSE(fs::exists(ToNativePath(typed)));
 }
 
 TEST(Win32DialogsTest, AQuestionGivesTheAnswerOfItsYesAndNoButtons) {

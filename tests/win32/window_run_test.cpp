@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/bitmap/bmp_codec.h"
+#include "core/preview/png_image.h"
 #include "window_driver.h"
 #include "win32/control_ids.h"
 
@@ -145,6 +148,24 @@ TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded)
   }
 }
 
+TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
+  for (const test::RunEnding& ending : test::RunEndings()) {
+    SCOPED_TRACE(ending.what);
+    test::WindowFixture form(test::RunEndingInItsFile(ending));
+    form.Add(FilterEntry::kText, {form.dir / "game/MENU.OFS"});
+    form.dialogs.WillChoose(form.dir.Path());
+    form.dialogs.WillAnswer(false);  // asked only whether to replace edited files
+    form.ClickTool(Command::Process);
+    test::PumpUntil([&form] { return !form.model->Running(); });
+    EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
+    for (const int bar : {winui::kProgress, winui::kTotal}) {
+      EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
+    }
+    EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Exit SaveJournal");
+    EXPECT_EQ(form.JournalLines().front(), "Text from MENU.bin half read.");
+  }
+}
+
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
@@ -181,8 +202,10 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_EQ(form.JournalLines(),
             (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
                      "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
-  // The end of the run: labels emptied, the commands given back.
-  EXPECT_EQ(form.Text(winui::kExtracted), "");
+  // The end of the run: the status emptied, the files extracted counted,
+  // the commands given back.
+  EXPECT_EQ(form.Text(winui::kExtracted), "Extracted: 2");
+  EXPECT_NE(GetWindowLongPtrW(form.Control(winui::kExtracted), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
   for (const int bar : {winui::kProgress, winui::kTotal}) {
     EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
@@ -208,6 +231,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_TRUE(fs::is_empty(fs::path(checked)));
   const std::string out = Folder("out");
   Process(out);
+  // An insertion extracts nothing: no count is shown.
+  EXPECT_EQ(GetWindowLongPtrW(form.Control(winui::kExtracted), GWL_STYLE) & WS_VISIBLE, 0);
   EXPECT_EQ(form.JournalLines(), form.model->JournalLines());
   EXPECT_EQ(form.JournalLines().back(), "Text inserted to MENU.bin");
 
@@ -224,11 +249,69 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
 }
 
+// The window's client area as a PNG file.
+bool SaveWindowPicture(HWND window, const std::string& path) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  const HDC screen = GetDC(window);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old = SelectObject(memory, picture);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  std::string pixels(row * static_cast<std::size_t>(height), '\0');
+  SelectObject(memory, old);
+  GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  DeleteObject(picture);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes += pixels;
+  samplekit::WriteFile(path, EncodePng(DecodeBmp(bytes)));
+  return true;
+}
+
+// Not a check: the picture of the window after a failed run that
+// scripts/screenshot-failed-run.sh puts in docs/, taken when
+// EITOOL_SCREENSHOTS names a folder.
+TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
+  const char* pictures = std::getenv("EITOOL_SCREENSHOTS");
+  if (pictures == nullptr) GTEST_SKIP() << "EITOOL_SCREENSHOTS names no folder for the picture";
+  form.Add(FilterEntry::kPackages, {CopySample("DATA.MTD"), form.dir / "game/GONE.MTD"});
+  Process(Folder("work"));
+  ASSERT_EQ(form.dialogs.boxes.size(), 1u);
+  // Shown for the picture: a hidden window's controls draw nothing.
+  ShowWindow(form.Window(), SW_SHOWNOACTIVATE);
+  UpdateWindow(form.Window());
+  test::PumpMessages();
+  EXPECT_TRUE(SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
+}
+
 // The pages the window would show in the system's browser.
 class RecordingBrowser : public app::Browser {
  public:
-  void Open(const std::string& path) override { opened.push_back(path); }
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
   std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
 };
 
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
@@ -252,6 +335,15 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   const std::string page = test::InFolder(view, "preview.html");
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(fs::path(page)));
+
+  // A browser that cannot be started: the window says so and gives the path.
+  browser.starts = false;
+  form.dialogs.WillChoose(view);
+  form.ClickTool(Command::Preview);
+  EXPECT_EQ(form.dialogs.boxes.back(),
+            "warning:The preview page was written, but the system's browser could not be started "
+            "to show it. Open it yourself:\n" + page);
+  EXPECT_EQ(form.JournalLines().back(), "Preview written to " + page);
   form.model->SetBrowser(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/form_texts.h"
 #include "app/journal_rtf.h"
 #include "window_driver.h"
 #include "win32/control_ids.h"
@@ -97,6 +98,10 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
     TBBUTTON button{};
     SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
     EXPECT_EQ(button.idCommand, CommandId(order[i])) << i;
+    // Its tool tip: what it does and its key.
+    wchar_t tip[128] = {};
+    SendMessageW(bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(button.idCommand), reinterpret_cast<LPARAM>(tip));
+    EXPECT_EQ(winui::Utf8(tip), app::texts::ToolTip(order[i])) << i;
     RECT place{};
     SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&place));
     MapWindowPoints(bar, form.Window(), reinterpret_cast<POINT*>(&place), 2);
@@ -199,6 +204,43 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
   EXPECT_TRUE(form.dialogs.folder_starts.empty());
   EXPECT_EQ(form.dialogs.save_requests.size(), 1u);
   EXPECT_EQ(test::ReadFile(form.dir / "saved.lst"), "one.log\r\ntwo.log\r\n");
+}
+
+// A key pressed in the window, as the message loop hands it over.
+bool PressKey(test::WindowFixture& form, WORD key, bool control) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = control ? 0x80 : 0;
+  SetKeyboardState(keys);
+  MSG message{form.Control(winui::kLogList), WM_KEYDOWN, key, 1, 0, {0, 0}};
+  const bool handled = form.window->TranslateShortcut(message);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  test::PumpMessages();
+  return handled;
+}
+
+// Every tool button is reached from the keyboard: its key, which its tool
+// tip names, gives its command while it is usable and nothing while greyed.
+TEST_F(WindowTest, EachToolButtonsKeyGivesItsCommandOnlyWhileItIsUsable) {
+  PressKey(form, 'S', true);
+  PressKey(form, VK_F5, false);
+  EXPECT_TRUE(form.dialogs.save_requests.empty());
+  EXPECT_TRUE(form.dialogs.folder_starts.empty());
+
+  form.dialogs.WillPick(FilterEntry::kPackages, {"A.MTD"});
+  EXPECT_TRUE(PressKey(form, 'O', true));
+  EXPECT_EQ(form.ListEntries(), std::vector<std::string>{"A.MTD"});
+  form.dialogs.WillCancelSave();
+  PressKey(form, 'S', true);
+  EXPECT_EQ(form.dialogs.save_requests.size(), 1u);
+  form.dialogs.WillCancelFolder();
+  PressKey(form, VK_F5, false);
+  EXPECT_EQ(form.dialogs.folder_starts.size(), 1u);
+  PressKey(form, 'N', true);
+  EXPECT_TRUE(form.ListEntries().empty());
+  // A letter without Ctrl is the list's own.
+  EXPECT_FALSE(PressKey(form, 'O', false));
 }
 
 TEST_F(WindowTest, WhileTheOpenDialogIsUpTheButtonsShowWhatTheListAllows) {
