@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the release files of the checked-out commit into dist/:
-#   eitool-VERSION-windows-x64.zip   eitool.exe, eitool-gui.exe, the README,
-#                                    the licence, the notices, the changelog, the samples
-#   eitool_VERSION_amd64.deb         both programs, desktop entry, icon, man page
+#   eitool-VERSION-windows-x64.zip   eitool.exe, eitool-gui.exe, README.txt (the
+#                                    Windows workflow, then the README), the licence,
+#                                    the notices, the changelog, the samples
+#   eitool_VERSION-1_amd64.deb       both programs, desktop entry, icon, man pages
 #   eitool-VERSION-source.tar.gz     git archive of the commit
 #   SHA256SUMS
 # Everything is built from the source archive itself (build/release-tree), so
@@ -54,11 +55,11 @@ tar -xzf "$source_tar" -C "$tree" --strip-components=1
   cd "$tree"
   cmake --preset release -DEITOOL_PACKAGE=ON -DEITOOL_BUILD_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-  cmake --build --preset release --target eitool eitool-gui eitool_man
+  cmake --build --preset release --target eitool eitool-gui eitool_man eitool_changelogs
   cd build/release
   cpack -G DEB -B "$tree/cpack" >/dev/null
 )
-cp "$tree/cpack/eitool_${version}_amd64.deb" "$dist/"
+cp "$tree"/cpack/eitool_"${version}"-*_amd64.deb "$dist/"
 
 # The Windows zip: one folder with everything in it, text files with CRLF
 # line ends (Notepad), every member sorted, with the commit's time.
@@ -74,7 +75,15 @@ for program in cli/eitool win32/eitool-gui; do
   x86_64-w64-mingw32-strip -o "$stage/$(basename "$program").exe" "$tree/build/windows/src/$program.exe"
 done
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
-crlf "$tree/README.md" "$stage/README.md"
+# README.txt opens in Notepad with a double click: the Windows workflow
+# first, then the whole README. UTF-8 with a byte-order mark, which every
+# Notepad reads as UTF-8 (the README has Cyrillic letters).
+{
+  printf '\357\273\277'
+  sed "s/@VERSION@/$version/g" "$tree/packaging/windows/README-first.txt"
+  cat "$tree/README.md"
+} >"$tree/README.txt"
+crlf "$tree/README.txt" "$stage/README.txt"
 crlf "$tree/CHANGELOG.md" "$stage/CHANGELOG.md"
 crlf "$tree/LICENSE" "$stage/LICENSE.txt"
 crlf "$tree/THIRD-PARTY-NOTICES.txt" "$stage/THIRD-PARTY-NOTICES.txt"

@@ -141,7 +141,7 @@ bool FormModel::AddPicked(int filter_entry, const std::vector<std::string>& file
   // Several list files picked at once: only the first is read.
   Lines lines;
   try {
-    lines = LoadProjectLines(files.front(), kListLimit);
+    lines = LoadListFile(files.front());
   } catch (const std::exception& error) {
     Tell([](FormView& view) { view.ListChanged(false); });
     dialogs_.Error(error.what());

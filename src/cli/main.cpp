@@ -13,6 +13,7 @@
 #include "cli/console.h"
 #include "cli/terminal_observer.h"
 #include "core/formats/format_table.h"
+#include "core/formats/po_language.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
@@ -55,6 +56,7 @@ struct Options {
   std::string format;
   bool tim_as_bmp = false;
   bool text_as_po = false;
+  std::optional<std::string> language;
   bool overwrite = false;
   bool check_first = false;
   std::string workdir = ".";
@@ -129,10 +131,25 @@ int Extract(Options& options) {
     Fail("--text-as-po is for text tables, not --format " + options.format);
     return kExitUsage;
   }
+  eitool::PoLanguage language;
+  if (options.language) {
+    if (!options.text_as_po) {
+      Fail("--language names the language of PO files: it goes with --text-as-po");
+      return kExitUsage;
+    }
+    const std::optional<eitool::PoLanguage> parsed = eitool::PoLanguage::Parse(*options.language);
+    if (!parsed) {
+      Fail("--language \"" + *options.language + "\"" +
+           ": not a language code (such as ru, uk, pt_BR or sr@latin)");
+      return kExitUsage;
+    }
+    language = *parsed;
+  }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
   eitool::RunRequest request{AbsolutePaths(options.files), eitool::RunMode::Extract(*format),
                              eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp,
-                                                    .TextAsPo = options.text_as_po},
+                                                    .TextAsPo = options.text_as_po,
+                                                    .Language = language},
                              options.workdir};
   request.overwrite = options.overwrite;
   return Run(request);
@@ -158,7 +175,7 @@ Replay ReplayOf(const Options& options, const std::string& command) {
     return {request};
   }
   try {
-    request.files = eitool::LoadProjectLines(Absolute(options.list), eitool::kListLimit);
+    request.files = eitool::LoadListFile(Absolute(options.list));
   } catch (const eitool::Error& error) {
     Fail(error.what());
     return {std::nullopt, kExitError};
@@ -245,6 +262,7 @@ int main(int argc, char** argv) {
       "  eitool extract --format pak -C work DATA.MTD MENU.MAD\n"
       "  eitool extract --format pak --tim-as-bmp -C work DATA.MTD\n"
       "  eitool extract --format ofs --text-as-po -C work MENU.OFS\n"
+      "  eitool extract --format ofs --text-as-po --language uk -C work MENU.OFS\n"
       "  eitool insert -C out work/result.log\n"
       "  eitool insert -C out --list project.lst\n"
       "  eitool check -C out work/result.log\n"
@@ -265,6 +283,9 @@ int main(int argc, char** argv) {
   extract->add_flag("--text-as-po", options.text_as_po,
                     "Write text tables as gettext PO files (NAME.po, UTF-8) for translation "
                     "editors; insert reads them back");
+  extract->add_option("--language", options.language,
+                      "Language the PO files' header names, a code such as ru, uk, pt_BR or "
+                      "sr@latin (default ru); with --text-as-po");
   extract->add_flag("--overwrite", options.overwrite,
                     "Replace files of the working folder that differ from what the extraction "
                     "writes (without it, the extraction lists them and writes nothing)");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/file_kinds.h"
+#include "core/platform/paths.h"
 #include "core/run/processing_run.h"
 #include "app_test_support.h"
 #include "support/test_support.h"
@@ -297,10 +298,28 @@ TEST_F(FormModelTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRea
   const std::string second = dir.Write("second.lst", "z.log\r\n");
   Add(FilterEntry::kPackages, {dir / "A.MTD"});
   Add(FilterEntry::kListFiles, {first});
-  EXPECT_EQ(model->Entries(), (Entries{"a.log", "b.log", "c.log", "d.log"}));
+  EXPECT_EQ(model->Entries(), (Entries{dir / "a.log", dir / "b.log", dir / "c.log", dir / "d.log"}));
   Add(FilterEntry::kListFiles, {second, first});
-  EXPECT_EQ(model->Entries(), (Entries{"z.log"}));
+  EXPECT_EQ(model->Entries(), (Entries{dir / "z.log"}));
   EXPECT_EQ(model->ProcessMode(), RunMode::ReplayList());
+}
+
+// A list file's relative lines name logs in its own folder, as the command
+// line's --list takes them; an absolute line stays. Saved again anywhere,
+// the list comes back the same.
+TEST_F(FormModelTest, AListFilesRelativeLinesAreTakenFromItsFolderAndSaveAsFullPaths) {
+  const std::string absolute = dir / "elsewhere/result.log";
+  const std::string list = dir.Write("project/p.lst", "text/result.log\r\n" + absolute + "\r\n");
+  Add(FilterEntry::kListFiles, {list});
+  const Entries entries = {dir / "project" + kPathSeparator + "text/result.log", absolute};
+  EXPECT_EQ(model->Entries(), entries);
+
+  fs::create_directories(dir / "moved");
+  dialogs->WillSaveAs(dir / "moved/p.lst");
+  model->SaveList();
+  model->ClearList();
+  Add(FilterEntry::kListFiles, {dir / "moved/p.lst"});
+  EXPECT_EQ(model->Entries(), entries);
 }
 
 TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
@@ -371,7 +390,7 @@ TEST_F(FormModelTest, AListFileThatCannotBeReadEndsAddWithItsError) {
       // The mode changes, so the list is emptied before the file is read.
       {"a list of packages", FilterEntry::kPackages, dir / "A.MTD", {}},
       // The mode stays, so the list keeps its entries.
-      {"a list from a list file", FilterEntry::kListFiles, logs, {"one.log", "two.log"}},
+      {"a list from a list file", FilterEntry::kListFiles, logs, {dir / "one.log", dir / "two.log"}},
   };
   for (const auto& c : cases) {
     Restart();
@@ -531,7 +550,8 @@ TEST_F(FormModelTest, DropsFollowTheRulesOfAdd) {
   } cases[] = {
       {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, test::Extracting("PAK"), nullptr},
       {"another kind replaces", {{mtd}, {ofs}}, {ofs}, test::Extracting("OFS"), nullptr},
-      {"a list file gives its lines", {{mtd}, {lst}}, {"one.log", "two.log"}, RunMode::ReplayList(), nullptr},
+      {"a list file gives its lines", {{mtd}, {lst}}, {dir / "one.log", dir / "two.log"}, RunMode::ReplayList(),
+       nullptr},
       {"logs", {{log, log}}, {log, log}, RunMode::ReplayLogs(), nullptr},
       {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, test::Extracting("PAK"),
        "warning:Cannot add these files together: text tables"},

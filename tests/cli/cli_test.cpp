@@ -292,6 +292,43 @@ TEST_F(CliTest, TheInsertionMeasuresTheTextsAsTheCheckDoes) {
   EXPECT_FALSE(fs::exists(dir / "refused/FONT.TAB"));
 }
 
+// The PO header's Language names the project's language: Russian unless
+// --language names another; a text that is no language code is refused
+// before anything is written.
+TEST_F(CliTest, ThePoHeaderNamesTheLanguageGiven) {
+  CopySample("MENU.OFS");
+  CopySample("MENU.bin");
+  const struct {
+    const char* args;
+    int exit_code;
+    const char* header_or_error;
+  } cases[] = {
+      {"extract --format ofs --text-as-po -C W game/MENU.OFS", 0, "\"Language: ru\\n\"\n"},
+      {"extract --format ofs --text-as-po --language uk -C W game/MENU.OFS", 0, "\"Language: uk\\n\"\n"},
+      {"extract --format ofs --text-as-po --language sr@latin -C W game/MENU.OFS", 0,
+       "\"Language: sr@latin\\n\"\n"},
+      {"extract --format ofs --text-as-po --language Russian -C W game/MENU.OFS", 2,
+       "eitool: --language \"Russian\": not a language code (such as ru, uk, pt_BR or sr@latin)\n"},
+      {"extract --format ofs --language uk -C W game/MENU.OFS", 2,
+       "eitool: --language names the language of PO files: it goes with --text-as-po\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(ToNativePath(dir / "W"));
+    const Outcome outcome = Eitool(c.args);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.args << "\n" << outcome.err;
+    if (c.exit_code == 0) {
+      const std::string po = test::ReadFile(dir / "W/MENU.po");
+      EXPECT_NE(po.find(c.header_or_error), std::string::npos) << c.args << "\n" << po;
+      EXPECT_EQ(Eitool("check -C out W/result.log").exit_code, 0) << c.args;
+    } else {
+      EXPECT_EQ(outcome.err, c.header_or_error) << c.args;
+      EXPECT_FALSE(fs::exists(dir / "W")) << c.args;
+    }
+  }
+  const Outcome empty = Eitool("extract --format ofs --text-as-po -C W game/MENU.OFS", {"--language", ""});
+  EXPECT_EQ(empty.exit_code, 2) << empty.err;
+}
+
 TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
   CopySample("DATA.MTD");
   ASSERT_EQ(Eitool("extract --format pak -C W game/DATA.MTD").exit_code, 0);
@@ -339,11 +376,47 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   EXPECT_EQ(test::ReadFile(dir / "OUT/DATA.MTD"), test::ReadFile(data));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.MAD"), test::ReadFile(menu));
 
-  // The same through a list file, whose lines may be relative to the working folder.
-  dir.Write("LIST/project.lst", "nested/result.log\r\n");
+  // The same through a list file, whose lines are relative to its own folder.
+  dir.Write("LIST/project.lst", "../W/nested/result.log\r\n");
   const Outcome listed = Eitool("insert -C W --list LIST/project.lst");
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_EQ(test::ReadFile(dir / "W/DATA.MTD"), test::ReadFile(data));
+}
+
+// A list file's relative lines are taken from the list file's own folder,
+// whatever the working folder and the current folder are: a project folder
+// moved with its list keeps working. An absolute line stays as it is; a line
+// relative to the working folder (as lists were read before) now names a
+// log beside the list, and the run says which one it cannot open.
+TEST_F(CliTest, AListFilesRelativeLinesAreTakenFromItsOwnFolder) {
+  CopySample("DATA.MTD");
+  ASSERT_EQ(Eitool("extract --format pak -C project/work game/DATA.MTD").exit_code, 0);
+  const std::string log = dir / "project/work/result.log";
+  const struct {
+    const char* what;
+    std::string line;
+    const char* args;
+    int exit_code;
+    std::string error;
+  } cases[] = {
+      {"beside the list", "work/result.log", "insert -C out --list project/p.lst", 0, ""},
+      {"with ../ and -C elsewhere", "../project/work/result.log",
+       "insert -C out --list project/../project/p.lst", 0, ""},
+      {"absolute", log, "insert -C out --list project/p.lst", 0, ""},
+      {"checked", "work/result.log", "check -C out --list project/p.lst", 0, ""},
+      {"relative to the working folder", "result.log", "insert -C project/work --list project/p.lst", 1,
+       "Cannot open file " + (dir / "project/result.log")},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(ToNativePath(dir / "out"));
+    dir.Write("project/p.lst", c.line + "\r\n");
+    const Outcome outcome = Eitool(c.args);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.what << "\n" << outcome.err;
+    if (c.exit_code == 0 && std::string(c.args).starts_with("insert")) {
+      EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD")) << c.what;
+    }
+    EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.what << "\n" << outcome.err;
+  }
 }
 
 TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {

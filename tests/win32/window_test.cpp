@@ -203,7 +203,9 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
   }
   EXPECT_TRUE(form.dialogs.folder_starts.empty());
   EXPECT_EQ(form.dialogs.save_requests.size(), 1u);
-  EXPECT_EQ(test::ReadFile(form.dir / "saved.lst"), "one.log\r\ntwo.log\r\n");
+  // The list file's lines came in as paths in its folder, and are saved so.
+  EXPECT_EQ(test::ReadFile(form.dir / "saved.lst"),
+            form.dir / "one.log" + "\r\n" + form.dir / "two.log" + "\r\n");
 }
 
 // A key pressed in the window, as the message loop hands it over.

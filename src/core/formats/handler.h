@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/po_language.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
 #include "core/platform/output_file.h"
@@ -25,6 +26,8 @@ struct ExtractOptions {
   bool TimAsBmp = false;
   /// Write a text table as a gettext PO file (NAME.po) for translation editors.
   bool TextAsPo = false;
+  /// The language the PO file's header names.
+  PoLanguage Language = {};
 };
 
 /// One file an extractor puts out. An extraction runs twice: first it only

@@ -140,7 +140,8 @@ void AppendPoString(std::string& out, std::string_view keyword, std::string_view
   }
 }
 
-void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator) {
+void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator,
+                    std::string_view language) {
   out += "# ";
   out += CommentName(table_name);
   out += ": its texts for a translation editor, written by ";
@@ -153,7 +154,7 @@ void AppendPoHeader(std::string& out, std::string_view table_name, std::string_v
       "PO-Revision-Date: 1970-01-01 00:00+0000",
       "Last-Translator: ",
       "Language-Team: ",
-      "Language: ru",
+      "Language: " + OneLine(language),
       "MIME-Version: 1.0",
       "Content-Type: text/plain; charset=UTF-8",
       "Content-Transfer-Encoding: 8bit",

@@ -10,9 +10,10 @@
 namespace eitool {
 
 /// Appends the PO header of the table `table_name`, written by `generator`
-/// ("eitool 1.2.0"). It passes `msgfmt --check`; the translator's editor
-/// fills in the revision date, translator and team when it saves.
-void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator);
+/// ("eitool 1.2.0"), in `language` ("ru"). It passes `msgfmt --check`; the
+/// translator's editor fills in the revision date, translator and team.
+void AppendPoHeader(std::string& out, std::string_view table_name, std::string_view generator,
+                    std::string_view language = "ru");
 
 /// Appends the message of entry `number` (its id `id`, "0000000C") whose
 /// source text is `text_bytes` (Windows-1251), with an empty msgstr; flagged

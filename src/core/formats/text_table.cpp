@@ -348,7 +348,7 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(po_path);
   if (!output->WantsBytes()) return;
   std::string buffer;
-  AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION);
+  AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION, context.Options.Language.Code());
   std::uint64_t written = 0;
   UnsafeEntries unsafe_entries;
   EntryProgress progress(report, count);

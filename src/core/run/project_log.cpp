@@ -12,6 +12,7 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
 #include "core/run/log_files.h"
+#include "core/platform/size_limits.h"
 
 namespace eitool {
 
@@ -84,6 +85,15 @@ Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
   std::string text;
   const std::vector<std::string_view> views = LoadProjectLineViews(path, limit, text);
   return Lines(views.begin(), views.end());
+}
+
+Lines LoadListFile(const std::string& path) {
+  Lines lines = LoadProjectLines(path, kListLimit);
+  const std::string_view folder = FolderPart(path);
+  for (std::string& line : lines) {
+    if (!line.empty()) line = ResolveAgainst(folder, line);
+  }
+  return lines;
 }
 
 bool LooksLikeTag(std::string_view line) {

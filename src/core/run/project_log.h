@@ -41,6 +41,11 @@ std::size_t RunInserter(const FormatRow& format, std::span<const std::string_vie
 /// Loads a project log or list file as lines; a UTF-8 byte-order mark at
 /// its start (Windows Notepad writes one) is no part of its first line.
 Lines LoadProjectLines(const std::string& path, const SizeLimit& limit);
+/// Loads a project list file: one project log per line. A relative path is
+/// taken from the list file's own folder, so that a project folder moved or
+/// copied with its list keeps working; an absolute one stays as it is, and
+/// so does an empty line.
+Lines LoadListFile(const std::string& path);
 /// The same as views into `text`, which receives the file's contents: a log
 /// lists thousands of images, and a view of each line is enough to replay it.
 std::vector<std::string_view> LoadProjectLineViews(const std::string& path, const SizeLimit& limit,

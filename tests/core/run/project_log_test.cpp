@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/platform/error.h"
+#include "core/platform/paths.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
 
@@ -291,6 +292,29 @@ TEST(ProjectLogTags, LinesThatLookLikeTagsButAreNone) {
   for (const char* line : {"#Source: /g/DATA.MTD", "#Format: PAK", "#Target", "/w/#Source", "", "# note"}) {
     EXPECT_FALSE(LooksLikeTag(line)) << line;
   }
+}
+
+}  // namespace
+}  // namespace eitool
+
+namespace eitool {
+namespace {
+
+// A list file's relative lines name logs in the list file's own folder, so a
+// project folder moved with its list keeps working; absolute lines and empty
+// ones stay as they are. The byte-order mark Notepad writes is no part of
+// the first line.
+TEST(ListFile, RelativeLinesAreTakenFromTheListFilesFolder) {
+  test::TempDir dir;
+  const std::string absolute = dir / "elsewhere/result.log";
+  const std::string list = dir.Write(
+      "project/p.lst", "\xEF\xBB\xBF" "result.log\r\nfonts/result.log\r\n../text/result.log\r\n\r\n" +
+                           absolute + "\r\n");
+  const std::string folder = dir / "project";
+  const Lines expected = {folder + kPathSeparator + "result.log",
+                          folder + kPathSeparator + "fonts/result.log",
+                          folder + kPathSeparator + "../text/result.log", "", absolute};
+  EXPECT_EQ(LoadListFile(list), expected);
 }
 
 }  // namespace
