@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/file_kind.h"
 #include "core/formats/glyph_sheet.h"
 #include "core/formats/kept_for_measuring.h"
 #include "core/platform/byte_reader.h"
@@ -90,6 +91,17 @@ Colour BottomRightColour(BmpOnDemand& file) {
 }
 
 int Percent(std::size_t done, std::size_t count) { return static_cast<int>(done * 100 / count); }
+
+// A text table or a package given as the font has no atlas beside it: the
+// message then says what the file is, not that the atlas cannot be opened.
+void CheckAtlasBeside(const Metrics& metrics, const std::string& metrics_path, const std::string& atlas_path) {
+  try {
+    CheckBmpHeader(atlas_path);
+  } catch (const Error&) {
+    RefuseFileOfOtherKind(metrics_path, metrics.Bytes(), FileKind::kFontMetrics);
+    throw;
+  }
+}
 
 // A metrics file named *.bmp would be its own atlas.
 void RefuseMetricsThatAreTheAtlas(const std::string& metrics_path, const std::string& atlas_path,
@@ -218,7 +230,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
   RefuseMetricsThatAreTheAtlas(metrics_path, atlas_path, metrics_name);
   const Metrics metrics(ReadWholeFile(metrics_path, kFontMetricsLimit), metrics_name);
-  CheckBmpHeader(atlas_path);
+  CheckAtlasBeside(metrics, metrics_path, atlas_path);
 
   const std::string wanted_name = ChangeExtension(metrics_name, ".bmp");
   const std::string sheet_path = context.Outputs.Claim(

@@ -504,6 +504,18 @@ TEST_P(FontTest, AnAtlasGivenAsTheMetricsFileIsRefused) {
   EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "pic.bmp")));
   EXPECT_TRUE(state.ResultLog.empty());
 
+  // A text table or a package given as the font is named for what it is.
+  dir.Write("game/MENU.OFS", std::string(40, '\x01'));
+  dir.Write("game/MENU.bin", std::string(4, '\x22'));
+  dir.Write("game/DATA.MTD", std::string(48, '\0'));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/MENU.OFS"); }),
+            "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
+            "format, OFS, not a font's metrics file. Nothing was written");
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/DATA.MTD"); }),
+            "DATA.MTD is an image package; give it to the package format, PAK, not a font's metrics "
+            "file. Nothing was written");
+  EXPECT_TRUE(state.ResultLog.empty());
+
   SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
   state.WorkDir = dir / "out";
   fs::create_directories(state.WorkDir);
