@@ -11,6 +11,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/platform/utf8.h"
 #include "core/run/log_files.h"
 #include "core/platform/size_limits.h"
 
@@ -235,7 +236,7 @@ void Replay::WarnNoFormat(std::string_view source) {
                          "comes before its \"#Source:\" line");
     return;
   }
-  reporter_.AddWarning(game + " is not rebuilt: its format \"" + format_name_ + "\" is none of " +
+  reporter_.AddWarning(game + " is not rebuilt: its format \"" + QuotedForMessage(format_name_) + "\" is none of " +
                        KnownFormats());
 }
 
@@ -302,7 +303,7 @@ void Replay::WarnOfFalseTags() {
     const std::string where = reporter_.CheckOnly() ? ""
                                                     : std::string(FileNamePart(path_)) + ", line " +
                                                           std::to_string(i + 1) + ": ";
-    reporter_.AddWarning(where + "\"" + std::string(FirstWord(line)) +
+    reporter_.AddWarning(where + "\"" + QuotedForMessage(FirstWord(line)) +
                          "\" looks like a tag but is none (a tag is \"#Format:\", \"#Source:\" or "
                          "\"#Target\", then a blank); the line is not read as one");
   }
