@@ -368,8 +368,8 @@ void CompareConversions(const SourceTable& source, TextNotes& notes) {
     const std::string& game = (*source.texts)[k];
     if (entry.state != EntryState::kTranslated || entry.text == game) continue;
     if (entry.text.find('%') == std::string::npos && game.find('%') == std::string::npos) continue;
-    const std::vector<std::string> translated = PrintfConversionTexts(entry.text);
-    const std::vector<std::string> original = PrintfConversionTexts(game);
+    const std::vector<std::string> translated = PrintfArguments(entry.text);
+    const std::vector<std::string> original = PrintfArguments(game);
     if (translated == original) continue;
     notes.WarnAt(entry.line, k, "its printf conversions (" + Listed(translated) + ") are not its source's (" +
                                     Listed(original) +

@@ -72,6 +72,14 @@ std::vector<std::string> PrintfConversionTexts(std::string_view text) {
   return texts;
 }
 
+std::vector<std::string> PrintfArguments(std::string_view text) {
+  std::vector<std::string> texts;
+  for (PrintfConversion& conversion : PrintfConversions(text)) {
+    if (conversion.conversion != '%') texts.push_back(std::move(conversion.text));
+  }
+  return texts;
+}
+
 bool IsPrintfFormat(std::string_view text) {
   const std::vector<PrintfConversion> conversions = PrintfConversions(text);
   std::size_t percents_in_conversions = 0;

@@ -25,8 +25,12 @@ struct PrintfConversion {
 /// d i o u x X e E f F g G a A c s p n % ("%%" only as these two characters).
 std::vector<PrintfConversion> PrintfConversions(std::string_view text);
 
-/// The same conversions, each as written: what a translation must keep.
+/// The same conversions, each as written.
 std::vector<std::string> PrintfConversionTexts(std::string_view text);
+
+/// The conversions that take an argument ("%%" left out), each as written:
+/// what a translation must keep, in order, for the game to fill it in.
+std::vector<std::string> PrintfArguments(std::string_view text);
 
 /// Whether every "%" of `text` starts one of its conversions and it holds
 /// at least one: what a C format string is to gettext's checks.

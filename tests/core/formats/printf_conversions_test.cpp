@@ -38,6 +38,7 @@ TEST(PrintfConversions, RealConversionsCountAndProseDoesNot) {
     EXPECT_EQ(PrintfConversionTexts(c.text), c.conversions);
     EXPECT_EQ(IsPrintfFormat(c.text), c.format);
   }
+  EXPECT_EQ(PrintfArguments("%5.2f%% OF %s"), (std::vector<std::string>{"%5.2f", "%s"}));
   const std::vector<PrintfConversion> found = PrintfConversions("A %-3d B %%");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].offset, 2u);

@@ -113,10 +113,12 @@ TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
 // translation whose conversions are not its source's would show wrong
 // values, in the check and the insertion alike.
 TEST_F(TextMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource) {
-  const samplekit::TextTable table = samplekit::MakeTextTable({"GOLD: %d", "HP %s", "100%"});
+  // A literal "%%" takes no argument: a translation may drop it.
+  const samplekit::TextTable table = samplekit::MakeTextTable({"GOLD: %d", "HP %s", "100%", "SOUND: %d%%"});
   dir.Write("game/MENU.OFS", table.offsets);
   dir.Write("game/MENU.bin", table.block);
-  Translate({"\xC7\xCE\xCB\xCE\xD2\xCE: %d", "%s \xC6\xC8\xC7\xCD\xC8 %dx", "100% \xC7\xCE"});
+  Translate({"\xC7\xCE\xCB\xCE\xD2\xCE: %d", "%s \xC6\xC8\xC7\xCD\xC8 %dx", "100% \xC7\xCE",
+             "\xC7\xC2\xD3\xCA: %d"});
   const std::vector<std::string> journal = Check();
   const std::string text = dir / "text/MENU.txt";
   EXPECT_EQ(LinesWith(journal, "Latin small"),
