@@ -6,16 +6,15 @@
 # default 45; 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release
-cmake --build --preset release
-cmake --preset dev
-cmake --build --preset dev
-ctest --preset dev
+source scripts/stage-times.sh
+stage "packages" scripts/install-deps.sh
+stage "release build" bash -c 'cmake --preset release && cmake --build --preset release'
+stage "dev build" bash -c 'cmake --preset dev && cmake --build --preset dev'
+stage "dev tests" ctest --preset dev
 if [ "${WINDOWS_TESTS:-1}" != 0 ]; then
-  scripts/test-windows.sh
+  stage "Windows build and tests" scripts/test-windows.sh
 fi
 fuzz_seconds=${FUZZ_SECONDS:-45}
 if [ "$fuzz_seconds" -gt 0 ]; then
-  scripts/fuzz.sh "$fuzz_seconds"
+  stage "fuzzing" scripts/fuzz.sh "$fuzz_seconds"
 fi
