@@ -14,18 +14,15 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-all_targets=(fuzz_bmp fuzz_tim fuzz_package_extract fuzz_text_export fuzz_text_insert fuzz_po_reader
-             fuzz_font_export fuzz_font_rebuild fuzz_log_replay fuzz_log_merge
-             fuzz_measure_settings fuzz_measure_preview)
+# The targets and the longest input each is given, from the one list of them.
+all_targets=()
+declare -A max_len=()
+while read -r name _ longest; do
+  all_targets+=("$name")
+  max_len[$name]=$longest
+done < <(grep -E '^fuzz_' fuzz/targets.txt)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
-
-# The longest input each target is given.
-declare -A max_len=(
-  [fuzz_bmp]=32768 [fuzz_tim]=4096 [fuzz_package_extract]=8192 [fuzz_text_export]=8192
-  [fuzz_text_insert]=4096 [fuzz_po_reader]=8192 [fuzz_font_export]=32768 [fuzz_font_rebuild]=65536
-  [fuzz_log_replay]=2048 [fuzz_log_merge]=2048 [fuzz_measure_settings]=4096 [fuzz_measure_preview]=16384
-)
 
 # clang and its libFuzzer runtime, cmake and ninja: installed only when missing.
 scripts/install-deps.sh cmake ninja-build clang libclang-rt-14-dev libstb-dev

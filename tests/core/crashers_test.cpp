@@ -26,18 +26,7 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"fuzz_bmp", fuzz::BmpInput},
-    {"fuzz_tim", fuzz::TimInput},
-    {"fuzz_package_extract", fuzz::PackageExtractInput},
-    {"fuzz_text_export", fuzz::TextExportInput},
-    {"fuzz_text_insert", fuzz::TextInsertInput},
-    {"fuzz_po_reader", fuzz::PoReaderInput},
-    {"fuzz_font_export", fuzz::FontExportInput},
-    {"fuzz_font_rebuild", fuzz::FontRebuildInput},
-    {"fuzz_log_replay", fuzz::LogReplayInput},
-    {"fuzz_measure_settings", fuzz::MeasureSettingsInput},
-    {"fuzz_measure_preview", fuzz::MeasurePreviewInput},
-    {"fuzz_log_merge", fuzz::LogMergeInput},
+#include "fuzz/fuzz_targets.inc"
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.folder; }
