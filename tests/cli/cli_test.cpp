@@ -153,7 +153,9 @@ TEST_F(CliTest, AWorkingFolderWithTheLongPathPrefixIsThatFolder) {
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   const Lines log = LoadLines(dir / "W/result.log");
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[2], dir / "W/TIM/DATA_LOGO.TIM");
+  // The image lies in that folder, and the log names it relative to itself.
+  EXPECT_EQ(log[2], std::string("TIM") + kPathSeparator + "DATA_LOGO.TIM");
+  EXPECT_TRUE(fs::exists(ToNativePath(dir / "W/TIM/DATA_LOGO.TIM")));
 }
 
 TEST_F(CliTest, AWorkingFolderInAnotherLetterCaseIsTheExistingOne) {
