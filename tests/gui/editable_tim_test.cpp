@@ -44,7 +44,7 @@ QRgb TimPixel(const std::string& tim, int x, int y) {
 
 TEST(EditableTim, QtReadsTheExtractedBmpWithTheConsolesColours) {
   const std::string data = test::SharedTestData();
-  if (data.empty()) GTEST_SKIP() << "shared test data not present";
+  NEED_SHARED_TEST_DATA(!data.empty());
   test::TempDir dir;
   int checked = 0;
   for (const char* name : {"nolibgs_TIM4_4bpp.tim", "nolibgs_TIM8_8bpp.tim", "nolibgs_TIM16_16bpp.tim",

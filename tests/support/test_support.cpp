@@ -1,9 +1,11 @@
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <tuple>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -146,6 +148,11 @@ std::string SharedTestData() {
     if (fs::is_directory(candidate, ec)) return fs::path(candidate).lexically_normal().string();
   }
   return {};
+}
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
 }
 
 std::vector<std::string> ExtensionsOf(std::string_view patterns) {

@@ -114,6 +114,20 @@ inline std::string ReadFile(const std::string& path) { return samplekit::ReadFil
 /// The folder of the public test files, or empty when it is not there.
 std::string SharedTestData();
 
+/// Whether the tests run in CI (CI=true), which always has the public test
+/// files and the tools the scripts install.
+bool InCi();
+
+/// Skips a test whose public test files are not there, except in CI, where
+/// their absence is a fault of the set-up and fails the test.
+#define NEED_SHARED_TEST_DATA(found)                                                              \
+  do {                                                                                          \
+    if (!(found)) {                                                                             \
+      if (::eitool::test::InCi()) FAIL() << "the public test files (../shared/testdata) are missing"; \
+      GTEST_SKIP() << "shared test data not present";                                           \
+    }                                                                                           \
+  } while (false)
+
 /// The extensions of a dialog's patterns: "*.mtd;*.mad" -> {".mtd", ".mad"}.
 std::vector<std::string> ExtensionsOf(std::string_view patterns);
 

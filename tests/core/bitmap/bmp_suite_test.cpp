@@ -98,7 +98,7 @@ class BmpSuiteTest : public ::testing::TestWithParam<SuiteImage> {};
 
 TEST_P(BmpSuiteTest, LoadsAndMatchesTheReferenceRendering) {
   const std::string folder = SuiteFolder();
-  if (folder.empty()) GTEST_SKIP() << "shared test data not present";
+  NEED_SHARED_TEST_DATA(!folder.empty());
   const SuiteImage& image = GetParam();
 
   const Bitmap bitmap = LoadBmp(folder + "/good/" + image.bmp);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Good, BmpSuiteTest, ::testing::ValuesIn(kGoodImages), T
 // A file added to the folder must not pass unchecked.
 TEST(BmpSuiteFolderTest, EveryGoodImageHasAReference) {
   const std::string folder = SuiteFolder();
-  if (folder.empty()) GTEST_SKIP() << "shared test data not present";
+  NEED_SHARED_TEST_DATA(!folder.empty());
   std::set<std::string> listed;
   for (const SuiteImage& image : kGoodImages) listed.insert(image.bmp);
   for (const auto& entry : fs::directory_iterator(folder + "/good")) {

@@ -630,7 +630,7 @@ TEST(TimFromBitmapTest, EditingOnePixelChangesOnlyThatPixel) {
 // colour, and only its bytes change.
 TEST(TimFromBitmapTest, EditingOnePixelOfARealImageChangesOnlyThatPixel) {
   const std::vector<Fixture> files = SharedTims();
-  if (files.empty()) GTEST_SKIP() << "the shared test data are not there";
+  NEED_SHARED_TEST_DATA(!files.empty());
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& tim = files[i].bytes;
     const TimImage image = DecodeTim(tim);

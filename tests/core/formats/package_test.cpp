@@ -440,7 +440,7 @@ TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
 
 TEST_F(RebuildTest, RealTimImagesSurviveTheCycle) {
   const std::string data = test::SharedTestData();
-  if (data.empty()) GTEST_SKIP() << "shared test data not present";
+  NEED_SHARED_TEST_DATA(!data.empty());
   std::vector<Item> items;
   for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
     const std::string name = entry.path().filename().string();
@@ -471,7 +471,7 @@ class EditableTimTest : public RebuildTest {
 
 TEST_F(EditableTimTest, RealTimImagesComeBackByteForByteThroughBmp) {
   const std::string data = test::SharedTestData();
-  if (data.empty()) GTEST_SKIP() << "shared test data not present";
+  NEED_SHARED_TEST_DATA(!data.empty());
   std::vector<Item> items;
   for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
     if (entry.path().extension() != ".tim") continue;

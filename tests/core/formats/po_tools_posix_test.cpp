@@ -49,11 +49,6 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 // A Python that has polib: the system's, when another one comes first.
 std::optional<std::string> PythonWithPolib() {
   for (const char* python : {"python3", "/usr/bin/python3"}) {
@@ -65,7 +60,7 @@ std::optional<std::string> PythonWithPolib() {
 #define NEED_TOOL(found, name)                                                                  \
   do {                                                                                          \
     if (!(found)) {                                                                             \
-      if (InCi()) FAIL() << name << " is missing; scripts/install-deps.sh installs it";        \
+      if (test::InCi()) FAIL() << name << " is missing; scripts/install-deps.sh installs it";        \
       GTEST_SKIP() << name << " is not installed";                                             \
     }                                                                                           \
   } while (false)
