@@ -14,6 +14,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/preview/preview_page.h"
+#include "core/run/processing_run.h"
 #include "core/run/project_log.h"
 
 namespace eitool::app {
@@ -29,13 +30,10 @@ constexpr const char* kStoppingToClose = "Stopping: the window closes when the f
 // "Check found 2 errors and 1 warning; see the journal": a count of none is
 // left out.
 std::string CheckFoundMessage(int errors, int warnings) {
-  const auto count = [](int n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-  };
   std::string found;
-  if (errors > 0) found = count(errors, "error");
+  if (errors > 0) found = Counted(errors, "error");
   if (errors > 0 && warnings > 0) found += " and ";
-  if (warnings > 0) found += count(warnings, "warning");
+  if (warnings > 0) found += Counted(warnings, "warning");
   return "Check found " + found + "; see the journal";
 }
 
@@ -385,8 +383,6 @@ void FormModel::FileFinished() {
 
 // The run empties the label as it finishes; the form keeps the count shown,
 // so that the window says what the run extracted.
-void FormModel::ExtractedCleared() {}
-
 void FormModel::ShowExtracted(std::string text) {
   if (text == extracted_) return;
   extracted_ = std::move(text);

@@ -170,7 +170,6 @@ class FormModel : private RunObserver {
   void ResultAdded(std::string_view line) override;
   void FileStarted() override;
   void FileFinished() override;
-  void ExtractedCleared() override;
   void ShowExtracted(std::string text);
   void ShowRunOver();
   void ShowCompletion(const RunWorker::Ending& ending);

@@ -35,9 +35,6 @@ class PostingObserver : public RunObserver {
   void FileFinished() override {
     Send([&target = target_] { target.FileFinished(); });
   }
-  void ExtractedCleared() override {
-    Send([&target = target_] { target.ExtractedCleared(); });
-  }
 
  private:
   template <typename Task>

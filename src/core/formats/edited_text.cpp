@@ -7,6 +7,7 @@
 #include "core/formats/printf_conversions.h"
 #include "core/formats/text_table.h"
 #include "core/platform/file_stream.h"
+#include "core/platform/hex.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8.h"
@@ -116,10 +117,7 @@ std::optional<std::size_t> HexNumber(std::string_view digits) {
   if (digits.empty() || digits.size() > 16) return std::nullopt;
   std::size_t value = 0;
   for (const char c : digits) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::size_t>(digit);
   }

@@ -755,11 +755,11 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
   const Bitmap& atlas = atlas_file.Image();
   const int max_height = MeasureGlyphs(metrics, atlas).max_height;
   const Colour background = BottomRightColour(atlas_file);
+  const GlyphRect origin = metrics.Record(0);
   std::vector<std::size_t> unpainted;  // letters whose band is as extracted
   for (std::size_t j = 0; j < positions.size(); ++j) {
     const std::size_t p = positions[j];
     if (p >= metrics.Count()) continue;
-    const GlyphRect origin = metrics.Record(0);
     const Rect area = AtlasRect(ShownGlyph(metrics.Record(p), atlas), origin);
     const int top = std::clamp(area.top, 0, atlas.Height());
     const int bottom = std::clamp(area.bottom, top, atlas.Height());

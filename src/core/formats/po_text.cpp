@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/platform/codepage.h"
+#include "core/platform/hex.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
@@ -19,30 +20,17 @@ constexpr bool HasNoPrintableCharacter(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || byte == 0x98;
 }
 
-std::optional<int> HexValue(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  return std::nullopt;
-}
-
 // The byte of a "{xHH}" form starting at `pos`, or nothing.
 std::optional<unsigned char> EscapedByteAt(std::string_view text, std::size_t pos) {
   if (text.size() - pos < 5 || text[pos] != '{' || text[pos + 1] != 'x' || text[pos + 4] != '}') {
     return std::nullopt;
   }
-  const std::optional<int> high = HexValue(text[pos + 2]);
-  const std::optional<int> low = HexValue(text[pos + 3]);
-  if (!high || !low) return std::nullopt;
-  return static_cast<unsigned char>(*high * 16 + *low);
+  const int high = HexDigitValue(text[pos + 2]);
+  const int low = HexDigitValue(text[pos + 3]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<unsigned char>(high * 16 + low);
 }
 
-void AppendEscaped(std::string& out, unsigned char byte) {
-  out += "{x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0xF];
-  out += '}';
-}
 
 std::string ToTextBytes(std::string_view utf8, bool read_escapes,
                         std::vector<MissingCharacter>& missing) {
@@ -75,6 +63,13 @@ std::string ToTextBytes(std::string_view utf8, bool read_escapes,
 
 }  // namespace
 
+void AppendByteEscapeForm(std::string& out, unsigned char byte) {
+  out += "{x";
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xF];
+  out += '}';
+}
+
 std::string TextBytesToPoText(std::string_view text_bytes) {
   std::string out;
   std::size_t plain_from = 0;
@@ -85,7 +80,7 @@ std::string TextBytesToPoText(std::string_view text_bytes) {
     const auto byte = static_cast<unsigned char>(text_bytes[pos]);
     if (!HasNoPrintableCharacter(byte) && !EscapedByteAt(text_bytes, pos)) continue;
     flush_plain(pos);
-    AppendEscaped(out, byte);
+    AppendByteEscapeForm(out, byte);
     plain_from = pos + 1;
   }
   flush_plain(text_bytes.size());

@@ -16,6 +16,9 @@ namespace eitool {
 /// would start such a form is itself written "{x7B}".
 std::string TextBytesToPoText(std::string_view text_bytes);
 
+/// Appends the "{xHH}" form of one byte.
+void AppendByteEscapeForm(std::string& out, unsigned char byte);
+
 /// A character of an edited text that Windows-1251 has no byte for.
 struct MissingCharacter {
   char32_t code_point = 0;

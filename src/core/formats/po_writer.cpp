@@ -70,12 +70,7 @@ std::string CommentName(std::string_view name) {
       out += line.substr(pos, c->size);
       pos += c->size;
     } else {
-      constexpr char kDigits[] = "0123456789ABCDEF";
-      const auto byte = static_cast<unsigned char>(line[pos++]);
-      out += "{x";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0xF];
-      out += '}';
+      AppendByteEscapeForm(out, static_cast<unsigned char>(line[pos++]));
     }
   }
   return out;

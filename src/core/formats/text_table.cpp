@@ -375,10 +375,6 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   report.AddResult("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
 }
 
-}  // namespace
-
-namespace {
-
 struct TablePair {
   std::string offsets;
   std::string block;

@@ -535,15 +535,16 @@ ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<
       files_(std::move(files)),
       leaving_(std::move(leaving)) {}
 
+std::string Counted(int n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
+}
+
 std::string CheckSummary(int errors, int warnings, bool stopped) {
-  const auto count = [](int n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-  };
   if (stopped) {
-    return "Check stopped before its end: " + count(errors, "error") + ", " +
-           count(warnings, "warning") + " in what it looked at.";
+    return "Check stopped before its end: " + Counted(errors, "error") + ", " +
+           Counted(warnings, "warning") + " in what it looked at.";
   }
-  return "Check finished: " + count(errors, "error") + ", " + count(warnings, "warning") + ".";
+  return "Check finished: " + Counted(errors, "error") + ", " + Counted(warnings, "warning") + ".";
 }
 
 RunEnd RunProcess(RunReporter& reporter, const RunRequest& request) {

@@ -435,19 +435,26 @@ void ReportMeasurements(RunReporter& state, const MeasuredProject& project) {
   }
 }
 
+namespace {
+
+// "MENU.txt:12: ", as an insertion's journal names where a problem is.
+std::string PlaceInFile(std::string_view path, std::size_t line) {
+  return std::string(FileNamePart(path)) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
+
+}  // namespace
+
 void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, const std::vector<std::string>& logs) {
   const MeasuredProject project = MeasureProject(work_dir, logs, false);
   for (const SettingsNote& note : project.SettingsNotes) {
-    const std::string place = std::string(FileNamePart(note.Path)) +
-                              (note.Problem.Line > 0 ? ":" + std::to_string(note.Problem.Line) : "") + ": ";
-    state.AddWarning(place + note.Problem.Text + (note.Problem.Line > 0 ? "; the line is left out" : ""));
+    state.AddWarning(PlaceInFile(note.Path, note.Problem.Line) + note.Problem.Text +
+                     (note.Problem.Line > 0 ? "; the line is left out" : ""));
   }
   std::vector<std::string> errors;
   for (const MeasuredTable& table : project.Tables) {
     if (!WorthReporting(project, table)) continue;
     for (const MeasuredEntry& entry : table.Entries) {
-      const std::string place = std::string(FileNamePart(table.TextPath)) +
-                                (entry.Line > 0 ? ":" + std::to_string(entry.Line) : "") + ": ";
+      const std::string place = PlaceInFile(table.TextPath, entry.Line);
       for (const EntryProblem& problem : ProblemsOf(table, entry)) {
         if (problem.IsError) {
           errors.push_back(place + problem.Text);
