@@ -10,13 +10,14 @@ declare -A allowed=(
   [src/core/platform]="core/platform"
   [src/core/bitmap]="core/platform core/bitmap"
   [src/core/formats]="core/platform core/bitmap core/formats"
-  [src/core/run]="core/platform core/bitmap core/formats core/run"
-  [src/core/preview]="core/platform core/bitmap core/formats core/run core/preview"
-  [src/cli]="core/platform core/bitmap core/formats core/run core/preview cli"
-  [src/app]="core/platform core/bitmap core/formats core/run core/preview app"
-  [src/gui]="core/platform core/bitmap core/formats core/run core/preview app gui"
-  [src/win32]="core/platform core/bitmap core/formats core/run core/preview app win32"
-  [fuzz]="core/platform core/bitmap core/formats core/run core/preview fuzz samplegen"
+  [src/core/measure]="core/platform core/bitmap core/formats core/measure"
+  [src/core/run]="core/platform core/bitmap core/formats core/measure core/run"
+  [src/core/preview]="core/platform core/bitmap core/formats core/measure core/run core/preview"
+  [src/cli]="core/platform core/bitmap core/formats core/measure core/run core/preview cli"
+  [src/app]="core/platform core/bitmap core/formats core/measure core/run core/preview app"
+  [src/gui]="core/platform core/bitmap core/formats core/measure core/run core/preview app gui"
+  [src/win32]="core/platform core/bitmap core/formats core/measure core/run core/preview app win32"
+  [fuzz]="core/platform core/bitmap core/formats core/measure core/run core/preview fuzz samplegen"
 )
 
 status=0
@@ -34,6 +35,21 @@ for folder in "${!allowed[@]}"; do
       status=1
     fi
   done < <(grep -rHE '^\s*#include "[^"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
+done
+# Each format keeps to its own folder: it may use what the formats share (the
+# files at the root of core/formats) but never another format's files, so a
+# format can be read, changed or removed as one folder.
+for folder in src/core/formats/*/; do
+  own=${folder#src/}
+  own=${own%/}
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    included=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${hit#*:}")
+    if [[ $included == core/formats/*/* && $included != "$own"/* ]]; then
+      echo "$file includes \"$included\", another format's file" >&2
+      status=1
+    fi
+  done < <(grep -rHE '^\s*#include "core/formats/' "$folder" || true)
 done
 # No toolkit below the views: the core talks to the system only through its
 # per-system files, and the form model not even that way.

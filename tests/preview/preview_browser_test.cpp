@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/bitmap/bmp_codec.h"
-#include "core/formats/line_width.h"
+#include "core/measure/line_width.h"
 #include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
 #include "core/platform/lines.h"

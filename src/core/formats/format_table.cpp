@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/formats/font.h"
-#include "core/formats/package.h"
-#include "core/formats/text_table.h"
+#include "core/formats/font/font.h"
+#include "core/formats/package/package.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/paths.h"
 
 namespace eitool {

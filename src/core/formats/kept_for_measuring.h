@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/formats/edited_text.h"
-#include "core/formats/font.h"
+#include "core/formats/text/edited_text.h"
+#include "core/formats/font/font.h"
 
 // What a check's replay has read and built, kept so that measuring the
 // texts afterwards reads, parses and rebuilds nothing a second time.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "core/formats/text_table.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/output_file.h"

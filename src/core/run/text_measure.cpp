@@ -6,8 +6,8 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
-#include "core/formats/printf_conversions.h"
-#include "core/formats/text_table.h"
+#include "core/formats/text/printf_conversions.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"

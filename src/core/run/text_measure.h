@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/formats/glyph_font.h"
+#include "core/measure/glyph_font.h"
 #include "core/formats/kept_for_measuring.h"
-#include "core/formats/line_width.h"
-#include "core/formats/measure_settings.h"
+#include "core/measure/line_width.h"
+#include "core/measure/measure_settings.h"
 #include "core/run/run_reporter.h"
 
 // Every text table of a project measured in its font: the source entries in

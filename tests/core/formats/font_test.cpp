@@ -1,11 +1,11 @@
-#include "core/formats/font.h"
+#include "core/formats/font/font.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/bitmap/bmp_codec.h"
-#include "core/formats/glyph_sheet.h"
+#include "core/formats/font/glyph_sheet.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"

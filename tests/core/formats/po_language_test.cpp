@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/formats/po_writer.h"
+#include "core/formats/text/po_writer.h"
 
 namespace eitool {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "core/formats/edited_text.h"
-#include "core/formats/po_reader.h"
-#include "core/formats/po_text.h"
-#include "core/formats/po_writer.h"
-#include "core/formats/text_table.h"
+#include "core/formats/text/edited_text.h"
+#include "core/formats/text/po_reader.h"
+#include "core/formats/text/po_text.h"
+#include "core/formats/text/po_writer.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"

@@ -14,8 +14,8 @@
 #include <random>
 #include <regex>
 
-#include "core/formats/po_reader.h"
-#include "core/formats/text_table.h"
+#include "core/formats/text/po_reader.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/formats/printf_conversions.h"
+#include "core/formats/text/printf_conversions.h"
 
 namespace eitool {
 namespace {

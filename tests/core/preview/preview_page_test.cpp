@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/formats/font.h"
+#include "core/formats/font/font.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/preview/png_image.h"

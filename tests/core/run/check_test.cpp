@@ -11,7 +11,7 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
-#include "core/formats/text_table.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/formats/glyph_font.h"
+#include "core/measure/glyph_font.h"
 
 // How wide a stored string is drawn in a font. The pen starts at 0; each
 // glyph moves it by its record's width, a space by the space width, and

@@ -1,4 +1,4 @@
-#include "core/formats/glyph_font.h"
+#include "core/measure/glyph_font.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "core/formats/line_width.h"
+#include "core/measure/line_width.h"
 
 #include <algorithm>
 
-#include "core/formats/text_table.h"
+#include "core/formats/text/text_table.h"
 
 namespace eitool {
 

@@ -1,4 +1,4 @@
-#include "core/formats/measure_settings.h"
+#include "core/measure/measure_settings.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "core/formats/printf_conversions.h"
+#include "core/formats/text/printf_conversions.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/formats/glyph_sheet.h"
+#include "core/formats/font/glyph_sheet.h"
 
 #include <algorithm>
 #include <array>

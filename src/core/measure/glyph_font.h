@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/bitmap/bitmap.h"
-#include "core/formats/font.h"
+#include "core/formats/font/font.h"
 
 // A font as text is drawn with it: which text byte shows which glyph, how
 // far each glyph moves the pen, and the glyph's pixels in the atlas.

@@ -1,4 +1,4 @@
-#include "core/formats/text_table.h"
+#include "core/formats/text/text_table.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/formats/edited_text.h"
+#include "core/formats/text/edited_text.h"
 #include "core/formats/file_kind.h"
 #include "core/formats/kept_for_measuring.h"
-#include "core/formats/po_writer.h"
+#include "core/formats/text/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"

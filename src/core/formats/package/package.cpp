@@ -1,4 +1,4 @@
-#include "core/formats/package.h"
+#include "core/formats/package/package.h"
 
 #include <algorithm>
 #include <optional>

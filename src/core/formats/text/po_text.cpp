@@ -1,4 +1,4 @@
-#include "core/formats/po_text.h"
+#include "core/formats/text/po_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "core/formats/line_width.h"
+#include "core/measure/line_width.h"
 
 #include <gtest/gtest.h>
 
-#include "core/formats/measure_settings.h"
+#include "core/measure/measure_settings.h"
 
 namespace eitool {
 namespace {

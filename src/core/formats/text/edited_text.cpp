@@ -1,11 +1,11 @@
-#include "core/formats/edited_text.h"
+#include "core/formats/text/edited_text.h"
 
 #include <utility>
 
-#include "core/formats/po_reader.h"
-#include "core/formats/po_text.h"
-#include "core/formats/printf_conversions.h"
-#include "core/formats/text_table.h"
+#include "core/formats/text/po_reader.h"
+#include "core/formats/text/po_text.h"
+#include "core/formats/text/printf_conversions.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/hex.h"
 #include "core/platform/lines.h"

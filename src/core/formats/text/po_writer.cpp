@@ -1,10 +1,10 @@
-#include "core/formats/po_writer.h"
+#include "core/formats/text/po_writer.h"
 
 #include <optional>
 #include <vector>
 
-#include "core/formats/po_text.h"
-#include "core/formats/printf_conversions.h"
+#include "core/formats/text/po_text.h"
+#include "core/formats/text/printf_conversions.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {

@@ -1,4 +1,4 @@
-#include "core/formats/font.h"
+#include "core/formats/font/font.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/file_kind.h"
-#include "core/formats/glyph_sheet.h"
+#include "core/formats/font/glyph_sheet.h"
 #include "core/formats/kept_for_measuring.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"

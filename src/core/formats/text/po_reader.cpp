@@ -1,5 +1,5 @@
 #include "core/platform/hex.h"
-#include "core/formats/po_reader.h"
+#include "core/formats/text/po_reader.h"
 
 #include <algorithm>
 #include <optional>
