@@ -96,6 +96,8 @@ run bad-log insert -C bad bad.log
 run missing-log check -C bad nosuch.log
 run list-missing insert -C bad --list nosuch.lst
 
-# Every file left behind, by checksum (the preview pages too).
+# Every file left behind, by checksum (the preview pages too); the project
+# logs name their sources by the scratch folder's path, replaced first.
+find . -name '*.log' -exec sed -i "s#$work#\$W#g" {} +
 find . -type f ! -name '*.log.bak*' -print0 | sort -z | xargs -0 sha256sum >"$out/files.sha256"
 exit 0
