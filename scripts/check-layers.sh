@@ -10,14 +10,15 @@ declare -A allowed=(
   [src/core/platform]="core/platform"
   [src/core/bitmap]="core/platform core/bitmap"
   [src/core/formats]="core/platform core/bitmap core/formats"
-  [src/core/measure]="core/platform core/bitmap core/formats core/measure"
-  [src/core/run]="core/platform core/bitmap core/formats core/measure core/run"
-  [src/core/preview]="core/platform core/bitmap core/formats core/measure core/run core/preview"
-  [src/cli]="core/platform core/bitmap core/formats core/measure core/run core/preview cli"
-  [src/app]="core/platform core/bitmap core/formats core/measure core/run core/preview app"
-  [src/gui]="core/platform core/bitmap core/formats core/measure core/run core/preview app gui"
-  [src/win32]="core/platform core/bitmap core/formats core/measure core/run core/preview app win32"
-  [fuzz]="core/platform core/bitmap core/formats core/measure core/run core/preview fuzz samplegen"
+  [src/core/project]="core/platform core/bitmap core/formats core/project"
+  [src/core/measure]="core/platform core/bitmap core/formats core/project core/measure"
+  [src/core/run]="core/platform core/bitmap core/formats core/project core/measure core/run"
+  [src/core/preview]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview"
+  [src/cli]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview cli"
+  [src/app]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app"
+  [src/gui]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app gui"
+  [src/win32]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app win32"
+  [fuzz]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview fuzz samplegen"
 )
 
 status=0

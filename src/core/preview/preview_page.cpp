@@ -9,8 +9,8 @@
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/preview/png_image.h"
-#include "core/run/log_files.h"
-#include "core/run/project_log.h"
+#include "core/project/log_files.h"
+#include "core/project/project_log.h"
 
 namespace eitool {
 

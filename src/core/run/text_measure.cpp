@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/font/font.h"
 #include "core/formats/text/printf_conversions.h"
 #include "core/formats/text/text_table.h"
 #include "core/platform/case_lookup.h"
@@ -13,44 +14,19 @@
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8.h"
-#include "core/run/log_files.h"
-#include "core/run/project_log.h"
+#include "core/project/log_files.h"
+#include "core/project/project_log.h"
 
 namespace eitool {
 
 namespace {
 
-// A "#Source:" line of a log with the line after it (the file its
-// inserter reads), both resolved.
+// A text table's or a font's "#Source:" line with the line after it (the
+// file its inserter reads), both resolved as the replay resolves them.
 struct SourceLine {
-  std::string Format;
   std::string Source;
   std::string Input;
 };
-
-std::vector<SourceLine> SourceLinesOf(const std::string& work_dir, const std::vector<std::string>& logs) {
-  std::vector<SourceLine> found;
-  for (const std::string& log : logs) {
-    const std::string log_file = ResolveAgainst(work_dir, log);
-    Lines lines;
-    try {
-      lines = LoadProjectLines(log_file, kLogLimit);
-    } catch (const Error&) {
-      continue;  // the replay reports it
-    }
-    // The files are found where the replay finds them.
-    const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()), work_dir);
-    std::string format;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const LogTag tag = TagOf(lines[i]);
-      if (tag == LogTag::kFormat) format = FirstWord(CutTag(lines[i], tag));
-      if (tag != LogTag::kSource || i + 1 >= lines.size()) continue;
-      found.push_back({format, ResolveAgainst(work_dir, CutTag(lines[i], tag)),
-                       files.Resolve(lines[i + 1])});
-    }
-  }
-  return found;
-}
 
 KeptFont ReadFont(const SourceLine& line) {
   std::string name(FileNamePart(line.Source));
@@ -70,6 +46,24 @@ KeptText ReadText(const SourceLine& line) {
     text.NotRead = error.what();
   }
   return text;
+}
+
+// Reads what measuring needs of `section` of a log, `lines` (its inserter
+// takes the one line after its "#Source:" line, whatever that holds).
+void ReadSection(const LogSection& section, const Lines& lines, const LogFiles& files,
+                 const std::string& work_dir, KeptForMeasuring& kept) {
+  const std::string format = FormatNameOf(section);
+  const bool font = format == kFontRow.LogName;
+  const bool text = format == kTextTableRow.LogName;
+  const std::size_t input = section.first_line + 1;
+  if ((!font && !text) || input >= lines.size()) return;
+  const SourceLine line{ResolveAgainst(work_dir, SourceAsWritten(section)), files.Resolve(lines[input])};
+  try {
+    if (font) kept.Fonts.push_back(ReadFont(line));
+    if (text) kept.Texts.push_back(ReadText(line));
+  } catch (const Error&) {
+    // The replay reports why the font cannot be rebuilt.
+  }
 }
 
 std::unique_ptr<ProjectFont> ProjectFontOf(KeptFont& kept) {
@@ -311,13 +305,17 @@ const MeasureSettings& SettingsOf(const std::string& folder, std::map<std::strin
 
 KeptForMeasuring ReadProjectForMeasuring(const std::string& work_dir, const std::vector<std::string>& logs) {
   KeptForMeasuring kept;
-  for (const SourceLine& line : SourceLinesOf(work_dir, logs)) {
+  for (const std::string& log : logs) {
+    const std::string log_file = ResolveAgainst(work_dir, log);
+    Lines lines;
     try {
-      if (line.Format == "FNT") kept.Fonts.push_back(ReadFont(line));
-      if (line.Format == "OFS") kept.Texts.push_back(ReadText(line));
+      lines = LoadProjectLines(log_file, kLogLimit);
     } catch (const Error&) {
-      // The replay reports why the font cannot be rebuilt.
+      continue;  // the replay reports it
     }
+    // The files are found where the replay finds them.
+    const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()), work_dir);
+    for (const LogSection& section : SectionsOf(lines)) ReadSection(section, lines, files, work_dir, kept);
   }
   return kept;
 }
