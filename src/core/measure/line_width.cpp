@@ -26,14 +26,14 @@ int ClampedWidth(std::int64_t widest) { return static_cast<int>(std::clamp<std::
 }  // namespace
 
 LineMeasure::LineMeasure(const GlyphFont& font, const LayoutSettings& layout, MeasuredBytes bytes)
-    : spacing_(layout.LetterSpacing), empty_is_blank_(bytes == MeasuredBytes::kEdited) {
+    : spacing_(layout.letter_spacing), empty_is_blank_(bytes == MeasuredBytes::kEdited) {
   for (int b = 0; b < 256; ++b) {
     const std::uint8_t shown = ShownByteOf(static_cast<std::uint8_t>(b), bytes);
     const auto i = static_cast<std::size_t>(b);
     shown_[i] = shown;
-    breaks_[i] = layout.LineBreak && shown == *layout.LineBreak;
+    breaks_[i] = layout.line_break && shown == *layout.line_break;
     if (shown == kSpaceTextByte) {
-      advance_[i] = layout.SpaceWidth;
+      advance_[i] = layout.space_width;
     } else if (const auto glyph = font.GlyphOf(shown)) {
       advance_[i] = glyph->Width;
     } else {
@@ -56,17 +56,17 @@ LineWidth LineMeasure::Of(std::string_view bytes) const {
       widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
       pen = 0;
       in_line = 0;
-      ++result.Lines;
+      ++result.lines;
       continue;
     }
     ++in_line;
     pen += advance_[b];
-    if (missing_[b] && result.Missing.find(static_cast<char>(shown_[b])) == std::string::npos) {
-      result.Missing += static_cast<char>(shown_[b]);
+    if (missing_[b] && result.missing.find(static_cast<char>(shown_[b])) == std::string::npos) {
+      result.missing += static_cast<char>(shown_[b]);
     }
   }
   widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
-  result.Width = ClampedWidth(widest);
+  result.width = ClampedWidth(widest);
   return result;
 }
 

@@ -15,7 +15,7 @@
 #include "core/project/project_log.h"
 #include "core/run/replay.h"
 #include "core/run/run_outputs.h"
-#include "core/run/text_measure.h"
+#include "core/run/measure_report.h"
 
 namespace eitool {
 
@@ -355,7 +355,7 @@ class ProcessingRun {
   RunOutputs outputs_;
   std::optional<Extraction> extraction_;  // none in a replay
   ReplayTally tally_;
-  KeptForMeasuring kept_;  // what a check's replays leave for measuring
+  InsertedData inserted_;  // what a check's inserters hand over for measuring
 };
 
 // The per-file dispatcher: extracts `path` with the request's format, or
@@ -365,7 +365,7 @@ void ProcessingRun::ProcessFile(const std::string& path) {
   if (extraction_) {
     extraction_->ExtractFile(path);
   } else {
-    ProcessLog(reporter_, request_.work_dir, path, tally_, MeasuresTexts() ? &kept_ : nullptr);
+    ProcessLog(reporter_, request_.work_dir, path, tally_, MeasuresTexts() ? &inserted_ : nullptr);
   }
   reporter_.Observer().FileFinished();
 }
@@ -473,7 +473,7 @@ RunEnd ProcessingRun::Run() {
   if (extraction_) extraction_->Finish();
   if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
   if (MeasuresTexts() && !reporter_.Stopped()) {
-    ReportMeasurements(reporter_, MeasureKept(std::move(kept_), false));
+    ReportMeasurements(reporter_, MeasureInserted(std::move(inserted_), false));
   }
   if (request_.check_only) {
     reporter_.AddJournalLine(

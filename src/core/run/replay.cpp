@@ -61,13 +61,13 @@ int TotalForLine(std::size_t i, std::size_t count) {
 class Replay {
  public:
   Replay(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-         ReplayTally& tally, KeptForMeasuring* kept)
+         ReplayTally& tally, InsertedData* inserted)
       : reporter_(reporter),
         work_dir_(work_dir),
         path_(path),
         log_file_(ResolveAgainst(work_dir, path)),
         tally_(tally),
-        kept_(kept) {}
+        inserted_(inserted) {}
 
   void Run();
 
@@ -85,7 +85,7 @@ class Replay {
   const std::string& path_;     ///< the log as the list names it
   const std::string log_file_;  ///< resolved against the working folder
   ReplayTally& tally_;
-  KeptForMeasuring* kept_;
+  InsertedData* inserted_;
   std::string text_;                     ///< the log's contents
   std::vector<std::string_view> lines_;  ///< its lines, views into text_ or resolved_
   std::deque<std::string> resolved_;     ///< the files its lines name, where they are
@@ -166,7 +166,7 @@ std::size_t Replay::DispatchSource(const std::string& source, std::size_t i) {
                                   .OutputPath = {},  // set by RunInserter
                                   .Writes = !reporter_.CheckOnly(),
                                   .LogPath = log_file_,
-                                  .Kept = kept_});
+                                  .Inserted = inserted_});
     ++tally_.rebuilt_files;
     return after;
   } catch (const Error& error) {
@@ -318,8 +318,8 @@ void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_di
 }
 
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-                ReplayTally& tally, KeptForMeasuring* kept) {
-  Replay(reporter, work_dir, path, tally, kept).Run();
+                ReplayTally& tally, InsertedData* inserted) {
+  Replay(reporter, work_dir, path, tally, inserted).Run();
 }
 
 }  // namespace eitool

@@ -31,10 +31,10 @@ struct ReplayTally {
 /// Replays one project log (the path is resolved against `work_dir`): each
 /// "#Source:" line hands the lines after it to the inserter of the format in
 /// force, which writes the rebuilt file into `work_dir`. The log is read as
-/// it is and never rewritten. In a check, `kept` (when given) receives what
-/// the inserters read and built, for measuring the texts afterwards.
+/// it is and never rewritten. In a check, `inserted` (when given) receives
+/// what the inserters read and built, for measuring the texts afterwards.
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-                ReplayTally& tally, KeptForMeasuring* kept = nullptr);
+                ReplayTally& tally, InsertedData* inserted = nullptr);
 
 /// Refuses, before anything is written, a replay of `logs` (resolved against
 /// `work_dir`) that would rebuild two "#Source:" lines into one output: two

@@ -10,7 +10,7 @@
 
 #include "core/formats/text/edited_text.h"
 #include "core/formats/file_kind.h"
-#include "core/formats/kept_for_measuring.h"
+#include "core/formats/text/inserted_text.h"
 #include "core/formats/text/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
@@ -586,8 +586,9 @@ void InsertText(InsertContext& context) {
   for (const std::string& warning : warnings) report.AddWarning(warning);
   if (text.states_known) report.AddCount(ProgressLine(table_name, text.entries));
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
-  if (context.Kept) {
-    context.Kept->Texts.push_back({table_name, text_path, std::move(source.texts), std::move(text.entries)});
+  if (context.Inserted) {
+    context.Inserted->texts.push_back(
+        TextAsInserted(table_name, text_path, std::move(source.texts), std::move(text.entries)));
   }
 }
 
