@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/text/stored_text.h"
 #include "core/measure/line_width.h"
 #include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
@@ -74,7 +75,7 @@ Bitmap Drawn(const GlyphFont& font, std::string_view text, const LayoutSettings&
   int pen = 0;
   for (std::size_t i = 0; i < stored.size(); ++i) {
     if (i > 0) pen += layout.letter_spacing;
-    const std::uint8_t shown = ShownTextByte(static_cast<std::uint8_t>(stored[i]));
+    const std::uint8_t shown = DecodeStoredByte(static_cast<std::uint8_t>(stored[i]));
     if (shown == kSpaceTextByte) {
       pen += layout.space_width;
     } else if (const auto glyph = font.GlyphOf(shown)) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/formats/text/text_table.h"
+#include "core/formats/text/stored_text.h"
 
 namespace eitool {
 
@@ -11,11 +11,11 @@ namespace {
 std::uint8_t ShownByteOf(std::uint8_t byte, MeasuredBytes bytes) {
   switch (bytes) {
     case MeasuredBytes::kStored:
-      return ShownTextByte(byte);
+      return DecodeStoredByte(byte);
     case MeasuredBytes::kShown:
       return byte;
     case MeasuredBytes::kEdited:
-      return ShownTextByte(EncodeTextByte(byte));
+      return DecodeStoredByte(EncodeTextByte(byte));
   }
   return byte;
 }
@@ -45,7 +45,7 @@ LineMeasure::LineMeasure(const GlyphFont& font, const LayoutSettings& layout, Me
 // Letter spacing goes between any two characters of a line: a line of n
 // characters has n - 1 gaps.
 LineWidth LineMeasure::Of(std::string_view bytes) const {
-  if (bytes.empty() && empty_is_blank_) bytes = " ";
+  if (empty_is_blank_) bytes = EntryTextOrBlank(bytes);
   LineWidth result;
   std::int64_t pen = 0;
   std::int64_t widest = 0;
@@ -72,23 +72,6 @@ LineWidth LineMeasure::Of(std::string_view bytes) const {
 
 LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout) {
   return LineMeasure(font, layout, MeasuredBytes::kStored).Of(stored);
-}
-
-std::string StoredBytesOf(std::string_view text) {
-  if (text.empty()) text = " ";
-  std::string stored(text.size(), '\0');
-  std::transform(text.begin(), text.end(), stored.begin(), [](char c) {
-    return static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
-  });
-  return stored;
-}
-
-std::string TextBytesOf(std::string_view stored) {
-  std::string text(stored.size(), '\0');
-  std::transform(stored.begin(), stored.end(), text.begin(), [](char c) {
-    return static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(c)));
-  });
-  return text;
 }
 
 }  // namespace eitool

@@ -59,11 +59,4 @@ class LineMeasure {
 /// Measures the stored bytes `stored` (as the game's string block holds them).
 LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout);
 
-/// The stored bytes the insertion makes of a text, an empty one stored as
-/// one blank.
-std::string StoredBytesOf(std::string_view text);
-
-/// The text bytes of stored ones, as the export shows them.
-std::string TextBytesOf(std::string_view stored);
-
 }  // namespace eitool

@@ -13,9 +13,6 @@ namespace eitool {
 
 namespace {
 
-// A settings file is a few lines by hand.
-constexpr SizeLimit kSettingsLimit{1 * kMiB, "settings file"};
-
 // The largest number a pixel setting takes: far past any screen.
 constexpr long long kLargestSetting = 1'000'000;
 

@@ -10,6 +10,7 @@
 #include "core/formats/text/edited_text.h"
 #include "core/formats/text/inserted_text.h"
 #include "core/formats/text/printf_conversions.h"
+#include "core/formats/text/stored_text.h"
 #include "core/formats/text/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
@@ -65,7 +66,8 @@ void ReadSection(const LogSection& section, const Lines& lines, const LogFiles& 
   const bool text = format == kTextTableRow.LogName;
   const std::size_t input = section.first_line + 1;
   if ((!font && !text) || input >= lines.size()) return;
-  const SourceLine line{ResolveAgainst(work_dir, SourceAsWritten(section)), files.Resolve(lines[input])};
+  const SourceLine line{ResolveAgainst(work_dir, SourceAsWritten(section)),
+                        files.Resolve(lines[input])};
   try {
     if (font) inserted.fonts.push_back(ReadFont(line));
     if (text) inserted.texts.push_back(ReadText(line));
@@ -136,7 +138,7 @@ void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<
     const auto byte = static_cast<std::uint8_t>(c);
     if (seen[byte]) continue;
     seen[byte] = true;
-    const std::uint8_t shown = ShownTextByte(EncodeTextByte(byte));
+    const std::uint8_t shown = DecodeStoredByte(EncodeTextByte(byte));
     if (entry.translation.missing.find(static_cast<char>(shown)) != std::string::npos) {
       entry.missing_names += (entry.missing_names.empty() ? "" : ", ") + CharacterName(byte);
     }
@@ -323,7 +325,9 @@ InsertedData ReadProjectForMeasuring(const std::string& work_dir, const std::vec
     }
     // The files are found where the replay finds them.
     const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()), work_dir);
-    for (const LogSection& section : SectionsOf(lines)) ReadSection(section, lines, files, work_dir, inserted);
+    for (const LogSection& section : SectionsOf(lines)) {
+      ReadSection(section, lines, files, work_dir, inserted);
+    }
   }
   return inserted;
 }

@@ -135,7 +135,6 @@ std::string CssColour(Colour colour) {
 // the glyph's rectangle in it (null for the space and missing glyphs).
 // An atlas far past any game's (4096 x 4096) is not drawn into a page:
 // its picture would take gigabytes on the way.
-constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
 
 // `name` says which atlas it is, for the message of one too large.
 void AppendFont(std::string& out, const GlyphFont& font, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/formats/text/stored_text.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"

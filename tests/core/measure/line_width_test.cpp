@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/formats/text/stored_text.h"
 #include "core/measure/measure_settings.h"
 
 namespace eitool {
@@ -64,8 +65,8 @@ TEST(LineWidthTest, AddsGlyphWidthsSpacesAndSpacingAsCountedByHand) {
 
 TEST(LineWidthTest, TheGameTakesStoredByteSForTextByteSPlus31) {
   const GlyphFont font = HandFont();
-  EXPECT_EQ(ShownTextByte(0x22), 'A');
-  EXPECT_EQ(ShownTextByte(0xE1), 0x00);
+  EXPECT_EQ(DecodeStoredByte(0x22), 'A');
+  EXPECT_EQ(DecodeStoredByte(0xE1), 0x00);
   // Text byte 33 is glyph 0; text byte 32 is the space and has none.
   EXPECT_TRUE(font.GlyphOf(33).has_value());
   EXPECT_FALSE(font.GlyphOf(32).has_value());
