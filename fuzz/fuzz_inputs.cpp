@@ -25,11 +25,11 @@
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
 #include "core/preview/preview_page.h"
-#include "core/run/extract_outputs.h"
-#include "core/run/log_merge.h"
+#include "core/project/project_log.h"
 #include "core/run/observer.h"
 #include "core/run/processing_run.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
+#include "core/run/run_outputs.h"
 #include "core/run/run_reporter.h"
 #include "samplegen/sample_kit.h"
 
@@ -440,7 +440,7 @@ void MeasureSettingsInput(std::string_view bytes) {
   const MeasureSettings parsed = MeasureSettings::Parse(bytes);
   const std::size_t lines = SplitLines(bytes).size();
   for (const SettingsProblem& problem : parsed.Problems()) {
-    if (problem.Line < 1 || problem.Line > lines || problem.Text.empty()) {
+    if (problem.line < 1 || problem.line > lines || problem.text.empty()) {
       throw PropertyBroken("a settings problem names no line of the file");
     }
   }
@@ -452,9 +452,9 @@ void MeasureSettingsInput(std::string_view bytes) {
   for (const std::string& name : names) {
     const TableRules rules = parsed.ForTable(name);
     (void)rules.For(0);
-    for (const TableRules::Range& range : rules.Ranges) {
-      if (range.First > range.Last) throw PropertyBroken("a range of entries ends before it starts");
-      for (const std::size_t k : {range.First, range.Last, range.Last + 1}) (void)rules.BoxSetFor(k);
+    for (const TableRules::Range& range : rules.ranges) {
+      if (range.first > range.last) throw PropertyBroken("a range of entries ends before it starts");
+      for (const std::size_t k : {range.first, range.last, range.last + 1}) (void)rules.BoxSetFor(k);
     }
   }
   const std::string& dir = EmptyScratchFolder();

@@ -15,6 +15,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/text/po_writer.h"
+#include "core/formats/text/stored_text.h"
 #include "core/formats/text/text_table.h"
 #include "fuzz/fuzz_inputs.h"
 #include "samplegen/sample_kit.h"

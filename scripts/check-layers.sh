@@ -10,14 +10,15 @@ declare -A allowed=(
   [src/core/platform]="core/platform"
   [src/core/bitmap]="core/platform core/bitmap"
   [src/core/formats]="core/platform core/bitmap core/formats"
-  [src/core/measure]="core/platform core/bitmap core/formats core/measure"
-  [src/core/run]="core/platform core/bitmap core/formats core/measure core/run"
-  [src/core/preview]="core/platform core/bitmap core/formats core/measure core/run core/preview"
-  [src/cli]="core/platform core/bitmap core/formats core/measure core/run core/preview cli"
-  [src/app]="core/platform core/bitmap core/formats core/measure core/run core/preview app"
-  [src/gui]="core/platform core/bitmap core/formats core/measure core/run core/preview app gui"
-  [src/win32]="core/platform core/bitmap core/formats core/measure core/run core/preview app win32"
-  [fuzz]="core/platform core/bitmap core/formats core/measure core/run core/preview fuzz samplegen"
+  [src/core/project]="core/platform core/bitmap core/formats core/project"
+  [src/core/measure]="core/platform core/bitmap core/formats core/project core/measure"
+  [src/core/run]="core/platform core/bitmap core/formats core/project core/measure core/run"
+  [src/core/preview]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview"
+  [src/cli]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview cli"
+  [src/app]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app"
+  [src/gui]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app gui"
+  [src/win32]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview app win32"
+  [fuzz]="core/platform core/bitmap core/formats core/project core/measure core/run core/preview fuzz samplegen"
 )
 
 status=0
@@ -51,6 +52,16 @@ for folder in src/core/formats/*/; do
     fi
   done < <(grep -rHE '^\s*#include "core/formats/' "$folder" || true)
 done
+# What the formats share knows no format: of the files at the root of
+# core/formats only the table, which lists every format's row, includes one.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  included=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${hit#*:}")
+  if [[ $included == core/formats/*/* && $file != src/core/formats/format_table.cpp ]]; then
+    echo "$file includes \"$included\", a format's file, from the formats' shared files" >&2
+    status=1
+  fi
+done < <(grep -HE '^\s*#include "core/formats/' src/core/formats/*.h src/core/formats/*.cpp || true)
 # No toolkit below the views: the core talks to the system only through its
 # per-system files, and the form model not even that way.
 declare -A toolkits=([src/core]='#include <Q' [src/app]='#include <(Q|windows\.h|commctrl\.h)'

@@ -14,8 +14,8 @@
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/preview/preview_page.h"
+#include "core/project/project_log.h"
 #include "core/run/processing_run.h"
-#include "core/run/project_log.h"
 
 namespace eitool::app {
 

@@ -20,8 +20,8 @@
 #include "core/platform/native_path.h"
 #include "core/platform/process.h"
 #include "core/preview/preview_page.h"
+#include "core/project/project_log.h"
 #include "core/run/processing_run.h"
-#include "core/run/project_log.h"
 #include "core/run/run_reporter.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/text/stored_text.h"
 #include "core/measure/line_width.h"
 #include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
@@ -69,14 +70,14 @@ bool Shows(const Screenshot& shot, const Bitmap& expected) {
 // atlas pixels from the pen on.
 Bitmap Drawn(const GlyphFont& font, std::string_view text, const LayoutSettings& layout) {
   const std::string stored = StoredBytesOf(text);
-  Bitmap line(MeasureStored(font, stored, layout).Width, font.LineHeight(), PixelFormat::kRgb24);
+  Bitmap line(MeasureStored(font, stored, layout).width, font.LineHeight(), PixelFormat::kRgb24);
   line.FillRect({0, 0, line.Width(), line.Height()}, font.Background());
   int pen = 0;
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (i > 0) pen += layout.LetterSpacing;
-    const std::uint8_t shown = ShownTextByte(static_cast<std::uint8_t>(stored[i]));
+    if (i > 0) pen += layout.letter_spacing;
+    const std::uint8_t shown = DecodeStoredByte(static_cast<std::uint8_t>(stored[i]));
     if (shown == kSpaceTextByte) {
-      pen += layout.SpaceWidth;
+      pen += layout.space_width;
     } else if (const auto glyph = font.GlyphOf(shown)) {
       line.CopyRect(pen, 0, font.Atlas(), font.AtlasRect(*glyph));
       pen += glyph->Width;

@@ -11,9 +11,9 @@
 #include "core/platform/error.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
-#include "core/run/extract_outputs.h"
+#include "core/run/run_outputs.h"
 #include "core/run/processing_run.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 
 namespace eitool::test {
 

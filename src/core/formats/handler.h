@@ -18,7 +18,7 @@
 // of the run is within their reach.
 namespace eitool {
 
-struct KeptForMeasuring;
+struct InsertedData;
 
 /// Choices that change what an extraction writes.
 struct ExtractOptions {
@@ -92,8 +92,8 @@ struct InsertContext {
   /// the inserter is called without one.
   std::string LogPath = {};
   /// In a check whose texts are measured afterwards: where the inserters
-  /// leave what they read and built (see kept_for_measuring.h); else null.
-  KeptForMeasuring* Kept = nullptr;
+  /// hand over what they read and built (see inserted_data.h); else null.
+  InsertedData* Inserted = nullptr;
 };
 
 /// Refuses, in a check as in a rebuild and before anything is written, an

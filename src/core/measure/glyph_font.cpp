@@ -10,8 +10,6 @@
 
 namespace eitool {
 
-std::uint8_t ShownTextByte(std::uint8_t stored) { return static_cast<std::uint8_t>(stored + 31); }
-
 GlyphFont::GlyphFont(FontFiles files) : atlas_(std::move(files.Atlas)) {
   const std::size_t count =
       files.Metrics.size() < kFontHeaderSize ? 0 : (files.Metrics.size() - kFontHeaderSize) / GlyphRect::kSize;

@@ -13,9 +13,6 @@
 // far each glyph moves the pen, and the glyph's pixels in the atlas.
 namespace eitool {
 
-/// The text byte the game takes a stored byte for: stored + 31, modulo 256.
-std::uint8_t ShownTextByte(std::uint8_t stored);
-
 /// The text byte that advances the pen by the space width and has no glyph.
 inline constexpr std::uint8_t kSpaceTextByte = 32;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/formats/text/text_table.h"
+#include "core/formats/text/stored_text.h"
 
 namespace eitool {
 
@@ -11,11 +11,11 @@ namespace {
 std::uint8_t ShownByteOf(std::uint8_t byte, MeasuredBytes bytes) {
   switch (bytes) {
     case MeasuredBytes::kStored:
-      return ShownTextByte(byte);
+      return DecodeStoredByte(byte);
     case MeasuredBytes::kShown:
       return byte;
     case MeasuredBytes::kEdited:
-      return ShownTextByte(EncodeTextByte(byte));
+      return DecodeStoredByte(EncodeTextByte(byte));
   }
   return byte;
 }
@@ -26,14 +26,14 @@ int ClampedWidth(std::int64_t widest) { return static_cast<int>(std::clamp<std::
 }  // namespace
 
 LineMeasure::LineMeasure(const GlyphFont& font, const LayoutSettings& layout, MeasuredBytes bytes)
-    : spacing_(layout.LetterSpacing), empty_is_blank_(bytes == MeasuredBytes::kEdited) {
+    : spacing_(layout.letter_spacing), empty_is_blank_(bytes == MeasuredBytes::kEdited) {
   for (int b = 0; b < 256; ++b) {
     const std::uint8_t shown = ShownByteOf(static_cast<std::uint8_t>(b), bytes);
     const auto i = static_cast<std::size_t>(b);
     shown_[i] = shown;
-    breaks_[i] = layout.LineBreak && shown == *layout.LineBreak;
+    breaks_[i] = layout.line_break && shown == *layout.line_break;
     if (shown == kSpaceTextByte) {
-      advance_[i] = layout.SpaceWidth;
+      advance_[i] = layout.space_width;
     } else if (const auto glyph = font.GlyphOf(shown)) {
       advance_[i] = glyph->Width;
     } else {
@@ -45,7 +45,7 @@ LineMeasure::LineMeasure(const GlyphFont& font, const LayoutSettings& layout, Me
 // Letter spacing goes between any two characters of a line: a line of n
 // characters has n - 1 gaps.
 LineWidth LineMeasure::Of(std::string_view bytes) const {
-  if (bytes.empty() && empty_is_blank_) bytes = " ";
+  if (empty_is_blank_) bytes = EntryTextOrBlank(bytes);
   LineWidth result;
   std::int64_t pen = 0;
   std::int64_t widest = 0;
@@ -56,39 +56,22 @@ LineWidth LineMeasure::Of(std::string_view bytes) const {
       widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
       pen = 0;
       in_line = 0;
-      ++result.Lines;
+      ++result.lines;
       continue;
     }
     ++in_line;
     pen += advance_[b];
-    if (missing_[b] && result.Missing.find(static_cast<char>(shown_[b])) == std::string::npos) {
-      result.Missing += static_cast<char>(shown_[b]);
+    if (missing_[b] && result.missing.find(static_cast<char>(shown_[b])) == std::string::npos) {
+      result.missing += static_cast<char>(shown_[b]);
     }
   }
   widest = std::max(widest, pen + spacing_ * std::max<std::int64_t>(in_line - 1, 0));
-  result.Width = ClampedWidth(widest);
+  result.width = ClampedWidth(widest);
   return result;
 }
 
 LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout) {
   return LineMeasure(font, layout, MeasuredBytes::kStored).Of(stored);
-}
-
-std::string StoredBytesOf(std::string_view text) {
-  if (text.empty()) text = " ";
-  std::string stored(text.size(), '\0');
-  std::transform(text.begin(), text.end(), stored.begin(), [](char c) {
-    return static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
-  });
-  return stored;
-}
-
-std::string TextBytesOf(std::string_view stored) {
-  std::string text(stored.size(), '\0');
-  std::transform(stored.begin(), stored.end(), text.begin(), [](char c) {
-    return static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(c)));
-  });
-  return text;
 }
 
 }  // namespace eitool

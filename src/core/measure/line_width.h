@@ -16,18 +16,18 @@ namespace eitool {
 
 /// How a table's text is laid out.
 struct LayoutSettings {
-  int SpaceWidth = 0;
-  int LetterSpacing = 0;
+  int space_width = 0;
+  int letter_spacing = 0;
   /// The text byte (as the game takes it) that starts a new line, if any.
-  std::optional<std::uint8_t> LineBreak;
+  std::optional<std::uint8_t> line_break;
 };
 
 /// What drawing one stored string gives.
 struct LineWidth {
-  int Width = 0;  ///< the widest of its lines, in pixels
-  int Lines = 1;
+  int width = 0;  ///< the widest of its lines, in pixels
+  int lines = 1;
   /// The text bytes without a glyph, each once, in the order met.
-  std::string Missing;
+  std::string missing;
 };
 
 /// What the bytes a measure is given stand for.
@@ -58,12 +58,5 @@ class LineMeasure {
 
 /// Measures the stored bytes `stored` (as the game's string block holds them).
 LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout);
-
-/// The stored bytes the insertion makes of a text, an empty one stored as
-/// one blank.
-std::string StoredBytesOf(std::string_view text);
-
-/// The text bytes of stored ones, as the export shows them.
-std::string TextBytesOf(std::string_view stored);
 
 }  // namespace eitool

@@ -13,9 +13,6 @@ namespace eitool {
 
 namespace {
 
-// A settings file is a few lines by hand.
-constexpr SizeLimit kSettingsLimit{1 * kMiB, "settings file"};
-
 // The largest number a pixel setting takes: far past any screen.
 constexpr long long kLargestSetting = 1'000'000;
 
@@ -44,20 +41,20 @@ std::optional<long long> SettingNumber(std::string_view text) {
 
 MeasureRule MeasureRule::With(const MeasureRule& over) const {
   MeasureRule result = *this;
-  if (over.Box) result.Box = over.Box;
-  if (over.Lines) result.Lines = over.Lines;
-  if (over.SpaceWidth) result.SpaceWidth = over.SpaceWidth;
-  if (over.LetterSpacing) result.LetterSpacing = over.LetterSpacing;
-  if (over.LineBreak) result.LineBreak = over.LineBreak;
-  if (over.Font) result.Font = over.Font;
-  if (over.OverflowIsError) result.OverflowIsError = over.OverflowIsError;
+  if (over.box) result.box = over.box;
+  if (over.lines) result.lines = over.lines;
+  if (over.space_width) result.space_width = over.space_width;
+  if (over.letter_spacing) result.letter_spacing = over.letter_spacing;
+  if (over.line_break) result.line_break = over.line_break;
+  if (over.font) result.font = over.font;
+  if (over.overflow_is_error) result.overflow_is_error = over.overflow_is_error;
   return result;
 }
 
 MeasureRule TableRules::For(std::size_t k) const {
-  MeasureRule rule = Table;
-  for (const Range& range : Ranges) {
-    if (k >= range.First && k <= range.Last) rule = rule.With(range.Rule);
+  MeasureRule rule = table;
+  for (const Range& range : ranges) {
+    if (k >= range.first && k <= range.last) rule = rule.With(range.rule);
   }
   return rule;
 }
@@ -80,11 +77,11 @@ MeasureSettings MeasureSettings::Find(const std::string& folder) {
 TableRules MeasureSettings::ForTable(std::string_view table_name) const {
   TableRules rules;
   for (const Section& section : sections_) {
-    if (!SameNameIgnoringCase(section.Table, table_name)) continue;
-    if (section.Range) {
-      rules.Ranges.push_back({section.Range->first, section.Range->second, section.Rule});
+    if (!SameNameIgnoringCase(section.table, table_name)) continue;
+    if (section.range) {
+      rules.ranges.push_back({section.range->first, section.range->second, section.rule});
     } else {
-      rules.Table = rules.Table.With(section.Rule);
+      rules.table = rules.table.With(section.rule);
     }
   }
   return rules;
@@ -113,7 +110,7 @@ void MeasureSettings::ParseLine(std::string_view line, std::size_t number) {
 void MeasureSettings::StartSection(std::string_view inside, std::size_t number) {
   Section section;
   const std::size_t blank = inside.find_first_of(" \t");
-  section.Table = std::string(inside.substr(0, blank));
+  section.table = std::string(inside.substr(0, blank));
   if (blank != std::string_view::npos) {
     const std::string_view range = Trimmed(inside.substr(blank));
     const std::size_t dash = range.find('-');
@@ -124,16 +121,16 @@ void MeasureSettings::StartSection(std::string_view inside, std::size_t number) 
                                        "\" is no range of entries, such as 10-1F (hexadecimal, as "
                                        "the header lines number them); the section is left out"});
       // Its settings go to a section no table has.
-      section.Table.clear();
+      section.table.clear();
     } else {
-      section.Range = {static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)};
+      section.range = {static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)};
     }
   }
   sections_.push_back(std::move(section));
 }
 
 void MeasureSettings::SetValue(std::string_view key, std::string_view value, std::size_t number) {
-  MeasureRule& rule = sections_.back().Rule;
+  MeasureRule& rule = sections_.back().rule;
   const auto problem = [&](const std::string& text) { problems_.push_back({number, text}); };
   const std::optional<long long> n = SettingNumber(value);
   const auto pixels = [&](std::optional<int>& field, long long least) {
@@ -145,26 +142,26 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
     field = static_cast<int>(*n);
   };
   if (key == "box") {
-    pixels(rule.Box, 1);
+    pixels(rule.box, 1);
   } else if (key == "lines") {
-    pixels(rule.Lines, 1);
+    pixels(rule.lines, 1);
   } else if (key == "space") {
-    pixels(rule.SpaceWidth, 0);
+    pixels(rule.space_width, 0);
   } else if (key == "spacing") {
-    pixels(rule.LetterSpacing, -kLargestSetting);
+    pixels(rule.letter_spacing, -kLargestSetting);
   } else if (key == "break") {
     if (value == "none") {
-      rule.LineBreak = std::optional<std::uint8_t>();
+      rule.line_break = std::optional<std::uint8_t>();
     } else if (n && *n >= 1 && *n <= 255) {
-      rule.LineBreak = std::optional<std::uint8_t>(static_cast<std::uint8_t>(*n));
+      rule.line_break = std::optional<std::uint8_t>(static_cast<std::uint8_t>(*n));
     } else {
       problem("break takes a text byte from 1 to 255 (such as 0x7C) or none, not \"" + QuotedForMessage(value) + "\"");
     }
   } else if (key == "font") {
-    rule.Font = std::string(value);
+    rule.font = std::string(value);
   } else if (key == "overflow") {
     if (value == "error" || value == "warning") {
-      rule.OverflowIsError = value == "error";
+      rule.overflow_is_error = value == "error";
     } else {
       problem("overflow takes error or warning, not \"" + QuotedForMessage(value) + "\"");
     }

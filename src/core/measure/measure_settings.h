@@ -31,14 +31,14 @@ inline constexpr std::string_view kMeasureSettingsName = "measure.ini";
 
 /// What a section sets; what it leaves out stays unset.
 struct MeasureRule {
-  std::optional<int> Box;
-  std::optional<int> Lines;
-  std::optional<int> SpaceWidth;
-  std::optional<int> LetterSpacing;
+  std::optional<int> box;
+  std::optional<int> lines;
+  std::optional<int> space_width;
+  std::optional<int> letter_spacing;
   /// Set to nothing by "break = none".
-  std::optional<std::optional<std::uint8_t>> LineBreak;
-  std::optional<std::string> Font;
-  std::optional<bool> OverflowIsError;
+  std::optional<std::optional<std::uint8_t>> line_break;
+  std::optional<std::string> font;
+  std::optional<bool> overflow_is_error;
 
   /// This rule with what `over` sets put over it.
   MeasureRule With(const MeasureRule& over) const;
@@ -47,25 +47,25 @@ struct MeasureRule {
 /// One table's settings: the table's own section, then its ranges in file
 /// order, a later one over an earlier one.
 struct TableRules {
-  MeasureRule Table;
+  MeasureRule table;
   struct Range {
-    std::size_t First = 0;
-    std::size_t Last = 0;
-    MeasureRule Rule;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    MeasureRule rule;
   };
-  std::vector<Range> Ranges;
+  std::vector<Range> ranges;
 
   /// The rule for entry k.
   MeasureRule For(std::size_t k) const;
   /// True when a range sets a box: its entries do not count for the
   /// table's default box, since they are drawn in another one.
-  bool BoxSetFor(std::size_t k) const { return For(k).Box.has_value(); }
+  bool BoxSetFor(std::size_t k) const { return For(k).box.has_value(); }
 };
 
 /// A line of the file that was not understood: it is left out.
 struct SettingsProblem {
-  std::size_t Line = 0;  ///< from 1
-  std::string Text;
+  std::size_t line = 0;  ///< from 1
+  std::string text;
 };
 
 class MeasureSettings {
@@ -84,9 +84,9 @@ class MeasureSettings {
 
  private:
   struct Section {
-    std::string Table;
-    std::optional<std::pair<std::size_t, std::size_t>> Range;
-    MeasureRule Rule;
+    std::string table;
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+    MeasureRule rule;
   };
   void ParseLine(std::string_view line, std::size_t number);
   void StartSection(std::string_view inside, std::size_t number);

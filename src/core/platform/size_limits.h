@@ -30,6 +30,8 @@ inline constexpr SizeLimit kStringBlockLimit{16 * kMiB, "string block"};
 inline constexpr SizeLimit kEditedTextLimit{512 * kMiB, "text file"};
 /// A font metrics file: a 16-byte header and 8 bytes a glyph.
 inline constexpr SizeLimit kFontMetricsLimit{1 * kMiB, "font metrics file"};
+/// A measuring settings file is a few lines by hand.
+inline constexpr SizeLimit kSettingsLimit{1 * kMiB, "settings file"};
 /// What a BMP file may hold past the pixels its header asks for (an ICC
 /// profile of a version 5 header, or a writer's leftovers).
 inline constexpr std::uint64_t kBmpSlackBytes = 16 * kMiB;
@@ -55,5 +57,9 @@ inline constexpr std::uint32_t kLargestConvertedImage = std::uint32_t{16} << 20;
 /// few megabytes at most; entries that share or overlap long strings could
 /// otherwise ask for gigabytes from a few kilobytes.
 inline constexpr std::uint64_t kLargestTextExport = std::uint64_t{256} << 20;
+
+/// The largest atlas a preview draws, in pixels: far past any game's (4096 x
+/// 4096), and an atlas's picture inside the page costs many times its pixels.
+inline constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
 
 }  // namespace eitool

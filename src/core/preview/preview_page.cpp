@@ -9,8 +9,8 @@
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/preview/png_image.h"
-#include "core/run/log_files.h"
-#include "core/run/project_log.h"
+#include "core/project/log_files.h"
+#include "core/project/project_log.h"
 
 namespace eitool {
 
@@ -135,7 +135,6 @@ std::string CssColour(Colour colour) {
 // the glyph's rectangle in it (null for the space and missing glyphs).
 // An atlas far past any game's (4096 x 4096) is not drawn into a page:
 // its picture would take gigabytes on the way.
-constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
 
 // `name` says which atlas it is, for the message of one too large.
 void AppendFont(std::string& out, const GlyphFont& font, const std::string& name) {
@@ -172,21 +171,21 @@ constexpr int kProblem = 8;
 // hex), source width, width, box, flags, missing, latin, layout, a fuzzy
 // entry's translation that is not inserted (hex) and its width]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
-  out += "[\"" + EntryId(entry.Index) + "\",\"";
-  AppendHex(out, entry.SourceShown);
+  out += "[\"" + EntryId(entry.index) + "\",\"";
+  AppendHex(out, entry.source_shown);
   out += "\",\"";
-  AppendHex(out, entry.Shown);
-  const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.Translated ? kTranslated : 0) |
-                    (entry.Fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
-  out += "\"," + std::to_string(entry.Source.Width) + ',' + std::to_string(entry.Translation.Width) + ',' +
-         std::to_string(entry.Box) + ',' + std::to_string(flags) + ',';
-  AppendJsonString(out, entry.MissingNames);
+  AppendHex(out, entry.shown);
+  const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.translated ? kTranslated : 0) |
+                    (entry.fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
+  out += "\"," + std::to_string(entry.source.width) + ',' + std::to_string(entry.translation.width) + ',' +
+         std::to_string(entry.box) + ',' + std::to_string(flags) + ',';
+  AppendJsonString(out, entry.missing_names);
   out += ',';
-  AppendJsonString(out, entry.LatinAsCyrillic);
-  out += ",[" + std::to_string(entry.Layout.SpaceWidth) + ',' + std::to_string(entry.Layout.LetterSpacing) + ',' +
-         (entry.Layout.LineBreak ? std::to_string(*entry.Layout.LineBreak) : "-1") + "],\"";
-  AppendHex(out, entry.FuzzyShown);
-  out += "\"," + std::to_string(entry.FuzzyWidth) + ']';
+  AppendJsonString(out, entry.latin_as_cyrillic);
+  out += ",[" + std::to_string(entry.layout.space_width) + ',' + std::to_string(entry.layout.letter_spacing) + ',' +
+         (entry.layout.line_break ? std::to_string(*entry.layout.line_break) : "-1") + "],\"";
+  AppendHex(out, entry.fuzzy_shown);
+  out += "\"," + std::to_string(entry.fuzzy_width) + ']';
 }
 
 }  // namespace
@@ -195,32 +194,32 @@ std::string PreviewPage(const MeasuredProject& project) {
   std::string page(kPageHead);
   std::map<const ProjectFont*, std::size_t> font_numbers;
   page += "const FONTS=[";
-  for (const auto& font : project.Fonts) {
+  for (const auto& font : project.fonts) {
     font_numbers[font.get()] = font_numbers.size() * 2;
-    if (font.get() != project.Fonts.front().get()) page += ",\n";
-    AppendFont(page, font->Old, "atlas of " + font->Name);
+    if (font.get() != project.fonts.front().get()) page += ",\n";
+    AppendFont(page, font->old, "atlas of " + font->name);
     page += ",\n";
-    AppendFont(page, font->Rebuilt, "rebuilt atlas of " + font->Name);
+    AppendFont(page, font->rebuilt, "rebuilt atlas of " + font->name);
   }
   page += "];\nconst TABLES=[";
-  for (std::size_t t = 0; t < project.Tables.size(); ++t) {
-    const MeasuredTable& table = project.Tables[t];
+  for (std::size_t t = 0; t < project.tables.size(); ++t) {
+    const MeasuredTable& table = project.tables[t];
     if (t > 0) page += ",\n";
     page += "{name:";
-    AppendJsonString(page, table.Name);
-    if (table.Font == nullptr) {
+    AppendJsonString(page, table.name);
+    if (table.font == nullptr) {
       page += ",why:";
-      AppendJsonString(page, table.NotMeasured);
+      AppendJsonString(page, table.not_measured);
       page += '}';
       continue;
     }
-    const std::size_t number = font_numbers.at(table.Font);
+    const std::size_t number = font_numbers.at(table.font);
     page += ",font:";
-    AppendJsonString(page, table.Font->Name);
+    AppendJsonString(page, table.font->name);
     page += ",old:" + std::to_string(number) + ",rebuilt:" + std::to_string(number + 1) + ",entries:[";
-    for (std::size_t k = 0; k < table.Entries.size(); ++k) {
+    for (std::size_t k = 0; k < table.entries.size(); ++k) {
       if (k > 0) page += ",\n";
-      AppendEntry(page, table.Entries[k]);
+      AppendEntry(page, table.entries[k]);
     }
     page += "]}";
   }

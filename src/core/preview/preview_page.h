@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/text_measure.h"
+#include "core/measure/project_measure.h"
 
 // The preview: every entry of every text table drawn with the game's own
 // atlas pixels, the source in the font as it is and the translation in the

@@ -11,11 +11,11 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
-#include "core/run/extract_outputs.h"
-#include "core/run/log_files.h"
-#include "core/run/log_merge.h"
-#include "core/run/project_log.h"
-#include "core/run/text_measure.h"
+#include "core/project/log_files.h"
+#include "core/project/project_log.h"
+#include "core/run/replay.h"
+#include "core/run/run_outputs.h"
+#include "core/run/measure_report.h"
 
 namespace eitool {
 
@@ -26,23 +26,14 @@ int TotalAfterFile(std::size_t index, std::size_t count) {
 }
 
 // "result.log keeps what an earlier extraction logged for 2 other files: A.MTD, B.MTD."
-std::string KeptSectionsLine(const std::vector<LogSection>& kept) {
+std::string CarriedOverLine(const std::vector<LogSection>& carried) {
   std::string line = "result.log keeps what an earlier extraction logged for " +
-                     std::to_string(kept.size()) + " other file" + (kept.size() == 1 ? "" : "s") +
+                     std::to_string(carried.size()) + " other file" + (carried.size() == 1 ? "" : "s") +
                      ": ";
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    line += (i > 0 ? ", " : "") + std::string(FileNamePart(kept[i].source));
+  for (std::size_t i = 0; i < carried.size(); ++i) {
+    line += (i > 0 ? ", " : "") + std::string(FileNamePart(carried[i].source));
   }
   return line + ".";
-}
-
-// The section of a file that ended early stays in the log only when it
-// lists files that file wrote.
-void DropEmptyLastSection(Lines& log) {
-  const std::size_t size = log.size();
-  if (size >= 2 && log[size - 2].starts_with("#Format: ") && log[size - 1].starts_with("#Source: ")) {
-    log.resize(size - 2);
-  }
 }
 
 // The reporter of an extraction's compare pass: it shows nothing (the write
@@ -73,7 +64,8 @@ class Extraction {
   bool Prepare();
   // Extracts one listed file, its two head lines first in the log.
   void ExtractFile(const std::string& path);
-  // The file in hand was stopped: its section goes unless it lists files.
+  // The file in hand was stopped: its section stays in the log only when it
+  // lists files that file wrote.
   void AbandonFile() { DropEmptyLastSection(result_log_); }
   // After a failure, result.log must describe exactly the files this run has
   // put on disk, or an earlier run's log would pair its sources with our
@@ -88,13 +80,13 @@ class Extraction {
   std::string ResultLogPath() const { return JoinPath(request_.work_dir, "result.log"); }
   Lines LoadEarlierResultLog() const;
   std::string EarlierFile(std::string_view listed) const;
-  void MakePortable(std::vector<LogSection>& kept) const;
+  void MakePortable(std::vector<LogSection>& carried) const;
   Lines PortableLog() const;
-  void ReserveKeptOutputs(RunOutputs& outputs) const;
+  void ReserveCarriedOverOutputs(RunOutputs& outputs) const;
   Lines CompareWithExistingFiles(RunOutputs& outputs, const ExtractOptions& options);
   std::vector<std::string> WorkLeavingTheProject(const Lines& listed);
-  std::string MergedResultLog(std::vector<LogSection>& kept) const;
-  bool KeepWhatStillHolds(const std::vector<LogSection>& kept);
+  std::string MergedResultLog(std::vector<LogSection>& carried) const;
+  bool KeepWhatStillHolds(const std::vector<LogSection>& carried);
   void SaveResultLog();
 
   RunReporter& reporter_;
@@ -117,10 +109,10 @@ std::string Extraction::EarlierFile(std::string_view listed) const {
   return earlier_files_ ? earlier_files_->Resolve(listed) : ResolveAgainst(request_.work_dir, listed);
 }
 
-// The kept sections name their files as the new log does: those inside the
+// The carried-over sections name their files as the new log does: those inside the
 // working folder relative to it, so that a copied project reads its own.
-void Extraction::MakePortable(std::vector<LogSection>& kept) const {
-  for (LogSection& section : kept) {
+void Extraction::MakePortable(std::vector<LogSection>& carried) const {
+  for (LogSection& section : carried) {
     for (std::string& line : section.lines) {
       if (TagOf(line) != LogTag::kNone || FirstWord(line).empty()) continue;
       line = LogFiles::Listed(request_.work_dir, EarlierFile(line));
@@ -138,8 +130,8 @@ Lines Extraction::PortableLog() const {
 }
 
 // No output of this run may take a file of a section the new log keeps.
-void Extraction::ReserveKeptOutputs(RunOutputs& outputs) const {
-  for (const LogSection& section : KeptSections(earlier_result_log_, request_.files)) {
+void Extraction::ReserveCarriedOverOutputs(RunOutputs& outputs) const {
+  for (const LogSection& section : SectionsToCarryOver(earlier_result_log_, request_.files)) {
     for (const std::string& output : OutputsOf(section)) {
       outputs.Reserve(EarlierFile(output));
     }
@@ -156,8 +148,7 @@ Lines Extraction::CompareWithExistingFiles(RunOutputs& outputs, const ExtractOpt
   const FormatRow& format = *request_.mode.Format();
   Lines written;
   for (const std::string& path : request_.files) {
-    written.push_back("#Format: " + std::string(format.LogName));
-    written.push_back("#Source: " + path);
+    AppendSection(written, format.LogName, path);
     ExtractContext context{quiet, request_.work_dir, options, written, outputs};
     try {
       format.Extract(context, path);
@@ -217,7 +208,7 @@ std::vector<std::string> Extraction::WorkLeavingTheProject(const Lines& listed) 
   std::vector<bool> as_extracted(leaving.size(), false);
   for (const ExtractOptions& form : OtherForms(*request_.mode.Format(), request_.options)) {
     RunOutputs other(request_.work_dir);
-    ReserveKeptOutputs(other);
+    ReserveCarriedOverOutputs(other);
     const std::unordered_set<std::string> listed_then =
         ListedFiles(CompareWithExistingFiles(other, form), request_.work_dir);
     for (std::size_t i = 0; i < leaving.size(); ++i) {
@@ -250,7 +241,7 @@ bool Extraction::Prepare() {
   earlier_result_log_ = LoadEarlierResultLog();
   const std::vector<std::string_view> earlier(earlier_result_log_.begin(), earlier_result_log_.end());
   earlier_files_.emplace(ResultLogPath(), earlier, request_.work_dir);
-  ReserveKeptOutputs(outputs_);
+  ReserveCarriedOverOutputs(outputs_);
   // Files another run adds meanwhile are still refused by the write pass's guard.
   if (!request_.overwrite && !HoldsNothing(request_.work_dir)) {
     std::vector<std::string> leaving;
@@ -271,18 +262,17 @@ bool Extraction::Prepare() {
 
 void Extraction::ExtractFile(const std::string& path) {
   const FormatRow& format = *request_.mode.Format();
-  result_log_.push_back("#Format: " + std::string(format.LogName));
-  result_log_.push_back("#Source: " + path);
+  AppendSection(result_log_, format.LogName, path);
   ExtractContext context{reporter_, request_.work_dir, request_.options, result_log_, outputs_};
   format.Extract(context, path);
 }
 
 // The text of the sections of the earlier result.log for sources this run
 // did not extract, then this run's sections.
-std::string Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
-  kept = KeptSections(earlier_result_log_, SourcesOf(result_log_));
-  MakePortable(kept);
-  std::string merged = JoinLines(LinesOf(kept));
+std::string Extraction::MergedResultLog(std::vector<LogSection>& carried) const {
+  carried = SectionsToCarryOver(earlier_result_log_, SourcesOf(result_log_));
+  MakePortable(carried);
+  std::string merged = JoinLines(LinesOf(carried));
   merged += JoinLines(PortableLog());
   return merged;
 }
@@ -295,14 +285,14 @@ std::string Extraction::MergedResultLog(std::vector<LogSection>& kept) const {
 // file may still fit where the whole one did not), and taken away when
 // even that fails or nothing of it holds: no log is better than one that
 // misleads. True when it keeps something.
-bool Extraction::KeepWhatStillHolds(const std::vector<LogSection>& kept) {
+bool Extraction::KeepWhatStillHolds(const std::vector<LogSection>& carried) {
   const std::optional<std::string> earlier = FindExistingIgnoringCase(ResultLogPath());
   if (!earlier) return false;
-  const Lines holding = LinesOf(kept);
-  if (!kept.empty() && holding == earlier_result_log_) return true;
-  if (!kept.empty()) {
+  const Lines holding = LinesOf(carried);
+  if (!carried.empty() && holding == earlier_result_log_) return true;
+  if (!carried.empty()) {
     try {
-      outputs_.WriteWholeFile(*earlier, JoinLines(holding));
+      outputs_.WriteOwnFile(*earlier, JoinLines(holding));
       return true;
     } catch (const Error&) {
       // Taken away below.
@@ -315,20 +305,20 @@ bool Extraction::KeepWhatStillHolds(const std::vector<LogSection>& kept) {
 
 // Writes result.log; see KeepWhatStillHolds for what a failure leaves.
 void Extraction::SaveResultLog() {
-  std::vector<LogSection> kept;
-  const std::string merged = MergedResultLog(kept);
+  std::vector<LogSection> carried;
+  const std::string merged = MergedResultLog(carried);
   try {
-    outputs_.WriteWholeFile(ResultLogPath(), merged);
+    outputs_.WriteOwnFile(ResultLogPath(), merged);
   } catch (const Error&) {
-    if (KeepWhatStillHolds(kept)) {
+    if (KeepWhatStillHolds(carried)) {
       reporter_.AddJournalLine("result.log was not written; it still holds what an earlier "
-                               "extraction logged for " + std::to_string(kept.size()) +
-                               " other file" + (kept.size() == 1 ? "" : "s") +
+                               "extraction logged for " + std::to_string(carried.size()) +
+                               " other file" + (carried.size() == 1 ? "" : "s") +
                                ", and nothing of this run.");
     }
     throw;
   }
-  if (!kept.empty()) reporter_.AddJournalLine(KeptSectionsLine(kept));
+  if (!carried.empty()) reporter_.AddJournalLine(CarriedOverLine(carried));
 }
 
 void Extraction::SaveLogOfFinishedFiles(std::size_t files_started) {
@@ -365,7 +355,7 @@ class ProcessingRun {
   RunOutputs outputs_;
   std::optional<Extraction> extraction_;  // none in a replay
   ReplayTally tally_;
-  KeptForMeasuring kept_;  // what a check's replays leave for measuring
+  InsertedData inserted_;  // what a check's inserters hand over for measuring
 };
 
 // The per-file dispatcher: extracts `path` with the request's format, or
@@ -375,7 +365,7 @@ void ProcessingRun::ProcessFile(const std::string& path) {
   if (extraction_) {
     extraction_->ExtractFile(path);
   } else {
-    ProcessLog(reporter_, request_.work_dir, path, tally_, MeasuresTexts() ? &kept_ : nullptr);
+    ProcessLog(reporter_, request_.work_dir, path, tally_, MeasuresTexts() ? &inserted_ : nullptr);
   }
   reporter_.Observer().FileFinished();
 }
@@ -483,7 +473,7 @@ RunEnd ProcessingRun::Run() {
   if (extraction_) extraction_->Finish();
   if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
   if (MeasuresTexts() && !reporter_.Stopped()) {
-    ReportMeasurements(reporter_, MeasureKept(std::move(kept_), false));
+    ReportMeasurements(reporter_, MeasureInserted(std::move(inserted_), false));
   }
   if (request_.check_only) {
     reporter_.AddJournalLine(

@@ -9,7 +9,7 @@
 #include "core/bitmap/tim_codec.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 #include "support/test_support.h"
 
 namespace eitool {

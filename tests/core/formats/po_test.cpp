@@ -15,7 +15,7 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 #include "support/test_support.h"
 
 namespace eitool {

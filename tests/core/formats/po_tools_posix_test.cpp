@@ -19,7 +19,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 #include "support/test_support.h"
 
 namespace eitool {

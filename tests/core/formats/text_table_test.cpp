@@ -4,11 +4,12 @@
 
 #include <filesystem>
 
+#include "core/formats/text/stored_text.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 #include "support/test_support.h"
 
 namespace eitool {

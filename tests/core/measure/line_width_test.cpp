@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/formats/text/stored_text.h"
 #include "core/measure/measure_settings.h"
 
 namespace eitool {
@@ -56,16 +57,16 @@ TEST(LineWidthTest, AddsGlyphWidthsSpacesAndSpacingAsCountedByHand) {
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(c.what);
     const LineWidth measured = MeasureStored(font, StoredBytesOf(c.text), c.layout);
-    EXPECT_EQ(measured.Width, c.width);
-    EXPECT_EQ(measured.Lines, c.lines);
-    EXPECT_EQ(measured.Missing, c.missing);
+    EXPECT_EQ(measured.width, c.width);
+    EXPECT_EQ(measured.lines, c.lines);
+    EXPECT_EQ(measured.missing, c.missing);
   }
 }
 
 TEST(LineWidthTest, TheGameTakesStoredByteSForTextByteSPlus31) {
   const GlyphFont font = HandFont();
-  EXPECT_EQ(ShownTextByte(0x22), 'A');
-  EXPECT_EQ(ShownTextByte(0xE1), 0x00);
+  EXPECT_EQ(DecodeStoredByte(0x22), 'A');
+  EXPECT_EQ(DecodeStoredByte(0xE1), 0x00);
   // Text byte 33 is glyph 0; text byte 32 is the space and has none.
   EXPECT_TRUE(font.GlyphOf(33).has_value());
   EXPECT_FALSE(font.GlyphOf(32).has_value());
@@ -140,21 +141,21 @@ TEST(MeasureSettingsTest, TablesAndRangesSetWhatTheyNameAndBadLinesAreNamed) {
       "colour = red\n"
       "junk\n");
   const TableRules menu = settings.ForTable("MENU.OFS");
-  EXPECT_EQ(menu.For(0).Box, 200);
-  EXPECT_EQ(menu.For(0).SpaceWidth, 4);
-  EXPECT_EQ(menu.For(0).LineBreak, std::optional<std::uint8_t>(0x7C));
-  EXPECT_EQ(menu.For(0).Font, "FONT.TAB");
-  EXPECT_EQ(menu.For(0).OverflowIsError, true);
-  EXPECT_EQ(menu.For(0x10).Box, 120);
-  EXPECT_EQ(menu.For(0x1F).LetterSpacing, -1);
-  EXPECT_EQ(menu.For(0x1F).SpaceWidth, 4);  // the table's, under the range
-  EXPECT_EQ(menu.For(0x20).Box, 200);
-  ASSERT_TRUE(menu.For(0x1A).LineBreak.has_value());  // set, to no break byte
-  EXPECT_FALSE(menu.For(0x1A).LineBreak->has_value());
-  EXPECT_FALSE(settings.ForTable("NONE.OFS").For(0).Box.has_value());
+  EXPECT_EQ(menu.For(0).box, 200);
+  EXPECT_EQ(menu.For(0).space_width, 4);
+  EXPECT_EQ(menu.For(0).line_break, std::optional<std::uint8_t>(0x7C));
+  EXPECT_EQ(menu.For(0).font, "FONT.TAB");
+  EXPECT_EQ(menu.For(0).overflow_is_error, true);
+  EXPECT_EQ(menu.For(0x10).box, 120);
+  EXPECT_EQ(menu.For(0x1F).letter_spacing, -1);
+  EXPECT_EQ(menu.For(0x1F).space_width, 4);  // the table's, under the range
+  EXPECT_EQ(menu.For(0x20).box, 200);
+  ASSERT_TRUE(menu.For(0x1A).line_break.has_value());  // set, to no break byte
+  EXPECT_FALSE(menu.For(0x1A).line_break->has_value());
+  EXPECT_FALSE(settings.ForTable("NONE.OFS").For(0).box.has_value());
 
   std::vector<std::size_t> lines;
-  for (const SettingsProblem& problem : settings.Problems()) lines.push_back(problem.Line);
+  for (const SettingsProblem& problem : settings.Problems()) lines.push_back(problem.line);
   EXPECT_EQ(lines, (std::vector<std::size_t>{13, 16, 17, 18}));
 }
 

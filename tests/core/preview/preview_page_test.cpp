@@ -112,9 +112,9 @@ TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
   // An atlas too large to draw is named.
   MeasuredProject project;
   auto font = std::make_unique<ProjectFont>();
-  font->Name = "HUGE.TAB";
-  font->Old = GlyphFont(FontFiles{"", Bitmap(4097, 4097, PixelFormat::kIndexed8)});
-  project.Fonts.push_back(std::move(font));
+  font->name = "HUGE.TAB";
+  font->old = GlyphFont(FontFiles{"", Bitmap(4097, 4097, PixelFormat::kIndexed8)});
+  project.fonts.push_back(std::move(font));
   try {
     PreviewPage(project);
     ADD_FAILURE() << "a page was made";

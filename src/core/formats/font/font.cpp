@@ -12,7 +12,7 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/file_kind.h"
 #include "core/formats/font/glyph_sheet.h"
-#include "core/formats/kept_for_measuring.h"
+#include "core/formats/inserted_data.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -827,10 +827,10 @@ void InsertFont(InsertContext& context) {
   RefuseMetricsThatAreTheAtlas(context.SourceFile, old_atlas_path, font_name);
   const Metrics metrics(ReadWholeFile(context.SourceFile, kFontMetricsLimit), font_name);
   // The rebuild copies only the kept glyphs from the old atlas: only their
-  // rows are read, unless the font is kept for measuring whole.
+  // rows are read, unless the font is handed over for measuring whole.
   BmpOnDemand old_atlas_file(old_atlas_path);
   const Bitmap& old_atlas = old_atlas_file.Image();
-  if (context.Kept) old_atlas_file.Need(0, old_atlas.Height());
+  if (context.Inserted) old_atlas_file.Need(0, old_atlas.Height());
   const std::string atlas_path = ChangeExtension(context.OutputPath, ".bmp");
   if (NameTheSameFile(atlas_path, sheet_path)) {
     throw Error("The new atlas of " + font_name + " would overwrite the glyph sheet " + sheet_path +
@@ -875,11 +875,11 @@ void InsertFont(InsertContext& context) {
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);
   report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
-  if (context.Kept) {
+  if (context.Inserted) {
     // The new atlas is drawn from the old one before that is handed over.
     Bitmap new_atlas = rebuild.Atlas();
-    context.Kept->Fonts.push_back({font_name, {metrics.Bytes(), old_atlas_file.TakeImage()},
-                                   {rebuild.Records(), std::move(new_atlas)}});
+    context.Inserted->fonts.push_back({font_name, metrics.Bytes(), old_atlas_file.TakeImage(),
+                                       rebuild.Records(), std::move(new_atlas)});
   }
 }
 

@@ -10,7 +10,8 @@
 
 #include "core/formats/text/edited_text.h"
 #include "core/formats/file_kind.h"
-#include "core/formats/kept_for_measuring.h"
+#include "core/formats/text/inserted_text.h"
+#include "core/formats/text/stored_text.h"
 #include "core/formats/text/po_writer.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
@@ -25,8 +26,6 @@ namespace eitool {
 
 namespace {
 
-constexpr std::uint8_t kShift = 31;
-constexpr std::uint8_t kLetterShift = 93;
 constexpr std::size_t kTextWriteChunk = std::size_t{1} << 20;
 
 // The bytes of `value` in the other order (one instruction, where there is one).
@@ -48,34 +47,6 @@ void CopyInBlocks(char* to, const char* from, std::size_t count) {
     std::memcpy(to + done, from + done, kCopyBlock);
   }
 }
-
-constexpr bool IsLetter(std::uint8_t byte) { return byte >= 0xC0; }
-
-constexpr std::uint8_t FoldToCapital(std::uint8_t letter) {
-  return letter >= 0xE0 ? static_cast<std::uint8_t>(letter - 0x20) : letter;
-}
-
-constexpr std::array<std::uint8_t, 256> MakeEncodeTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    auto byte = static_cast<std::uint8_t>(b);
-    if (IsLetter(byte)) byte = static_cast<std::uint8_t>(FoldToCapital(byte) - kLetterShift);
-    table[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(byte - kShift);
-  }
-  return table;
-}
-
-constexpr std::array<std::uint8_t, 256> kEncodeTable = MakeEncodeTable();
-
-}  // namespace
-
-std::uint8_t DecodeStoredByte(std::uint8_t stored) {
-  return static_cast<std::uint8_t>(stored + kShift);
-}
-
-std::uint8_t EncodeTextByte(std::uint8_t text) { return kEncodeTable[text]; }
-
-namespace {
 
 // Entry k's header line, written backwards from `end`; returns its start.
 // At most 18 characters: two brackets and the 16 digits of 64 bits.
@@ -455,15 +426,12 @@ struct EncodedTable {
 };
 
 void AppendEncodedEntry(EncodedTable& table, std::string_view text) {
-  if (text.empty()) text = " ";
   const std::size_t start = table.strings.size();
   table.starts.push_back(start);
   unsigned char offset[2];
   WriteU16LE(offset, static_cast<std::uint16_t>(start));
   table.offsets.append(reinterpret_cast<const char*>(offset), 2);
-  for (const char c : text) {
-    table.strings += static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
-  }
+  AppendStoredBytes(table.strings, text);
   table.strings += '\0';
 }
 
@@ -586,8 +554,9 @@ void InsertText(InsertContext& context) {
   for (const std::string& warning : warnings) report.AddWarning(warning);
   if (text.states_known) report.AddCount(ProgressLine(table_name, text.entries));
   report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
-  if (context.Kept) {
-    context.Kept->Texts.push_back({table_name, text_path, std::move(source.texts), std::move(text.entries)});
+  if (context.Inserted) {
+    context.Inserted->texts.push_back(
+        TextAsInserted(table_name, text_path, std::move(source.texts), std::move(text.entries)));
   }
 }
 

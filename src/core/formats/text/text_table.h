@@ -26,13 +26,6 @@ inline constexpr std::string_view CyrillicLetters =
 /// The largest position an offset table entry can hold.
 inline constexpr std::size_t kLargestStringStart = 0xFFFF;
 
-/// The text byte a stored byte shows as: stored + 31, modulo 256.
-std::uint8_t DecodeStoredByte(std::uint8_t stored);
-
-/// The stored byte of a text byte: letters fold to their capital and move
-/// down by 93, then every byte moves down by 31 (modulo 256).
-std::uint8_t EncodeTextByte(std::uint8_t text);
-
 /// The header line of entry k: "[" + 8 upper-case hex digits + "]".
 std::string EntryHeaderLine(std::size_t k);
 

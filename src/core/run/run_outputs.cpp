@@ -1,4 +1,4 @@
-#include "core/run/extract_outputs.h"
+#include "core/run/run_outputs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -159,7 +159,7 @@ std::unique_ptr<ExtractOutput> RunOutputs::Create(const std::string& path) {
   }
 }
 
-void RunOutputs::WriteWholeFile(const std::string& path, std::string_view bytes) {
+void RunOutputs::WriteOwnFile(const std::string& path, std::string_view bytes) {
   OutputFile output = OutputFile::Create(path, lookup_);
   output.Stream().Write(bytes.data(), bytes.size());
   output.Commit();

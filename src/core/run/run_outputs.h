@@ -42,7 +42,7 @@ class RunOutputs : public ExtractOutputs {
   /// Writes a whole file of the run's own (result.log) through the run's
   /// hold of its folders: a single output would find the folder held by
   /// this very run and be refused.
-  void WriteWholeFile(const std::string& path, std::string_view bytes);
+  void WriteOwnFile(const std::string& path, std::string_view bytes);
 
   /// The existing files the compare pass found different from what the
   /// extraction would write, as the run names them (inside the working

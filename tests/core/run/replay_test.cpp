@@ -1,4 +1,4 @@
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +16,6 @@ namespace {
 using samplekit::Item;
 using samplekit::MakePackage;
 using samplekit::MakeTim;
-
-TEST(ProjectLogTags, ATagIsTheWholeFirstWordInExactCase) {
-  struct Case {
-    const char* line;
-    LogTag tag;
-  };
-  const Case cases[] = {
-      {"#Format: PAK", LogTag::kFormat},
-      {"#Format:", LogTag::kFormat},
-      {"#Format:PAK", LogTag::kNone},  // the name glued to the tag makes another word
-      {"#format: PAK", LogTag::kNone},
-      {"  \t#Source: /g/DATA.MTD", LogTag::kSource},
-      {"#Source:\t/g/DATA.MTD", LogTag::kSource},
-      {"#Target", LogTag::kTarget},
-      {"#Target /x", LogTag::kTarget},
-      {"#Target: /x", LogTag::kNone},
-      {"/w/TIM/DATA_LOGO.TIM", LogTag::kNone},
-      {"", LogTag::kNone},
-      {"   ", LogTag::kNone},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TagOf(c.line), c.tag) << '"' << c.line << '"';
-}
-
-TEST(ProjectLogTags, CuttingRemovesTheTagAndOneCharacterFromTheLineStart) {
-  struct Case {
-    const char* line;
-    LogTag tag;
-    const char* rest;
-  };
-  const Case cases[] = {
-      {"#Source: /g/DATA.MTD", LogTag::kSource, "/g/DATA.MTD"},
-      {"#Source:  /g/DATA.MTD", LogTag::kSource, " /g/DATA.MTD"},   // second blank stays
-      {"#Source: /g/my data.mtd ", LogTag::kSource, "/g/my data.mtd "},
-      {"  #Source: /g/DATA.MTD", LogTag::kSource, ": /g/DATA.MTD"},  // cut counts from the first character
-      {"#Source:", LogTag::kSource, ""},
-      {"#Format:\tOFS", LogTag::kFormat, "OFS"},
-      {"#Target", LogTag::kTarget, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CutTag(c.line, c.tag), c.rest) << c.line;
-}
 
 TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
   struct Case {
@@ -282,39 +242,6 @@ TEST_F(ProcessLogTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
   EXPECT_EQ(LoadProjectLines(log, kLogLimit).front(), "#Format: PAK");
   Replay(log);
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
-}
-
-TEST(ProjectLogTags, LinesThatLookLikeTagsButAreNone) {
-  for (const char* line : {"#Source /g/DATA.MTD", "#Format:PAK", "#source: /g/DATA.MTD", " #FORMAT: OFS",
-                           "#Target:"}) {
-    EXPECT_TRUE(LooksLikeTag(line)) << line;
-  }
-  for (const char* line : {"#Source: /g/DATA.MTD", "#Format: PAK", "#Target", "/w/#Source", "", "# note"}) {
-    EXPECT_FALSE(LooksLikeTag(line)) << line;
-  }
-}
-
-}  // namespace
-}  // namespace eitool
-
-namespace eitool {
-namespace {
-
-// A list file's relative lines name logs in the list file's own folder, so a
-// project folder moved with its list keeps working; absolute lines and empty
-// ones stay as they are. The byte-order mark Notepad writes is no part of
-// the first line.
-TEST(ListFile, RelativeLinesAreTakenFromTheListFilesFolder) {
-  test::TempDir dir;
-  const std::string absolute = dir / "elsewhere/result.log";
-  const std::string list = dir.Write(
-      "project/p.lst", "\xEF\xBB\xBF" "result.log\r\nfonts/result.log\r\n../text/result.log\r\n\r\n" +
-                           absolute + "\r\n");
-  const std::string folder = dir / "project";
-  const Lines expected = {folder + kPathSeparator + "result.log",
-                          folder + kPathSeparator + "fonts/result.log",
-                          folder + kPathSeparator + "../text/result.log", "", absolute};
-  EXPECT_EQ(LoadListFile(list), expected);
 }
 
 }  // namespace

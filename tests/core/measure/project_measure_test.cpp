@@ -1,4 +1,4 @@
-#include "core/run/text_measure.h"
+#include "core/measure/project_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/platform/lines.h"
 #include "core/preview/preview_page.h"
+#include "core/run/measure_report.h"
 #include "core/run/processing_run.h"
 #include "support/test_support.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // A project as a translator has it: the samples' kind of font (96 glyphs of
 // 6 pixels) extracted with its sheet unedited, whose painted bands become
 // the new glyphs, and a table in capitals extracted and translated.
-class TextMeasureTest : public ::testing::Test {
+class ProjectMeasureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const samplekit::TextTable table =
@@ -54,8 +55,8 @@ class TextMeasureTest : public ::testing::Test {
   static std::string EntryHeaderLineOf(std::size_t k) { return "[0000000" + std::to_string(k) + "]"; }
 
   std::vector<std::string> Check() {
-    RunReporter state(observer);
-    RunProcess(state, {Logs(), RunMode::ReplayLogs(), {}, dir / "out", true});
+    RunReporter reporter(observer);
+    RunProcess(reporter, {Logs(), RunMode::ReplayLogs(), {}, dir / "out", true});
     return observer.Channel("result:");
   }
 
@@ -74,7 +75,7 @@ std::vector<std::string> LinesWith(const std::vector<std::string>& lines, std::s
   return found;
 }
 
-TEST_F(TextMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAndNothingElse) {
+TEST_F(ProjectMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAndNothingElse) {
   // SOUND: 100% is the widest source: 10 glyphs of 6 pixels and a space
   // of 3 (half the glyphs' width), spaced by nothing (the glyphs hold their
   // gap): 63. The long entry: 19 glyphs and 2 spaces, 120.
@@ -98,7 +99,7 @@ TEST_F(TextMeasureTest, CheckReportsOverflowMissingGlyphsAndLatinSmallLettersAnd
 
 // The game's own text is no slip of the translator's: a fresh project
 // would drown the translations' warnings in thousands of these.
-TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
+TEST_F(ProjectMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
   const samplekit::TextTable table = samplekit::MakeTextTable({"Quit", "Menu"});
   dir.Write("game/MENU.OFS", table.offsets);
   dir.Write("game/MENU.bin", table.block);
@@ -112,7 +113,7 @@ TEST_F(TextMeasureTest, OnlyATranslatedEntrysSmallLettersAreReported) {
 // The letters of "%d" and "%s" are filled in by the game, not shown; a
 // translation whose conversions are not its source's would show wrong
 // values, in the check and the insertion alike.
-TEST_F(TextMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource) {
+TEST_F(ProjectMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource) {
   // A literal "%%" takes no argument: a translation may drop it.
   const samplekit::TextTable table = samplekit::MakeTextTable({"GOLD: %d", "HP %s", "100%", "SOUND: %d%%"});
   dir.Write("game/MENU.OFS", table.offsets);
@@ -138,7 +139,7 @@ TEST_F(TextMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSource)
 // Fuzzy and untranslated entries insert their source: what is measured is
 // that, and the messages say so; the preview shows the fuzzy translation
 // beside the source it inserts.
-TEST_F(TextMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSaySo) {
+TEST_F(ProjectMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSaySo) {
   text_folder = "po";
   Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
   std::string po = test::ReadFile(dir / "po/MENU.po");
@@ -155,15 +156,15 @@ TEST_F(TextMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSa
   EXPECT_TRUE(problems[1].ends_with("MENU.OFS: entry 00000001 is 48 px wide, its box 44 px (untranslated: its "
                                     "source text is measured)")) << problems[1];
   const MeasuredProject project = MeasureProject(dir / "out", Logs());
-  ASSERT_EQ(project.Tables.size(), 1u);
-  const MeasuredEntry& fuzzy = project.Tables[0].Entries.at(0);
-  EXPECT_EQ(fuzzy.Shown, "NEW GAME");
-  EXPECT_EQ(fuzzy.FuzzyShown, "NG");
-  EXPECT_EQ(fuzzy.FuzzyWidth, 12);
+  ASSERT_EQ(project.tables.size(), 1u);
+  const MeasuredEntry& fuzzy = project.tables[0].entries.at(0);
+  EXPECT_EQ(fuzzy.shown, "NEW GAME");
+  EXPECT_EQ(fuzzy.fuzzy_shown, "NG");
+  EXPECT_EQ(fuzzy.fuzzy_width, 12);
   EXPECT_NE(PreviewPage(project).find(",\"4e47\",12]"), std::string::npos);
 }
 
-TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
+TEST_F(ProjectMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
   Translate({"NEW GAME", "CONTINUE", "OPTIONS", "SOUND: 100%", "QUIT"});
   dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 40\noverflow = error\n[MENU.OFS 3]\nbox = 100\nspacing = 1\n");
   const std::vector<std::string> problems = LinesWith(Check(), "MENU.OFS: entry");
@@ -176,7 +177,7 @@ TEST_F(TextMeasureTest, SettingsBesideTheTextSetTheBoxAndMakeOverflowAnError) {
 
 // The insertion measures as the check does before it writes anything: it
 // refuses what the check calls an error and warns of what it warns of.
-TEST_F(TextMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyphsAsTheCheckDoes) {
+TEST_F(ProjectMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyphsAsTheCheckDoes) {
   Translate({"NEW GAME", "CONTINUE", "\xA8LKA", "SOUND: 100%", "QUIT"});
   dir.Write("text/measure.ini", "[MENU.OFS]\nbox = 40\noverflow = error\n");
   EXPECT_EQ(LinesWith(Check(), ": error: MENU.OFS: entry").size(), 3u);
@@ -199,7 +200,7 @@ TEST_F(TextMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGlyph
   EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
 }
 
-TEST_F(TextMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
+TEST_F(ProjectMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
   text_folder = "po";
   Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
   std::string po = test::ReadFile(dir / "po/MENU.po");
@@ -215,13 +216,13 @@ TEST_F(TextMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
 
 // The check measures what its replay read and rebuilt; the preview reads
 // and rebuilds for itself. Both must come to the same widths and problems.
-TEST_F(TextMeasureTest, TheCheckAndThePreviewMeasureAlike) {
+TEST_F(ProjectMeasureTest, TheCheckAndThePreviewMeasureAlike) {
   Translate({"NEW GAME", "CONTINUE AND CONTINUE", "\xA8LKA", "menu", "SOUND: 100%"});
   dir.Write("text/measure.ini", "[MENU.OFS 2-3]\nspacing = 2\nspace = 5\n");
   test::RecordingObserver preview_observer;
-  RunReporter preview_state(preview_observer);
-  preview_state.StartRun(true);
-  ReportMeasurements(preview_state, MeasureProject(dir / "out", Logs(), false));
+  RunReporter preview_reporter(preview_observer);
+  preview_reporter.StartRun(true);
+  ReportMeasurements(preview_reporter, MeasureProject(dir / "out", Logs(), false));
   const std::vector<std::string> from_check = LinesWith(Check(), "MENU.OFS: ");
   EXPECT_EQ(from_check.size(), 5u);  // three entries, the table's line, the progress line
   EXPECT_EQ(LinesWith(from_check, "MENU.OFS: entry"),
@@ -232,7 +233,7 @@ TEST_F(TextMeasureTest, TheCheckAndThePreviewMeasureAlike) {
 
 // Control characters from a user's files reach no terminal as they are,
 // and a character that does not show is named in words.
-TEST_F(TextMeasureTest, HiddenCharactersAreShownInMessages) {
+TEST_F(ProjectMeasureTest, HiddenCharactersAreShownInMessages) {
   Translate({"NEW\xA0GAME"});
   dir.Write("text/measure.ini", "[MENU.OFS]\noverflow = \x1B[2J\nfont\x07 = X\n");
   const std::vector<std::string> journal = Check();
@@ -247,7 +248,7 @@ TEST_F(TextMeasureTest, HiddenCharactersAreShownInMessages) {
   for (const std::string& line : journal) EXPECT_EQ(line.find_first_of("\x1B\x07"), std::string::npos) << line;
 }
 
-TEST_F(TextMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
+TEST_F(ProjectMeasureTest, ATableIsNotMeasuredWhenItsFontIsUnknown) {
   Translate({"NEW GAME"});
   dir.Write("text/measure.ini", "[MENU.OFS]\nfont = OTHER.TAB\nwidth = 3\n");
   const std::vector<std::string> journal = Check();

@@ -1,10 +1,10 @@
-#include "core/run/log_files.h"
+#include "core/project/log_files.h"
 
 #include <vector>
 
 #include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
-#include "core/run/project_log.h"
+#include "core/project/project_log.h"
 
 namespace eitool {
 

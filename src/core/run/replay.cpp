@@ -1,8 +1,6 @@
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <deque>
 #include <map>
 #include <span>
@@ -12,105 +10,10 @@
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
 #include "core/platform/utf8.h"
-#include "core/run/log_files.h"
 #include "core/platform/size_limits.h"
+#include "core/project/log_files.h"
 
 namespace eitool {
-
-namespace {
-
-struct TagText {
-  LogTag tag;
-  std::string_view text;
-};
-
-constexpr std::array<TagText, 3> kTags = {{
-    {LogTag::kFormat, "#Format:"},
-    {LogTag::kSource, "#Source:"},
-    {LogTag::kTarget, "#Target"},
-}};
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// Whether the line's first word starts with '#', as every tag does: the
-// thousands of paths of a log are spared the search for their word's end.
-bool StartsWithHash(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && IsSpace(line[start])) ++start;
-  return start < line.size() && line[start] == '#';
-}
-
-std::string_view TextOf(LogTag tag) {
-  for (const TagText& entry : kTags) {
-    if (entry.tag == tag) return entry.text;
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string_view FirstWord(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && IsSpace(line[start])) ++start;
-  std::size_t end = start;
-  while (end < line.size() && !IsSpace(line[end])) ++end;
-  return line.substr(start, end - start);
-}
-
-LogTag TagOf(std::string_view line) {
-  if (!StartsWithHash(line)) return LogTag::kNone;
-  const std::string_view word = FirstWord(line);
-  for (const TagText& entry : kTags) {
-    if (word == entry.text) return entry.tag;
-  }
-  return LogTag::kNone;
-}
-
-std::string CutTag(std::string_view line, LogTag tag) {
-  const std::size_t cut = TextOf(tag).size() + 1;
-  return cut < line.size() ? std::string(line.substr(cut)) : std::string();
-}
-
-std::vector<std::string_view> LoadProjectLineViews(const std::string& path, const SizeLimit& limit,
-                                                   std::string& text) {
-  text = ReadWholeFile(path, limit);
-  std::vector<std::string_view> lines = SplitLineViews(text);
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
-    lines.front().remove_prefix(kByteOrderMark.size());
-  }
-  return lines;
-}
-
-Lines LoadProjectLines(const std::string& path, const SizeLimit& limit) {
-  std::string text;
-  const std::vector<std::string_view> views = LoadProjectLineViews(path, limit, text);
-  return Lines(views.begin(), views.end());
-}
-
-Lines LoadListFile(const std::string& path) {
-  Lines lines = LoadProjectLines(path, kListLimit);
-  const std::string_view folder = FolderPart(path);
-  for (std::string& line : lines) {
-    if (!line.empty()) line = ResolveAgainst(folder, line);
-  }
-  return lines;
-}
-
-bool LooksLikeTag(std::string_view line) {
-  if (!StartsWithHash(line)) return false;  // most lines are paths: spare them the rest
-  const std::string_view first = FirstWord(line);
-  if (TagOf(line) != LogTag::kNone) return false;
-  std::string word;
-  for (const char c : first) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word.starts_with("#format") || word.starts_with("#source") || word.starts_with("#target");
-}
-
-std::size_t SectionEnd(std::span<const std::string_view> lines, std::size_t first) {
-  std::size_t end = first;
-  while (end < lines.size() && TagOf(lines[end]) == LogTag::kNone) ++end;
-  return end;
-}
 
 namespace {
 
@@ -158,13 +61,13 @@ int TotalForLine(std::size_t i, std::size_t count) {
 class Replay {
  public:
   Replay(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-         ReplayTally& tally, KeptForMeasuring* kept)
+         ReplayTally& tally, InsertedData* inserted)
       : reporter_(reporter),
         work_dir_(work_dir),
         path_(path),
         log_file_(ResolveAgainst(work_dir, path)),
         tally_(tally),
-        kept_(kept) {}
+        inserted_(inserted) {}
 
   void Run();
 
@@ -182,7 +85,7 @@ class Replay {
   const std::string& path_;     ///< the log as the list names it
   const std::string log_file_;  ///< resolved against the working folder
   ReplayTally& tally_;
-  KeptForMeasuring* kept_;
+  InsertedData* inserted_;
   std::string text_;                     ///< the log's contents
   std::vector<std::string_view> lines_;  ///< its lines, views into text_ or resolved_
   std::deque<std::string> resolved_;     ///< the files its lines name, where they are
@@ -263,7 +166,7 @@ std::size_t Replay::DispatchSource(const std::string& source, std::size_t i) {
                                   .OutputPath = {},  // set by RunInserter
                                   .Writes = !reporter_.CheckOnly(),
                                   .LogPath = log_file_,
-                                  .Kept = kept_});
+                                  .Inserted = inserted_});
     ++tally_.rebuilt_files;
     return after;
   } catch (const Error& error) {
@@ -415,8 +318,8 @@ void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_di
 }
 
 void ProcessLog(RunReporter& reporter, const std::string& work_dir, const std::string& path,
-                ReplayTally& tally, KeptForMeasuring* kept) {
-  Replay(reporter, work_dir, path, tally, kept).Run();
+                ReplayTally& tally, InsertedData* inserted) {
+  Replay(reporter, work_dir, path, tally, inserted).Run();
 }
 
 }  // namespace eitool

@@ -12,7 +12,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/run/processing_run.h"
-#include "core/run/project_log.h"
+#include "core/run/replay.h"
 #include "support/test_support.h"
 
 namespace eitool {
