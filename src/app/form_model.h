@@ -24,18 +24,19 @@ namespace eitool::app {
 
 /// Every command of the window whose enabled state the model decides.
 enum class Command : std::size_t {
-  AddFiles,        ///< add files to the list (tool bar)
-  SaveList,        ///< save the list as a list file (tool bar)
-  RemoveSelected,  ///< remove the selected entries (tool bar)
-  ClearList,       ///< empty the list (tool bar)
-  Process,         ///< run the listed files (tool bar)
-  Check,           ///< check the listed project logs, writing nothing (tool bar)
-  Exit,            ///< close the window (tool bar)
-  Stop,            ///< stop the run after the file in hand (Process group)
-  SaveJournal,     ///< save the journal as RTF ("Save results", Process group)
-  Preview,         ///< write the listed project's preview page and open it (tool bar)
+  kAddFiles,        ///< add files to the list (tool bar)
+  kSaveList,        ///< save the list as a list file (tool bar)
+  kRemoveSelected,  ///< remove the selected entries (tool bar)
+  kClearList,       ///< empty the list (tool bar)
+  kProcess,         ///< run the listed files (tool bar)
+  kCheck,           ///< check the listed project logs, writing nothing (tool bar)
+  kExit,            ///< close the window (tool bar)
+  kStop,            ///< stop the run after the file in hand (Process group)
+  kSaveJournal,     ///< save the journal as RTF ("Save results", Process group)
+  kPreview,         ///< write the listed project's preview page and open it (tool bar)
 };
-inline constexpr std::size_t kCommandCount = 10;
+/// How many commands there are: the last one counts them.
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::kPreview) + 1;
 
 /// What the model tells its view; every call comes on the window's thread.
 class FormView {

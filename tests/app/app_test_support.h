@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -121,7 +122,7 @@ class SteppedRunner {
   void Abandon();
 
  private:
-  RunEnd Run(RunReporter& state, const RunRequest& request);
+  RunEnd Run(RunReporter& reporter, const RunRequest& request);
   void Pause();
 
   const bool journal_lines_;
@@ -183,8 +184,12 @@ std::string CopySample(const std::string& dir, const std::string& name);
 /// The bundled sample `name` itself (never to be written).
 std::string SamplePath(const std::string& name);
 
-/// The names of the enabled commands in tool bar order, then Stop and
-/// SaveJournal, by the view's control names: e.g. "AddFiles Exit".
+/// The command's name as the views name its control: "SaveJournal".
+std::string_view CommandName(app::Command command);
+/// The names of the commands for which `holds` is true, in the order of
+/// app::Command, by the views' control names: e.g. "AddFiles Exit".
+std::string CommandNames(const std::function<bool(app::Command)>& holds);
+/// The names of the model's enabled commands, as CommandNames gives them.
 std::string EnabledCommands(const app::FormModel& model);
 
 /// The mode of an extraction of the format whose log name is `log_name`.

@@ -75,9 +75,9 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
   };
   for (const auto& row : rows) {
     row.act(*this);
-    EXPECT_EQ(model->Enabled(Command::Process), row.process) << row.what;
-    EXPECT_EQ(model->Enabled(Command::Check), row.check) << row.what;
-    EXPECT_EQ(model->Enabled(Command::Preview), row.check) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kProcess), row.process) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kCheck), row.check) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kPreview), row.check) << row.what;
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(FormPreviewTest, AFolderThatTakesNoPageShowsTheErrorAndOpensNothing) {
 
 TEST_F(FormPreviewTest, PreviewIsNotForGameFiles) {
   Add(FilterEntry::kText, {dir / "game/MENU.OFS"});
-  EXPECT_FALSE(model->Enabled(Command::Preview));
+  EXPECT_FALSE(model->Enabled(Command::kPreview));
   model->Preview();
   EXPECT_TRUE(dialogs->folder_starts.empty());
 }
@@ -241,7 +241,7 @@ TEST_F(FormModelTest, StopRecordsAStopRequest) {
   EXPECT_FALSE(model->StopRequested());
   model->StopRun();
   EXPECT_TRUE(model->StopRequested());
-  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_FALSE(model->Enabled(Command::kStop));
 }
 
 // --- Add --------------------------------------------------------------------

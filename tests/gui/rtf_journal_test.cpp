@@ -63,14 +63,14 @@ class SavedJournalTest : public ::testing::Test {
                                 {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP",
                                  samplekit::MakeBmp24(4, 2)}}));
     dialogs.WillPick(FilterEntry::kPackages, {package});
-    form->Button(app::Command::AddFiles)->click();
+    form->Button(app::Command::kAddFiles)->click();
     fs::create_directories(dir / "работа");
     dialogs.WillChoose(dir / "работа");
-    form->Button(app::Command::Process)->click();
+    form->Button(app::Command::kProcess)->click();
     test::WaitForRunEnd(*form);
     journal = test::JournalLines(*form);
     dialogs.WillSaveAs(dir / "журнал.txt");
-    form->Button(app::Command::SaveJournal)->click();
+    form->Button(app::Command::kSaveJournal)->click();
     saved = dir / "журнал.txt";
   }
 
