@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -282,8 +283,8 @@ void FormModel::StartRun(bool check_only) {
   BeginRun(std::move(request));
 }
 
-// The page is written on the window's thread: measuring is a matter of a
-// second even for the largest tables, and nothing else runs meanwhile.
+// Measuring a large project takes a while: the page is written on the
+// worker thread, as a run is, and the window holds the commands meanwhile.
 void FormModel::Preview() {
   if (entries_.empty() || Running() || !Enabled(Command::kPreview)) return;
   // The page's folder is no working folder: the logs still resolve against
@@ -293,14 +294,27 @@ void FormModel::Preview() {
   if (!folder) return;
   const std::string page_folder = WithoutTrailingSeparators(*folder);
   current_folder_ = page_folder;
-  try {
-    const std::string page = WritePreview(NextWorkDir(), Lines(entries_.begin(), entries_.end()), page_folder);
+  // Written on the worker thread, read on this one once the work has ended.
+  auto page = std::make_shared<std::string>();
+  HoldCommandsForRun();
+  stop_request_.store(false);
+  worker_.StartWork(
+      [page, work_dir = NextWorkDir(), logs = Lines(entries_.begin(), entries_.end()),
+       page_folder](RunReporter&) { *page = WritePreview(work_dir, logs, page_folder); },
+      *this, [this, page](const RunWorker::Ending& ending) { PreviewEnded(ending, *page); });
+}
+
+void FormModel::PreviewEnded(const RunWorker::Ending& ending, const std::string& page) {
+  ReleaseCommandsAfterRun();
+  if (ending.error) {
+    dialogs_.Error(*ending.error);
+  } else {
     ResultAdded("Preview written to " + page);
     // The page is there all the same: the translator opens it by its path.
     if (browser_ == nullptr || !browser_->Open(page)) dialogs_.Warning(BrowserNotStarted(page));
-  } catch (const eitool::Error& error) {
-    dialogs_.Error(error.what());
   }
+  Tell([](FormView& view) { view.RunFinished(); });
+  if (close_requested_) Tell([](FormView& view) { view.CloseWindow(); });
 }
 
 void FormModel::BeginRun(RunRequest request) {

@@ -64,7 +64,7 @@ class FormView {
   virtual void FocusJournal() = 0;
   /// The window may close now: the model asked for it after a run ended.
   virtual void CloseWindow() = 0;
-  /// A Process or Check command has ended: its last box was shown.
+  /// A Process, Check or Preview command has ended: its last box was shown.
   virtual void RunFinished() {}
   /// The journal as the window shows it, where the user may have edited it
   /// before saving; nothing when the view shows exactly JournalLines().
@@ -108,7 +108,8 @@ class FormModel : private RunObserver {
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
   /// Asks for the folder the page goes to, writes the listed project's
-  /// preview.html there and opens it in the browser.
+  /// preview.html there on the worker thread and, once written, opens it in
+  /// the browser.
   void Preview();
   void StopRun();
   /// Saves the journal as RTF.
@@ -175,6 +176,8 @@ class FormModel : private RunObserver {
   void ShowRunOver();
   void ShowCompletion(const RunWorker::Ending& ending);
   void RunEnded(const RunWorker::Ending& ending);
+  /// Shows the written `page` in the browser, or the error that ended the work.
+  void PreviewEnded(const RunWorker::Ending& ending, const std::string& page);
   bool ReplaceAfterAsking(const std::string& refusal);
 
   void Tell(const std::function<void(FormView&)>& change);

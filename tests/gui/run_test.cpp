@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
 constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+// A list of project logs can be checked and previewed as well.
+constexpr const char* kAllLogListCommands =
+    "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview";
 const std::string kOperationComplete = "info:Process status:|Operation complete!";
 
 // The pages the window would show in the system's browser.
@@ -448,6 +451,12 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   EXPECT_TRUE(form->Button(app::Command::kPreview)->isEnabled());
   dialogs.WillChoose(Folder("view"));
   form->Button(app::Command::kPreview)->click();
+  // Written on the worker thread: the buttons are held meanwhile; the
+  // journal of the runs before can still be saved.
+  EXPECT_EQ(test::EnabledButtons(*form), "Exit SaveJournal");
+  test::WaitForRunEnd(*form);
+  EXPECT_EQ(test::EnabledButtons(*form),
+            "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
   const std::string page = dir / "view/preview.html";
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(page));
@@ -457,6 +466,7 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   browser.starts = false;
   dialogs.WillChoose(dir / "view");
   form->Button(app::Command::kPreview)->click();
+  test::WaitForRunEnd(*form);
   EXPECT_EQ(dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
             "to show it. Open it yourself:\n" + page);

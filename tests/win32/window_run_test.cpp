@@ -332,6 +332,7 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   const std::string view = Folder("view");
   form.dialogs.WillChoose(view);
   form.ClickTool(Command::kPreview);
+  test::PumpUntil([this] { return !form.model->Running(); });
   const std::string page = test::InFolder(view, "preview.html");
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(fs::path(page)));
@@ -340,6 +341,7 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   browser.starts = false;
   form.dialogs.WillChoose(view);
   form.ClickTool(Command::kPreview);
+  test::PumpUntil([this] { return !form.model->Running(); });
   EXPECT_EQ(form.dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
             "to show it. Open it yourself:\n" + page);
