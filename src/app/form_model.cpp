@@ -203,12 +203,17 @@ void FormModel::ClearList() {
   SetProcessEnabled(false);
 }
 
-void FormModel::SaveList() {
-  SaveFileRequest request = save_list_request_;
+std::optional<std::string> FormModel::AskWhereToSave(const SaveFileRequest& settings) {
+  SaveFileRequest request = settings;
   request.folder = current_folder_;
-  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  std::optional<std::string> path = dialogs_.SaveFile(request);
+  if (path) MoveCurrentFolderTo(*path);
+  return path;
+}
+
+void FormModel::SaveList() {
+  const std::optional<std::string> path = AskWhereToSave(save_list_request_);
   if (!path) return;
-  MoveCurrentFolderTo(*path);
   try {
     SaveLines(*path, Lines(entries_.begin(), entries_.end()));
   } catch (const std::exception& error) {
@@ -217,11 +222,8 @@ void FormModel::SaveList() {
 }
 
 void FormModel::SaveJournal() {
-  SaveFileRequest request = save_journal_request_;
-  request.folder = current_folder_;
-  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  const std::optional<std::string> path = AskWhereToSave(save_journal_request_);
   if (!path) return;
-  MoveCurrentFolderTo(*path);
   std::optional<std::vector<std::string>> shown;
   if (view_ != nullptr) shown = view_->JournalAsShown();
   try {

@@ -156,6 +156,9 @@ class FormModel : private RunObserver {
   void DisableListCommandsForAdd();
   bool AddPicked(int filter_entry, const std::vector<std::string>& files);
   void MoveCurrentFolderTo(const std::string& file);
+  /// The save dialog with `settings`, opened in the current folder; the
+  /// folder moves to where a confirmed file goes.
+  std::optional<std::string> AskWhereToSave(const SaveFileRequest& settings);
   std::string OpenDialogFolder() const;
   /// Where the next run's chooser starts and a preview resolves its logs.
   std::string NextWorkDir() const;

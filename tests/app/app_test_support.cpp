@@ -182,6 +182,12 @@ std::string CopySample(const std::string& dir, const std::string& name) {
   return (game / name).string();
 }
 
+std::string MadeFolder(const std::string& dir, const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(dir) / name;
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
 namespace {
 
 // Every command's name, in the order of app::Command.

@@ -25,10 +25,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-// A list of project logs can be checked and previewed as well.
-constexpr const char* kAllLogListCommands =
-    "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview";
+using test::kAllListCommands;
+using test::kAllLogListCommands;
 
 // Its members are public: the tables of cases below act on it through lambdas.
 class FormModelTest : public ::testing::Test {
@@ -86,17 +84,6 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
 
 // --- Preview -------------------------------------------------------------------
 
-// The pages the form would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
-
 class FormPreviewTest : public FormModelTest {
  public:
   FormPreviewTest() {
@@ -113,7 +100,7 @@ class FormPreviewTest : public FormModelTest {
     test::WaitForRunEnd(ui, *view);
   }
 
-  RecordingBrowser browser;
+  test::RecordingBrowser browser;
 };
 
 TEST_F(FormPreviewTest, PreviewAsksForTheFolderWritesThePageThereAndOpensIt) {

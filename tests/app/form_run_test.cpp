@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
+using test::kAllListCommands;
+using test::kOperationComplete;
 
 // A form over the real engine, or over the stepped stand-in.
 class FormRunTest : public ::testing::Test {
@@ -37,10 +37,7 @@ class FormRunTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
-  std::string Folder(const std::string& name) {
-    fs::create_directories(dir / name);
-    return dir / name;
-  }
+  std::string Folder(const std::string& name) { return test::MadeFolder(dir.Path(), name); }
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);

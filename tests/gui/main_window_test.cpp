@@ -36,10 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-// A list of project logs can be checked and previewed as well.
-constexpr const char* kAllLogListCommands =
-    "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview";
+using test::kAllListCommands;
+using test::kAllLogListCommands;
 
 // Its members are public: the tables of cases below act on it through lambdas.
 class MainWindowTest : public ::testing::Test {

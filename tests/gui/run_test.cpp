@@ -32,22 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-// A list of project logs can be checked and previewed as well.
-constexpr const char* kAllLogListCommands =
-    "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
-
-// The pages the window would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
+using test::kAllListCommands;
+using test::kAllLogListCommands;
+using test::kOperationComplete;
 
 // A window over the real engine.
 class RunTest : public ::testing::Test {
@@ -56,10 +43,7 @@ class RunTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
-  std::string Folder(const std::string& name) {
-    fs::create_directories(dir / name);
-    return dir / name;
-  }
+  std::string Folder(const std::string& name) { return test::MadeFolder(dir.Path(), name); }
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);
@@ -435,8 +419,25 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
   }
 }
 
+// Entry names in Windows-1251 Cyrillic: the journal shows them as they are,
+// and Save results writes what it shows.
+TEST_F(RunTest, AJournalOfCyrillicNamesIsShownAndSavedAsItIs) {
+  // "ЛОГОТИП.TIM" and "ЁЖИК_ёжик.BMP" in Windows-1251.
+  const std::string package = dir.Write(
+      "game/ИГРА.MTD",
+      samplekit::MakePackage({{"\xCB\xCE\xC3\xCE\xD2\xC8\xCF.TIM", samplekit::MakeTim(4, 8, 2)},
+                              {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP", samplekit::MakeBmp24(4, 2)}}));
+  Add(FilterEntry::kPackages, {package});
+  Process(Folder("работа"));
+  const Entries journal = {"ЛОГОТИП.TIM extracted.", "ЁЖИК_ёжик.BMP extracted."};
+  EXPECT_EQ(test::JournalLines(*form), journal);
+  dialogs.WillSaveAs(dir / "журнал.txt");
+  form->Button(app::Command::kSaveJournal)->click();
+  EXPECT_EQ(test::ReadFile(dir / "журнал.txt"), app::JournalRtf(journal));
+}
+
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
-  RecordingBrowser browser;
+  test::RecordingBrowser browser;
   form->Model().SetBrowser(&browser);
   const std::string table = CopySample("MENU.OFS");
   CopySample("MENU.bin");

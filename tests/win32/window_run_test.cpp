@@ -26,10 +26,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
-
-std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
+using test::kAllListCommands;
+using test::kOperationComplete;
 
 // A window over the stepped stand-in, to look at it in the middle of a run.
 class SteppedRunTest : public ::testing::Test {
@@ -169,17 +167,8 @@ TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
-  std::string CopySample(const std::string& name) {
-    fs::create_directories(fs::path(form.dir / "game"));
-    const std::string copy = form.dir / ("game/" + name);
-    fs::copy_file(fs::path(Sample(name)), fs::path(copy), fs::copy_options::overwrite_existing);
-    return copy;
-  }
-
-  std::string Folder(const std::string& name) {
-    fs::create_directories(fs::path(form.dir / name));
-    return form.dir / name;
-  }
+  std::string CopySample(const std::string& name) { return test::CopySample(form.dir.Path(), name); }
+  std::string Folder(const std::string& name) { return test::MadeFolder(form.dir.Path(), name); }
 
   // Runs the listed files into `folder` and waits for the run's end.
   void Process(const std::string& folder) {
@@ -238,7 +227,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
 
   EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>(4, kOperationComplete));
   for (const char* name : {"DATA.MTD", "MENU.MAD", "MENU.OFS", "MENU.bin"}) {
-    EXPECT_EQ(test::ReadFile(out + "/" + name), test::ReadFile(Sample(name))) << name;
+    EXPECT_EQ(test::ReadFile(out + "/" + name), test::ReadFile(test::SamplePath(name))) << name;
   }
 
   // Save results writes the journal the window shows, then greys itself.
@@ -303,19 +292,8 @@ TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
   EXPECT_TRUE(SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
 }
 
-// The pages the window would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
-
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
-  RecordingBrowser browser;
+  test::RecordingBrowser browser;
   form.model->SetBrowser(&browser);
   const std::string table = CopySample("MENU.OFS");
   CopySample("MENU.bin");

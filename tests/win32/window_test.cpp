@@ -28,7 +28,7 @@ using app::Command;
 using Entries = std::vector<std::string>;
 using winui::CommandId;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+using test::kAllListCommands;
 
 class WindowTest : public ::testing::Test {
  protected:
