@@ -10,7 +10,6 @@
 #include "app/file_kinds.h"
 #include "app/form_texts.h"
 #include "app/journal_rtf.h"
-#include "core/platform/error.h"
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
