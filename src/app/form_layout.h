@@ -17,22 +17,22 @@ inline constexpr int kToolButtonHeight = 22;
 inline constexpr int kListHeight = 189;
 inline constexpr int kGroupHeight = 66;
 inline constexpr int kGroupTop = kClientHeight - kGroupHeight;
-inline constexpr int kResultsTop = kToolBarHeight + kListHeight;
+inline constexpr int kJournalTop = kToolBarHeight + kListHeight;
 
 inline constexpr Box kToolBar{0, 0, kClientWidth, kToolBarHeight};
-inline constexpr Box kLogList{0, kToolBarHeight, kClientWidth, kListHeight};
-inline constexpr Box kResults{0, kResultsTop, kClientWidth, kGroupTop - kResultsTop};
-inline constexpr Box kGroupBox{0, kGroupTop, kClientWidth, kGroupHeight};
+inline constexpr Box kFileList{0, kToolBarHeight, kClientWidth, kListHeight};
+inline constexpr Box kJournal{0, kJournalTop, kClientWidth, kGroupTop - kJournalTop};
+inline constexpr Box kProcessGroup{0, kGroupTop, kClientWidth, kGroupHeight};
 
-// Inside the group box, from its top left corner.
+// Inside the Process group, from its top left corner.
 inline constexpr Box kCurrentMessage{12, 16, 318, 13};
 inline constexpr Box kExtracted{334, 14, 57, 13};
-inline constexpr Box kSaveLog{506, 10, 105, 19};
+inline constexpr Box kSaveJournal{506, 10, 105, 19};
 inline constexpr Box kStop{612, 10, 71, 19};
 inline constexpr Box kProgress{12, 32, 671, 13};
 inline constexpr Box kTotal{12, 48, 671, 13};
 
-/// A box of the group box in the window's client coordinates.
+/// A box of the Process group in the window's client coordinates.
 constexpr Box InWindow(const Box& in_group) {
   return {in_group.x, kGroupTop + in_group.y, in_group.width, in_group.height};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -9,7 +10,6 @@
 #include "app/file_kinds.h"
 #include "app/form_texts.h"
 #include "app/journal_rtf.h"
-#include "core/platform/error.h"
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
@@ -68,8 +68,8 @@ FormModel::FormModel(Dialogs& dialogs, UiThread& ui, FormSettings settings,
   open_request_ = {"Select file...", OpenDialogTypes(), 1, {}};
   save_list_request_ = {"Select file...", SaveListTypes(), "lst", {}};
   save_journal_request_ = {"Select target...", SaveJournalTypes(), "txt", {}};
-  enabled_[static_cast<std::size_t>(Command::AddFiles)] = true;
-  enabled_[static_cast<std::size_t>(Command::Exit)] = true;
+  enabled_[static_cast<std::size_t>(Command::kAddFiles)] = true;
+  enabled_[static_cast<std::size_t>(Command::kExit)] = true;
 }
 
 // The worker's destructor stops and joins a run still in progress.
@@ -93,23 +93,23 @@ void FormModel::SetEnabled(std::initializer_list<Command> commands, bool enabled
 }
 
 void FormModel::SetProcessEnabled(bool enabled) {
-  SetEnabled(Command::Process, enabled);
+  SetEnabled(Command::kProcess, enabled);
   // Only project logs can be checked: a check replays them writing nothing.
-  SetEnabled(Command::Check, enabled && process_mode_ && process_mode_->IsReplay());
+  SetEnabled(Command::kCheck, enabled && process_mode_ && process_mode_->IsReplay());
   // The preview reads what a check reads: it goes with Check.
-  SetEnabled(Command::Preview, Enabled(Command::Check));
+  SetEnabled(Command::kPreview, Enabled(Command::kCheck));
 }
 
 void FormModel::EnableListCommandsWhenFilled() {
   if (entries_.empty()) return;
-  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, true);
+  SetEnabled({Command::kClearList, Command::kRemoveSelected, Command::kSaveList}, true);
   SetProcessEnabled(true);
 }
 
 // While the open dialog is up (or a drop is being added), nothing may use the
 // list as it was.
 void FormModel::DisableListCommandsForAdd() {
-  SetEnabled({Command::RemoveSelected, Command::SaveList}, false);
+  SetEnabled({Command::kRemoveSelected, Command::kSaveList}, false);
   SetProcessEnabled(false);
 }
 
@@ -190,7 +190,7 @@ void FormModel::RemoveSelected(const std::vector<std::size_t>& selected) {
   entries_ = std::move(kept);
   Tell([this](FormView& view) { view.ListChanged(!entries_.empty()); });
   if (!entries_.empty()) return;
-  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, false);
+  SetEnabled({Command::kClearList, Command::kRemoveSelected, Command::kSaveList}, false);
   SetProcessEnabled(false);
 }
 
@@ -198,16 +198,21 @@ void FormModel::ClearList() {
   if (Running()) return;
   entries_.clear();
   Tell([](FormView& view) { view.ListChanged(false); });
-  SetEnabled({Command::ClearList, Command::RemoveSelected, Command::SaveList}, false);
+  SetEnabled({Command::kClearList, Command::kRemoveSelected, Command::kSaveList}, false);
   SetProcessEnabled(false);
 }
 
-void FormModel::SaveList() {
-  SaveFileRequest request = save_list_request_;
+std::optional<std::string> FormModel::AskWhereToSave(const SaveFileRequest& settings) {
+  SaveFileRequest request = settings;
   request.folder = current_folder_;
-  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  std::optional<std::string> path = dialogs_.SaveFile(request);
+  if (path) MoveCurrentFolderTo(*path);
+  return path;
+}
+
+void FormModel::SaveList() {
+  const std::optional<std::string> path = AskWhereToSave(save_list_request_);
   if (!path) return;
-  MoveCurrentFolderTo(*path);
   try {
     SaveLines(*path, Lines(entries_.begin(), entries_.end()));
   } catch (const std::exception& error) {
@@ -216,11 +221,8 @@ void FormModel::SaveList() {
 }
 
 void FormModel::SaveJournal() {
-  SaveFileRequest request = save_journal_request_;
-  request.folder = current_folder_;
-  const std::optional<std::string> path = dialogs_.SaveFile(request);
+  const std::optional<std::string> path = AskWhereToSave(save_journal_request_);
   if (!path) return;
-  MoveCurrentFolderTo(*path);
   std::optional<std::vector<std::string>> shown;
   if (view_ != nullptr) shown = view_->JournalAsShown();
   try {
@@ -230,12 +232,12 @@ void FormModel::SaveJournal() {
     return;
   }
   dialogs_.Information(std::string(FileNamePart(*path)), kOperationStatus);
-  SetEnabled(Command::SaveJournal, false);
+  SetEnabled(Command::kSaveJournal, false);
 }
 
 void FormModel::StopRun() {
   stop_request_.store(true);
-  SetEnabled(Command::Stop, false);
+  SetEnabled(Command::kStop, false);
 }
 
 bool FormModel::RequestClose() {
@@ -282,10 +284,10 @@ void FormModel::StartRun(bool check_only) {
   BeginRun(std::move(request));
 }
 
-// The page is written on the window's thread: measuring is a matter of a
-// second even for the largest tables, and nothing else runs meanwhile.
+// Measuring a large project takes a while: the page is written on the
+// worker thread, as a run is, and the window holds the commands meanwhile.
 void FormModel::Preview() {
-  if (entries_.empty() || Running() || !Enabled(Command::Preview)) return;
+  if (entries_.empty() || Running() || !Enabled(Command::kPreview)) return;
   // The page's folder is no working folder: the logs still resolve against
   // the last one, and the next run starts there.
   const std::optional<std::string> folder = dialogs_.ChooseFolder(
@@ -293,14 +295,27 @@ void FormModel::Preview() {
   if (!folder) return;
   const std::string page_folder = WithoutTrailingSeparators(*folder);
   current_folder_ = page_folder;
-  try {
-    const std::string page = WritePreview(NextWorkDir(), Lines(entries_.begin(), entries_.end()), page_folder);
+  // Written on the worker thread, read on this one once the work has ended.
+  auto page = std::make_shared<std::string>();
+  HoldCommandsForRun();
+  stop_request_.store(false);
+  worker_.StartWork(
+      [page, work_dir = NextWorkDir(), logs = Lines(entries_.begin(), entries_.end()),
+       page_folder](RunReporter&) { *page = WritePreview(work_dir, logs, page_folder); },
+      *this, [this, page](const RunWorker::Ending& ending) { PreviewEnded(ending, *page); });
+}
+
+void FormModel::PreviewEnded(const RunWorker::Ending& ending, const std::string& page) {
+  ReleaseCommandsAfterRun();
+  if (ending.error) {
+    dialogs_.Error(*ending.error);
+  } else {
     ResultAdded("Preview written to " + page);
     // The page is there all the same: the translator opens it by its path.
     if (browser_ == nullptr || !browser_->Open(page)) dialogs_.Warning(BrowserNotStarted(page));
-  } catch (const eitool::Error& error) {
-    dialogs_.Error(error.what());
   }
+  Tell([](FormView& view) { view.RunFinished(); });
+  if (close_requested_) Tell([](FormView& view) { view.CloseWindow(); });
 }
 
 void FormModel::BeginRun(RunRequest request) {
@@ -318,7 +333,7 @@ void FormModel::BeginRun(RunRequest request) {
 void FormModel::HoldCommandsForRun() {
   running_ = true;
   held_ = enabled_;
-  SetEnabled({Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList}, false);
+  SetEnabled({Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected, Command::kClearList}, false);
   SetProcessEnabled(false);
   // Drops follow the run, not any one command: the view looks again.
   Tell([](FormView& view) { view.CommandsChanged(); });
@@ -327,10 +342,10 @@ void FormModel::HoldCommandsForRun() {
 void FormModel::ReleaseCommandsAfterRun() {
   running_ = false;
   for (const Command command :
-       {Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList}) {
+       {Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected, Command::kClearList}) {
     SetEnabled(command, held_[static_cast<std::size_t>(command)]);
   }
-  SetProcessEnabled(held_[static_cast<std::size_t>(Command::Process)]);
+  SetProcessEnabled(held_[static_cast<std::size_t>(Command::kProcess)]);
   Tell([](FormView& view) { view.CommandsChanged(); });
 }
 
@@ -367,18 +382,18 @@ void FormModel::ResultAdded(std::string_view line) {
 
 void FormModel::FileStarted() {
   Tell([](FormView& view) { view.FocusJournal(); });
-  SetEnabled(Command::SaveJournal, false);
+  SetEnabled(Command::kSaveJournal, false);
   if (close_requested_) {
     stop_request_.store(true);  // a run that began after the close still stops
     return;
   }
-  SetEnabled(Command::Stop, true);
+  SetEnabled(Command::kStop, true);
 }
 
 void FormModel::FileFinished() {
   file_just_finished_ = true;
-  SetEnabled(Command::Stop, false);
-  if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
+  SetEnabled(Command::kStop, false);
+  if (!journal_.empty()) SetEnabled(Command::kSaveJournal, true);
 }
 
 // The run empties the label as it finishes; the form keeps the count shown,
@@ -408,7 +423,7 @@ void FormModel::ShowRunOver() {
   StatusChanged("");
   ProgressChanged(0);
   TotalChanged(0);
-  SetEnabled(Command::Stop, false);
+  SetEnabled(Command::kStop, false);
 }
 
 // A check that found problems says so, not that all went well; the
@@ -430,7 +445,7 @@ void FormModel::RunEnded(const RunWorker::Ending& ending) {
   // The journal keeps what the box says, for Save results and for later.
   if (error && !may_replace) ResultAdded(*error);
   // The journal that tells how the run ended can be saved, a failure's too.
-  if (!journal_.empty()) SetEnabled(Command::SaveJournal, true);
+  if (!journal_.empty()) SetEnabled(Command::kSaveJournal, true);
   if (error && !may_replace) {
     dialogs_.Error(*error);
   } else if (!error && !close_requested_) {

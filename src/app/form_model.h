@@ -24,18 +24,19 @@ namespace eitool::app {
 
 /// Every command of the window whose enabled state the model decides.
 enum class Command : std::size_t {
-  AddFiles,        ///< add files to the list (tool bar)
-  SaveList,        ///< save the list as a list file (tool bar)
-  RemoveSelected,  ///< remove the selected entries (tool bar)
-  ClearList,       ///< empty the list (tool bar)
-  Process,         ///< run the listed files (tool bar)
-  Check,           ///< check the listed project logs, writing nothing (tool bar)
-  Exit,            ///< close the window (tool bar)
-  Stop,            ///< stop the run after the file in hand (Process group)
-  SaveJournal,     ///< save the journal as RTF ("Save results", Process group)
-  Preview,         ///< write the listed project's preview page and open it (tool bar)
+  kAddFiles,        ///< add files to the list (tool bar)
+  kSaveList,        ///< save the list as a list file (tool bar)
+  kRemoveSelected,  ///< remove the selected entries (tool bar)
+  kClearList,       ///< empty the list (tool bar)
+  kProcess,         ///< run the listed files (tool bar)
+  kCheck,           ///< check the listed project logs, writing nothing (tool bar)
+  kExit,            ///< close the window (tool bar)
+  kStop,            ///< stop the run after the file in hand (Process group)
+  kSaveJournal,     ///< save the journal as RTF ("Save results", Process group)
+  kPreview,         ///< write the listed project's preview page and open it (tool bar)
 };
-inline constexpr std::size_t kCommandCount = 10;
+/// How many commands there are: the last one counts them.
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::kPreview) + 1;
 
 /// What the model tells its view; every call comes on the window's thread.
 class FormView {
@@ -63,7 +64,7 @@ class FormView {
   virtual void FocusJournal() = 0;
   /// The window may close now: the model asked for it after a run ended.
   virtual void CloseWindow() = 0;
-  /// A Process or Check command has ended: its last box was shown.
+  /// A Process, Check or Preview command has ended: its last box was shown.
   virtual void RunFinished() {}
   /// The journal as the window shows it, where the user may have edited it
   /// before saving; nothing when the view shows exactly JournalLines().
@@ -107,7 +108,8 @@ class FormModel : private RunObserver {
   void Process() { StartRun(false); }
   void Check() { StartRun(true); }
   /// Asks for the folder the page goes to, writes the listed project's
-  /// preview.html there and opens it in the browser.
+  /// preview.html there on the worker thread and, once written, opens it in
+  /// the browser.
   void Preview();
   void StopRun();
   /// Saves the journal as RTF.
@@ -154,6 +156,9 @@ class FormModel : private RunObserver {
   void DisableListCommandsForAdd();
   bool AddPicked(int filter_entry, const std::vector<std::string>& files);
   void MoveCurrentFolderTo(const std::string& file);
+  /// The save dialog with `settings`, opened in the current folder; the
+  /// folder moves to where a confirmed file goes.
+  std::optional<std::string> AskWhereToSave(const SaveFileRequest& settings);
   std::string OpenDialogFolder() const;
   /// Where the next run's chooser starts and a preview resolves its logs.
   std::string NextWorkDir() const;
@@ -174,6 +179,8 @@ class FormModel : private RunObserver {
   void ShowRunOver();
   void ShowCompletion(const RunWorker::Ending& ending);
   void RunEnded(const RunWorker::Ending& ending);
+  /// Shows the written `page` in the browser, or the error that ended the work.
+  void PreviewEnded(const RunWorker::Ending& ending, const std::string& page);
   bool ReplaceAfterAsking(const std::string& refusal);
 
   void Tell(const std::function<void(FormView&)>& change);

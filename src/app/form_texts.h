@@ -33,24 +33,24 @@ struct Shortcut {
 /// arrows, Ctrl+A/C/V/X/Z) are left to them.
 constexpr Shortcut ShortcutOf(Command command) {
   switch (command) {
-    case Command::AddFiles:
+    case Command::kAddFiles:
       return {'O', 0};
-    case Command::SaveList:
+    case Command::kSaveList:
       return {'S', 0};
-    case Command::RemoveSelected:
+    case Command::kRemoveSelected:
       return {'D', 0};
-    case Command::ClearList:
+    case Command::kClearList:
       return {'N', 0};
-    case Command::Process:
+    case Command::kProcess:
       return {0, 5};
-    case Command::Check:
+    case Command::kCheck:
       return {0, 6};
-    case Command::Preview:
+    case Command::kPreview:
       return {0, 7};
-    case Command::Exit:
+    case Command::kExit:
       return {'Q', 0};
-    case Command::Stop:
-    case Command::SaveJournal:
+    case Command::kStop:
+    case Command::kSaveJournal:
       break;
   }
   return {};
@@ -66,24 +66,24 @@ inline std::string ShortcutText(Shortcut key) {
 /// What a tool bar button does, in words.
 constexpr std::string_view CommandName(Command command) {
   switch (command) {
-    case Command::AddFiles:
+    case Command::kAddFiles:
       return "Add files";
-    case Command::SaveList:
+    case Command::kSaveList:
       return "Save the list";
-    case Command::RemoveSelected:
+    case Command::kRemoveSelected:
       return "Remove the selected files";
-    case Command::ClearList:
+    case Command::kClearList:
       return "Clear the list";
-    case Command::Process:
+    case Command::kProcess:
       return "Process";
-    case Command::Check:
+    case Command::kCheck:
       return "Check the project logs, writing nothing";
-    case Command::Preview:
+    case Command::kPreview:
       return "Preview every text entry in the game's font";
-    case Command::Exit:
+    case Command::kExit:
       return "Exit";
-    case Command::Stop:
-    case Command::SaveJournal:
+    case Command::kStop:
+    case Command::kSaveJournal:
       break;
   }
   return {};

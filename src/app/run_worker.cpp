@@ -63,18 +63,22 @@ RunWorker::~RunWorker() {
 }
 
 void RunWorker::Start(RunRequest request, RunObserver& observer, EndHandler on_end) {
-  worker_ = std::thread(
-      [this, request = std::move(request), &observer, on_end = std::move(on_end)] {
-        Work(request, observer, on_end);
-      });
+  StartWork([this, request = std::move(request)](RunReporter& reporter) { runner_(reporter, request); },
+            observer, std::move(on_end));
 }
 
-void RunWorker::Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end) {
+void RunWorker::StartWork(Work work, RunObserver& observer, EndHandler on_end) {
+  worker_ = std::thread([this, work = std::move(work), &observer, on_end = std::move(on_end)] {
+    Run(work, observer, on_end);
+  });
+}
+
+void RunWorker::Run(const Work& work, RunObserver& observer, const EndHandler& on_end) {
   PostingObserver posting(ui_, observer, alive_);
   RunReporter reporter(posting, &stop_);
   Ending ending;
   try {
-    runner_(reporter, request);
+    work(reporter);
   } catch (const ReplacementRefused& refused) {
     ending = {refused.what(), true};
   } catch (const std::exception& failure) {

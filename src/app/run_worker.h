@@ -43,12 +43,18 @@ class RunWorker {
   RunWorker(const RunWorker&) = delete;
   RunWorker& operator=(const RunWorker&) = delete;
 
+  /// Other work of the window that must not hold its thread: it reports as a
+  /// run does, and ends by returning or by throwing its error.
+  using Work = std::function<void(RunReporter&)>;
+
   /// Starts a run; only one may be in progress. `observer` receives the
   /// run's reports on the window's thread and must outlive the run.
   void Start(RunRequest request, RunObserver& observer, EndHandler on_end);
+  /// Starts `work` as Start starts a run, with the same reports and ending.
+  void StartWork(Work work, RunObserver& observer, EndHandler on_end);
 
  private:
-  void Work(const RunRequest& request, RunObserver& observer, const EndHandler& on_end);
+  void Run(const Work& work, RunObserver& observer, const EndHandler& on_end);
 
   Runner runner_;
   std::atomic<bool>& stop_;

@@ -116,16 +116,16 @@ void MainWindow::BuildLayout() {
   BuildToolBar();
 
   list_ = new FileListBox(this);
-  list_->setObjectName("LogList");
-  Place(list_, layout::kLogList);
+  list_->setObjectName("FileList");
+  Place(list_, layout::kFileList);
 
   journal_ = new QTextEdit(this);
-  journal_->setObjectName("Results");
+  journal_->setObjectName("Journal");
   journal_->setAcceptRichText(true);
   journal_->setLineWrapMode(QTextEdit::WidgetWidth);
   journal_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   journal_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Place(journal_, layout::kResults);
+  Place(journal_, layout::kJournal);
 
   BuildProcessGroup();
   ConnectCommands();
@@ -148,14 +148,14 @@ void MainWindow::BuildToolBar() {
   // In bar order; Check comes after the six buttons whose places the layout
   // has always had.
   const ToolButtonPlace tool_buttons[] = {
-      {Command::AddFiles, "AddFiles", "document-open", QStyle::SP_DialogOpenButton},
-      {Command::SaveList, "SaveList", "document-save", QStyle::SP_DialogSaveButton},
-      {Command::RemoveSelected, "RemoveSelected", "list-remove", QStyle::SP_TrashIcon},
-      {Command::ClearList, "ClearList", "edit-clear", QStyle::SP_DialogResetButton},
-      {Command::Process, "Process", "media-playback-start", QStyle::SP_MediaPlay},
-      {Command::Exit, "Exit", "application-exit", QStyle::SP_DialogCloseButton},
-      {Command::Check, "Check", "dialog-ok-apply", QStyle::SP_DialogApplyButton},
-      {Command::Preview, "Preview", "document-print-preview", QStyle::SP_FileDialogContentsView},
+      {Command::kAddFiles, "AddFiles", "document-open", QStyle::SP_DialogOpenButton},
+      {Command::kSaveList, "SaveList", "document-save", QStyle::SP_DialogSaveButton},
+      {Command::kRemoveSelected, "RemoveSelected", "list-remove", QStyle::SP_TrashIcon},
+      {Command::kClearList, "ClearList", "edit-clear", QStyle::SP_DialogResetButton},
+      {Command::kProcess, "Process", "media-playback-start", QStyle::SP_MediaPlay},
+      {Command::kExit, "Exit", "application-exit", QStyle::SP_DialogCloseButton},
+      {Command::kCheck, "Check", "dialog-ok-apply", QStyle::SP_DialogApplyButton},
+      {Command::kPreview, "Preview", "document-print-preview", QStyle::SP_FileDialogContentsView},
   };
   int position = 0;
   for (const ToolButtonPlace& place : tool_buttons) {
@@ -175,7 +175,7 @@ void MainWindow::BuildProcessGroup() {
       "QGroupBox#ProcessGroup { border: 1px solid palette(mid); margin-top: 6px; }"
       "QGroupBox#ProcessGroup::title { subcontrol-origin: margin; subcontrol-position: top left;"
       " left: 7px; top: 0px; padding: 0px; }");
-  Place(process_group_, layout::kGroupBox);
+  Place(process_group_, layout::kProcessGroup);
 
   status_ = new QLabel(process_group_);
   status_->setObjectName("CurrentMessage");
@@ -189,13 +189,13 @@ void MainWindow::BuildProcessGroup() {
 
   auto* save_journal = new QPushButton(QtText(app::texts::kSaveJournal), process_group_);
   save_journal->setObjectName("SaveJournal");
-  Place(save_journal, layout::kSaveLog);
-  buttons_[static_cast<std::size_t>(app::Command::SaveJournal)] = save_journal;
+  Place(save_journal, layout::kSaveJournal);
+  buttons_[static_cast<std::size_t>(app::Command::kSaveJournal)] = save_journal;
 
   auto* stop = new QPushButton(QtText(app::texts::kStop), process_group_);
   stop->setObjectName("Stop");
   Place(stop, layout::kStop);
-  buttons_[static_cast<std::size_t>(app::Command::Stop)] = stop;
+  buttons_[static_cast<std::size_t>(app::Command::kStop)] = stop;
 
   progress_ = MakeBar(process_group_, layout::kProgress, "Progress");
   total_ = MakeBar(process_group_, layout::kTotal, "Total");
@@ -204,16 +204,16 @@ void MainWindow::BuildProcessGroup() {
 void MainWindow::ConnectCommands() {
   using app::Command;
   const std::pair<Command, std::function<void()>> actions[] = {
-      {Command::AddFiles, [this] { model_.AddFiles(); }},
-      {Command::SaveList, [this] { model_.SaveList(); }},
-      {Command::RemoveSelected, [this] { RemoveSelected(); }},
-      {Command::ClearList, [this] { model_.ClearList(); }},
-      {Command::Process, [this] { model_.Process(); }},
-      {Command::Check, [this] { model_.Check(); }},
-      {Command::Preview, [this] { model_.Preview(); }},
-      {Command::Exit, [this] { close(); }},
-      {Command::Stop, [this] { model_.StopRun(); }},
-      {Command::SaveJournal, [this] { model_.SaveJournal(); }},
+      {Command::kAddFiles, [this] { model_.AddFiles(); }},
+      {Command::kSaveList, [this] { model_.SaveList(); }},
+      {Command::kRemoveSelected, [this] { RemoveSelected(); }},
+      {Command::kClearList, [this] { model_.ClearList(); }},
+      {Command::kProcess, [this] { model_.Process(); }},
+      {Command::kCheck, [this] { model_.Check(); }},
+      {Command::kPreview, [this] { model_.Preview(); }},
+      {Command::kExit, [this] { close(); }},
+      {Command::kStop, [this] { model_.StopRun(); }},
+      {Command::kSaveJournal, [this] { model_.SaveJournal(); }},
   };
   for (const auto& [command, action] : actions) {
     connect(Button(command), &QAbstractButton::clicked, this, action);

@@ -10,9 +10,9 @@ namespace eitool::winui {
 
 enum ControlId : int {
   kToolBar = 100,
-  kLogList = 101,
-  kResults = 102,
-  kGroupBox = 103,
+  kFileList = 101,
+  kJournal = 102,
+  kProcessGroup = 103,
   kCurrentMessage = 104,
   kExtracted = 105,
   kProgress = 106,
@@ -20,7 +20,7 @@ enum ControlId : int {
 };
 
 /// The command number of a tool bar button or push button: what WM_COMMAND
-/// brings when it is clicked. Stop and SaveLog are also their controls' ids.
+/// brings when it is clicked. Stop and SaveJournal are also their controls' ids.
 constexpr int CommandId(app::Command command) { return 200 + static_cast<int>(command); }
 
 /// Whether `id` is some command's number.

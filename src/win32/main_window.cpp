@@ -37,13 +37,13 @@ struct Place {
   layout::Box box;
 };
 constexpr std::array<Place, 9> kPlaces = {{
-    {kLogList, layout::kLogList},
-    {kResults, layout::kResults},
-    {kGroupBox, layout::kGroupBox},
+    {kFileList, layout::kFileList},
+    {kJournal, layout::kJournal},
+    {kProcessGroup, layout::kProcessGroup},
     {kCurrentMessage, layout::InWindow(layout::kCurrentMessage)},
     {kExtracted, layout::InWindow(layout::kExtracted)},
-    {CommandId(Command::SaveJournal), layout::InWindow(layout::kSaveLog)},
-    {CommandId(Command::Stop), layout::InWindow(layout::kStop)},
+    {CommandId(Command::kSaveJournal), layout::InWindow(layout::kSaveJournal)},
+    {CommandId(Command::kStop), layout::InWindow(layout::kStop)},
     {kProgress, layout::InWindow(layout::kProgress)},
     {kTotal, layout::InWindow(layout::kTotal)},
 }};
@@ -57,18 +57,18 @@ struct ToolButton {
   int picture;
 };
 constexpr std::array<ToolButton, 8> kToolButtons = {{
-    {Command::AddFiles, Pictures::kStandard, STD_FILEOPEN},
-    {Command::SaveList, Pictures::kStandard, STD_FILESAVE},
-    {Command::RemoveSelected, Pictures::kStandard, STD_DELETE},
-    {Command::ClearList, Pictures::kStandard, STD_FILENEW},
-    {Command::Process, Pictures::kHistory, HIST_FORWARD},
-    {Command::Exit, Pictures::kHistory, HIST_BACK},
+    {Command::kAddFiles, Pictures::kStandard, STD_FILEOPEN},
+    {Command::kSaveList, Pictures::kStandard, STD_FILESAVE},
+    {Command::kRemoveSelected, Pictures::kStandard, STD_DELETE},
+    {Command::kClearList, Pictures::kStandard, STD_FILENEW},
+    {Command::kProcess, Pictures::kHistory, HIST_FORWARD},
+    {Command::kExit, Pictures::kHistory, HIST_BACK},
     // Check comes after the six buttons whose places the layout has always had.
-    {Command::Check, Pictures::kStandard, STD_FIND},
-    {Command::Preview, Pictures::kStandard, STD_PRINTPRE},
+    {Command::kCheck, Pictures::kStandard, STD_FIND},
+    {Command::kPreview, Pictures::kStandard, STD_PRINTPRE},
 }};
 
-bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
+bool OnToolBar(Command command) { return command != Command::kStop && command != Command::kSaveJournal; }
 
 HMENU AsMenu(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -267,23 +267,23 @@ void MainWindow::BuildControls() {
   child(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
         WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT |
             LBS_NOTIFY | LBS_HASSTRINGS,
-        kLogList);
-  const HWND results =
+        kFileList);
+  const HWND journal =
       child(WS_EX_CLIENTEDGE, journal_class_, L"",
             WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_DISABLENOSCROLL,
-            kResults);
+            kJournal);
   // A long run's journal outgrows the control's default limit of 32 767 characters.
-  SendMessageW(results, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+  SendMessageW(journal, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kCurrentMessage);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kExtracted);
-  child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::SaveJournal));
-  child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::Stop));
+  child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::kSaveJournal));
+  child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::kStop));
   for (const int bar : {kProgress, kTotal}) {
     const HWND progress = child(0, PROGRESS_CLASSW, nullptr, PBS_SMOOTH, bar);
     SendMessageW(progress, PBM_SETRANGE32, 0, 100);
   }
   // Made last, so lowest: it never paints over the controls it frames.
-  child(0, L"BUTTON", Wide(app::texts::kProcessGroup).c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, kGroupBox);
+  child(0, L"BUTTON", Wide(app::texts::kProcessGroup).c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, kProcessGroup);
   LayOut();
 }
 
@@ -395,14 +395,14 @@ void MainWindow::Paint() {
 
 void MainWindow::OnCommand(int id) {
   switch (id) {
-    case CommandId(Command::AddFiles):
+    case CommandId(Command::kAddFiles):
       model_.AddFiles();
       break;
-    case CommandId(Command::SaveList):
+    case CommandId(Command::kSaveList):
       model_.SaveList();
       break;
-    case CommandId(Command::RemoveSelected): {
-      const HWND list = Control(kLogList);
+    case CommandId(Command::kRemoveSelected): {
+      const HWND list = Control(kFileList);
       const auto count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
       std::vector<int> selected(count > 0 ? static_cast<std::size_t>(count) : 0);
       if (!selected.empty()) {
@@ -411,26 +411,26 @@ void MainWindow::OnCommand(int id) {
       model_.RemoveSelected(std::vector<std::size_t>(selected.begin(), selected.end()));
       break;
     }
-    case CommandId(Command::ClearList):
+    case CommandId(Command::kClearList):
       model_.ClearList();
       break;
-    case CommandId(Command::Process):
+    case CommandId(Command::kProcess):
       model_.Process();
       break;
-    case CommandId(Command::Check):
+    case CommandId(Command::kCheck):
       model_.Check();
       break;
-    case CommandId(Command::Preview):
+    case CommandId(Command::kPreview):
       model_.Preview();
       break;
-    case CommandId(Command::Exit):
+    case CommandId(Command::kExit):
       // As the close box does: the model may hold the window until a run ends.
       SendMessageW(window_, WM_CLOSE, 0, 0);
       break;
-    case CommandId(Command::Stop):
+    case CommandId(Command::kStop):
       model_.StopRun();
       break;
-    case CommandId(Command::SaveJournal):
+    case CommandId(Command::kSaveJournal):
       model_.SaveJournal();
       break;
     default:
@@ -457,7 +457,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
 // --- What the model tells -----------------------------------------------------
 
 void MainWindow::ListChanged(bool focus_last) {
-  const HWND list = Control(kLogList);
+  const HWND list = Control(kFileList);
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   const HDC dc = GetDC(list);
@@ -491,19 +491,19 @@ void MainWindow::CommandsChanged() {
     }
     const HWND button = Control(CommandId(command));
     // Keys must keep working when the focused button goes grey.
-    if (!enabled && GetFocus() == button) SetFocus(Control(kLogList));
+    if (!enabled && GetFocus() == button) SetFocus(Control(kFileList));
     EnableWindow(button, enabled);
   }
   DragAcceptFiles(window_, model_.DropsAllowed());
 }
 
-// The journal box can be edited, as on Linux: Save results writes what it
+// The journal box can be edited, as on Linux: Save journal writes what it
 // shows, one line a paragraph.
 std::optional<std::vector<std::string>> MainWindow::JournalAsShown() const {
-  const HWND results = GetDlgItem(window_, kResults);
-  std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(results), 0)) + 1, L'\0');
+  const HWND journal = GetDlgItem(window_, kJournal);
+  std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(journal), 0)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
-      std::max(GetWindowTextW(results, text.data(), static_cast<int>(text.size())), 0)));
+      std::max(GetWindowTextW(journal, text.data(), static_cast<int>(text.size())), 0)));
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   std::wstring line;
@@ -521,12 +521,12 @@ std::optional<std::vector<std::string>> MainWindow::JournalAsShown() const {
 }
 
 void MainWindow::JournalCleared() {
-  SetWindowTextW(Control(kResults), L"");
+  SetWindowTextW(Control(kJournal), L"");
   journal_lines_ = 0;
 }
 
 void MainWindow::JournalLineAdded(const std::string& line) {
-  const HWND results = Control(kResults);
+  const HWND journal = Control(kJournal);
   std::wstring text = JournalText(line);
   if (journal_lines_ > 0) text.insert(0, L"\r");
   ++journal_lines_;
@@ -535,23 +535,23 @@ void MainWindow::JournalLineAdded(const std::string& line) {
   SCROLLINFO scroll{};
   scroll.cbSize = sizeof scroll;
   scroll.fMask = SIF_ALL;
-  const bool showing_end = !GetScrollInfo(results, SB_VERT, &scroll) || scroll.nPage == 0 ||
+  const bool showing_end = !GetScrollInfo(journal, SB_VERT, &scroll) || scroll.nPage == 0 ||
                            scroll.nPos + static_cast<int>(scroll.nPage) >= scroll.nMax;
   CHARRANGE kept{};
-  SendMessageW(results, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
-  const auto first_visible = SendMessageW(results, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(journal, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+  const auto first_visible = SendMessageW(journal, EM_GETFIRSTVISIBLELINE, 0, 0);
   GETTEXTLENGTHEX length_of{GTL_NUMCHARS | GTL_PRECISE, 1200};
-  const auto end = static_cast<LONG>(SendMessageW(results, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_of), 0));
+  const auto end = static_cast<LONG>(SendMessageW(journal, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_of), 0));
   CHARRANGE at_end{end, end};
-  SendMessageW(results, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at_end));
-  SendMessageW(results, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(journal, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at_end));
+  SendMessageW(journal, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   if (showing_end) {
-    SendMessageW(results, WM_VSCROLL, SB_BOTTOM, 0);
+    SendMessageW(journal, WM_VSCROLL, SB_BOTTOM, 0);
     return;
   }
-  SendMessageW(results, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
-  const auto now_visible = SendMessageW(results, EM_GETFIRSTVISIBLELINE, 0, 0);
-  SendMessageW(results, EM_LINESCROLL, 0, first_visible - now_visible);
+  SendMessageW(journal, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
+  const auto now_visible = SendMessageW(journal, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(journal, EM_LINESCROLL, 0, first_visible - now_visible);
 }
 
 void MainWindow::StatusChanged(const std::string& text) {
@@ -572,7 +572,7 @@ void MainWindow::ExtractedChanged(const std::string& text) {
   ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
-void MainWindow::FocusJournal() { SetFocus(Control(kResults)); }
+void MainWindow::FocusJournal() { SetFocus(Control(kJournal)); }
 
 void MainWindow::CloseWindow() {
   if (window_ != nullptr) DestroyWindow(window_);

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <string>
 #include <vector>
 
 #include "app/form_texts.h"
@@ -33,6 +34,41 @@ struct FolderChoice {
   std::wstring start;
   std::wstring selected;  // the folder selected in the tree
   std::wstring chosen;    // a typed folder that was taken
+};
+
+// An open or save dialog's settings, with the texts and the buffer they
+// point into; `flags` come on top of what both dialogs use.
+class FileDialog {
+ public:
+  FileDialog(HWND owner, const std::vector<app::FileType>& types, const std::string& title,
+             const std::string& folder, std::size_t buffer_chars, DWORD flags)
+      : filter_(CommonDialogFilter(types)),
+        title_(Wide(title)),
+        folder_(Wide(folder)),
+        buffer_(buffer_chars, L'\0') {
+    settings.lStructSize = sizeof settings;
+    settings.hwndOwner = owner;
+    settings.lpstrFilter = filter_.c_str();
+    settings.nFilterIndex = 1;
+    settings.lpstrFile = buffer_.data();
+    settings.nMaxFile = static_cast<DWORD>(buffer_.size());
+    settings.lpstrInitialDir = OrNull(folder_);
+    settings.lpstrTitle = OrNull(title_);
+    settings.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | flags;
+  }
+  FileDialog(const FileDialog&) = delete;
+  FileDialog& operator=(const FileDialog&) = delete;
+
+  /// The files the user picked, once the dialog has been confirmed.
+  std::vector<std::wstring> Picked() const { return PickedFiles(buffer_.data(), buffer_.size()); }
+
+  OPENFILENAMEW settings{};
+
+ private:
+  std::wstring filter_;
+  std::wstring title_;
+  std::wstring folder_;
+  std::vector<wchar_t> buffer_;
 };
 
 std::wstring PathOfItem(LPCITEMIDLIST item) {
@@ -152,56 +188,28 @@ std::wstring Win32Dialogs::Caption() const {
 }
 
 std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequest& request) {
-  const std::wstring filter = CommonDialogFilter(request.types);
-  const std::wstring title = Wide(request.title);
-  const std::wstring folder = Wide(request.folder);
-  std::vector<wchar_t> buffer(kOpenBufferChars, L'\0');
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner_;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = static_cast<DWORD>(request.filter_entry > 0 ? request.filter_entry : 1);
-  dialog.lpstrFile = buffer.data();
-  dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-  dialog.lpstrInitialDir = OrNull(folder);
-  dialog.lpstrTitle = OrNull(title);
-  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
-                 OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&dialog)) {
+  FileDialog dialog(owner_, request.types, request.title, request.folder, kOpenBufferChars,
+                  OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
+  dialog.settings.nFilterIndex = static_cast<DWORD>(request.filter_entry > 0 ? request.filter_entry : 1);
+  if (!GetOpenFileNameW(&dialog.settings)) {
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
       Warning("Too many files at once for the dialog: pick fewer, or add them in several steps.");
     }
     return std::nullopt;
   }
   app::PickedFiles picked;
-  for (const std::wstring& file : PickedFiles(buffer.data(), buffer.size())) {
-    picked.files.push_back(Utf8(file));
-  }
+  for (const std::wstring& file : dialog.Picked()) picked.files.push_back(Utf8(file));
   if (picked.files.empty()) return std::nullopt;
-  picked.filter_entry = static_cast<int>(dialog.nFilterIndex);
+  picked.filter_entry = static_cast<int>(dialog.settings.nFilterIndex);
   return picked;
 }
 
 std::optional<std::string> Win32Dialogs::SaveFile(const app::SaveFileRequest& request) {
-  const std::wstring filter = CommonDialogFilter(request.types);
-  const std::wstring title = Wide(request.title);
-  const std::wstring folder = Wide(request.folder);
+  FileDialog dialog(owner_, request.types, request.title, request.folder, kPathChars, OFN_OVERWRITEPROMPT);
   const std::wstring suffix = Wide(request.default_suffix);
-  std::vector<wchar_t> buffer(kPathChars, L'\0');
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner_;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = buffer.data();
-  dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-  dialog.lpstrInitialDir = OrNull(folder);
-  dialog.lpstrTitle = OrNull(title);
-  dialog.lpstrDefExt = OrNull(suffix);
-  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                 OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
-  const std::vector<std::wstring> files = PickedFiles(buffer.data(), buffer.size());
+  dialog.settings.lpstrDefExt = OrNull(suffix);
+  if (!GetSaveFileNameW(&dialog.settings)) return std::nullopt;
+  const std::vector<std::wstring> files = dialog.Picked();
   if (files.size() != 1) return std::nullopt;
   return Utf8(files.front());
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace eitool::test {
@@ -103,20 +105,20 @@ app::RunWorker::Runner SteppedRunner::Runner() {
   return [this](RunReporter& reporter, const RunRequest& request) { return Run(reporter, request); };
 }
 
-RunEnd SteppedRunner::Run(RunReporter& state, const RunRequest& request) {
-  state.StartRun(request.check_only);
-  state.Observer().ResultsCleared();
+RunEnd SteppedRunner::Run(RunReporter& reporter, const RunRequest& request) {
+  reporter.StartRun(request.check_only);
+  reporter.Observer().ResultsCleared();
   for (const std::string& file : request.files) {
-    state.Observer().FileStarted();
+    reporter.Observer().FileStarted();
     {
       std::lock_guard lock(mutex_);
       ++files_started_;
     }
-    if (journal_lines_) state.AddResult("Handled " + file);
+    if (journal_lines_) reporter.AddResult("Handled " + file);
     Pause();
-    state.Observer().FileFinished();
+    reporter.Observer().FileFinished();
     Pause();
-    if (state.StopRequested()) return RunEnd::kStopped;
+    if (reporter.StopRequested()) return RunEnd::kStopped;
   }
   return RunEnd::kCompleted;
 }
@@ -180,21 +182,39 @@ std::string CopySample(const std::string& dir, const std::string& name) {
   return (game / name).string();
 }
 
-std::string EnabledCommands(const app::FormModel& model) {
-  using app::Command;
-  const std::pair<const char*, Command> commands[] = {
-      {"AddFiles", Command::AddFiles},     {"SaveList", Command::SaveList},
-      {"RemoveSelected", Command::RemoveSelected},     {"ClearList", Command::ClearList},
-      {"Process", Command::Process},   {"Exit", Command::Exit},
-      {"Stop", Command::Stop},          {"SaveJournal", Command::SaveJournal},
-  };
+std::string MadeFolder(const std::string& dir, const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(dir) / name;
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+namespace {
+
+// Every command's name, in the order of app::Command.
+constexpr std::array<std::string_view, app::kCommandCount> kCommandNames = {
+    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process",
+    "Check",    "Exit",     "Stop",           "SaveJournal", "Preview"};
+static_assert(!kCommandNames.back().empty(), "every command needs its name here");
+
+}  // namespace
+
+std::string_view CommandName(app::Command command) {
+  return kCommandNames[static_cast<std::size_t>(command)];
+}
+
+std::string CommandNames(const std::function<bool(app::Command)>& holds) {
   std::string names;
-  for (const auto& [name, command] : commands) {
-    if (!model.Enabled(command)) continue;
+  for (std::size_t i = 0; i < app::kCommandCount; ++i) {
+    const auto command = static_cast<app::Command>(i);
+    if (!holds(command)) continue;
     if (!names.empty()) names += ' ';
-    names += name;
+    names += CommandName(command);
   }
   return names;
+}
+
+std::string EnabledCommands(const app::FormModel& model) {
+  return CommandNames([&model](app::Command command) { return model.Enabled(command); });
 }
 
 RunMode Extracting(std::string_view log_name) {

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/browser.h"
 #include "app/dialogs.h"
 #include "app/form_model.h"
 #include "app/run_worker.h"
@@ -121,7 +123,7 @@ class SteppedRunner {
   void Abandon();
 
  private:
-  RunEnd Run(RunReporter& state, const RunRequest& request);
+  RunEnd Run(RunReporter& reporter, const RunRequest& request);
   void Pause();
 
   const bool journal_lines_;
@@ -178,13 +180,39 @@ class RecordingView : public app::FormView {
 /// more run has finished. Not timed: the test's own time limit guards.
 void WaitForRunEnd(QueuedUiThread& ui, const RecordingView& view);
 
+/// The enabled commands with a list of game files.
+inline constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+/// The enabled commands with a list of project logs: they can be checked and
+/// previewed as well.
+inline constexpr const char* kAllLogListCommands =
+    "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview";
+/// The box at the end of a run that went well, as ScriptedDialogs records it.
+inline const std::string kOperationComplete = "info:Process status:|Operation complete!";
+
+/// The pages the form would show in the system's browser.
+class RecordingBrowser : public app::Browser {
+ public:
+  bool Open(const std::string& path) override {
+    opened.push_back(path);
+    return starts;
+  }
+  std::vector<std::string> opened;
+  bool starts = true;  ///< whether the browser could be started
+};
+
 /// A copy of the bundled sample `name` in `dir`/game, for a run to read.
 std::string CopySample(const std::string& dir, const std::string& name);
+/// The folder `name` in `dir`, made if missing, for a run to write into.
+std::string MadeFolder(const std::string& dir, const std::string& name);
 /// The bundled sample `name` itself (never to be written).
 std::string SamplePath(const std::string& name);
 
-/// The names of the enabled commands in tool bar order, then Stop and
-/// SaveJournal, by the view's control names: e.g. "AddFiles Exit".
+/// The command's name as the views name its control: "SaveJournal".
+std::string_view CommandName(app::Command command);
+/// The names of the commands for which `holds` is true, in the order of
+/// app::Command, by the views' control names: e.g. "AddFiles Exit".
+std::string CommandNames(const std::function<bool(app::Command)>& holds);
+/// The names of the model's enabled commands, as CommandNames gives them.
 std::string EnabledCommands(const app::FormModel& model);
 
 /// The mode of an extraction of the format whose log name is `log_name`.

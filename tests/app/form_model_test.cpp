@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+using test::kAllListCommands;
+using test::kAllLogListCommands;
 
 // Its members are public: the tables of cases below act on it through lambdas.
 class FormModelTest : public ::testing::Test {
@@ -75,24 +76,13 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
   };
   for (const auto& row : rows) {
     row.act(*this);
-    EXPECT_EQ(model->Enabled(Command::Process), row.process) << row.what;
-    EXPECT_EQ(model->Enabled(Command::Check), row.check) << row.what;
-    EXPECT_EQ(model->Enabled(Command::Preview), row.check) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kProcess), row.process) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kCheck), row.check) << row.what;
+    EXPECT_EQ(model->Enabled(Command::kPreview), row.check) << row.what;
   }
 }
 
 // --- Preview -------------------------------------------------------------------
-
-// The pages the form would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
 
 class FormPreviewTest : public FormModelTest {
  public:
@@ -102,13 +92,20 @@ class FormPreviewTest : public FormModelTest {
     Add(FilterEntry::kLogFiles, {dir / "text/result.log", dir / "font/result.log"});
   }
 
-  RecordingBrowser browser;
+  // Writes the page into `folder`, as chosen in the chooser, and waits until
+  // the window's thread has handled the end of the work.
+  void PreviewInto(const std::string& folder) {
+    dialogs->WillChoose(folder);
+    model->Preview();
+    test::WaitForRunEnd(ui, *view);
+  }
+
+  test::RecordingBrowser browser;
 };
 
 TEST_F(FormPreviewTest, PreviewAsksForTheFolderWritesThePageThereAndOpensIt) {
   fs::create_directories(dir / "view");
-  dialogs->WillChoose(dir / "view");
-  model->Preview();
+  PreviewInto(dir / "view");
   const std::string page = test::InFolder(dir / "view", "preview.html");
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(page));
@@ -124,8 +121,7 @@ TEST_F(FormPreviewTest, PreviewAsksOnlyForThePagesFolder) {
   model->Process();
   test::WaitForRunEnd(ui, *view);
   fs::create_directories(dir / "view");
-  dialogs->WillChoose(dir / "view");
-  model->Preview();
+  PreviewInto(dir / "view");
   ASSERT_EQ(dialogs->folder_requests.size(), 2u);
   EXPECT_EQ(dialogs->folder_requests[1],
             (app::FolderRequest{"Select the folder for the preview page", dir / "work", true}));
@@ -138,8 +134,7 @@ TEST_F(FormPreviewTest, PreviewAsksOnlyForThePagesFolder) {
 TEST_F(FormPreviewTest, ABrowserThatCannotBeStartedIsReportedWithThePagesPath) {
   browser.starts = false;
   fs::create_directories(dir / "view");
-  dialogs->WillChoose(dir / "view");
-  model->Preview();
+  PreviewInto(dir / "view");
   const std::string page = test::InFolder(dir / "view", "preview.html");
   EXPECT_EQ(dialogs->boxes,
             Entries{"warning:The preview page was written, but the system's browser could not be "
@@ -156,16 +151,54 @@ TEST_F(FormPreviewTest, ACancelledFolderWritesAndOpensNothing) {
 }
 
 TEST_F(FormPreviewTest, AFolderThatTakesNoPageShowsTheErrorAndOpensNothing) {
-  dialogs->WillChoose(dir.Write("a-file", "x"));
-  model->Preview();
+  PreviewInto(dir.Write("a-file", "x"));
   EXPECT_TRUE(browser.opened.empty());
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_TRUE(dialogs->boxes[0].starts_with("error:")) << dialogs->boxes[0];
+  // The box says it all: the journal stays as it was, the commands come back.
+  EXPECT_TRUE(model->JournalLines().empty());
+  EXPECT_EQ(Enabled(), kAllLogListCommands);
+}
+
+// The page is written on the worker thread: until the window's thread has
+// handled its end, the commands are held as for a check, and nothing is opened.
+TEST_F(FormPreviewTest, TheWindowHoldsItsCommandsWhileThePageIsWritten) {
+  fs::create_directories(dir / "view");
+  ASSERT_EQ(Enabled(), kAllLogListCommands);
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  EXPECT_TRUE(model->Running());
+  EXPECT_FALSE(model->DropsAllowed());
+  EXPECT_EQ(Enabled(), "Exit");
+  EXPECT_TRUE(browser.opened.empty());
+  model->Preview();  // a second click while the first is written does nothing
+  model->Process();
+  EXPECT_EQ(dialogs->folder_requests.size(), 1u);
+
+  test::WaitForRunEnd(ui, *view);
+  EXPECT_FALSE(model->Running());
+  EXPECT_EQ(Enabled(), kAllLogListCommands);
+  EXPECT_EQ(browser.opened, Entries{test::InFolder(dir / "view", "preview.html")});
+  EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// Closing while the page is written waits for it: the page is opened, then
+// the window closes.
+TEST_F(FormPreviewTest, ClosingWhileThePageIsWrittenClosesOnceItIsOpened) {
+  fs::create_directories(dir / "view");
+  dialogs->WillChoose(dir / "view");
+  model->Preview();
+  EXPECT_FALSE(model->RequestClose());
+  view->calls.clear();
+  test::WaitForRunEnd(ui, *view);
+  const std::string page = test::InFolder(dir / "view", "preview.html");
+  EXPECT_EQ(browser.opened, Entries{page});
+  EXPECT_EQ(view->calls, (Entries{"line:Preview written to " + page, "run-finished", "close"}));
 }
 
 TEST_F(FormPreviewTest, PreviewIsNotForGameFiles) {
   Add(FilterEntry::kText, {dir / "game/MENU.OFS"});
-  EXPECT_FALSE(model->Enabled(Command::Preview));
+  EXPECT_FALSE(model->Enabled(Command::kPreview));
   model->Preview();
   EXPECT_TRUE(dialogs->folder_starts.empty());
 }
@@ -241,7 +274,7 @@ TEST_F(FormModelTest, StopRecordsAStopRequest) {
   EXPECT_FALSE(model->StopRequested());
   model->StopRun();
   EXPECT_TRUE(model->StopRequested());
-  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_FALSE(model->Enabled(Command::kStop));
 }
 
 // --- Add --------------------------------------------------------------------

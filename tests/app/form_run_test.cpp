@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
+using test::kAllListCommands;
+using test::kOperationComplete;
 
 // A form over the real engine, or over the stepped stand-in.
 class FormRunTest : public ::testing::Test {
@@ -37,10 +37,7 @@ class FormRunTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
-  std::string Folder(const std::string& name) {
-    fs::create_directories(dir / name);
-    return dir / name;
-  }
+  std::string Folder(const std::string& name) { return test::MadeFolder(dir.Path(), name); }
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);
@@ -106,7 +103,7 @@ TEST_F(FormRunTest, AnExtractionRunFillsTheJournalAndGivesTheCommandsBack) {
   model->SaveJournal();
   EXPECT_EQ(test::ReadFile(dir / "journal.txt"), app::JournalRtf(model->JournalLines()));
   EXPECT_EQ(dialogs.boxes.back(), "info:Operation status|journal.txt");
-  EXPECT_FALSE(model->Enabled(Command::SaveJournal));
+  EXPECT_FALSE(model->Enabled(Command::kSaveJournal));
 }
 
 TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
@@ -145,10 +142,10 @@ TEST_F(FormRunTest, AnExtractionAsksBeforeItReplacesAnEditedFile) {
 TEST_F(FormRunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));
-  ASSERT_TRUE(model->Enabled(Command::SaveJournal));
+  ASSERT_TRUE(model->Enabled(Command::kSaveJournal));
   dialogs.WillCancelFolder();
   model->Process();
-  EXPECT_TRUE(model->Enabled(Command::SaveJournal));
+  EXPECT_TRUE(model->Enabled(Command::kSaveJournal));
   dialogs.WillSaveAs(dir / "empty.txt");
   model->SaveJournal();
   EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
@@ -161,7 +158,7 @@ TEST_F(FormRunTest, AJournalThatCannotBeWrittenShowsItsErrorAndKeepsSaveResults)
   dialogs.WillSaveAs(target);
   model->SaveJournal();
   EXPECT_EQ(dialogs.boxes.back(), "error:Cannot create file " + target);
-  EXPECT_TRUE(model->Enabled(Command::SaveJournal));
+  EXPECT_TRUE(model->Enabled(Command::kSaveJournal));
 }
 
 TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
@@ -173,13 +170,13 @@ TEST_F(FormRunTest, CheckReplaysTheLogsWritingNothing) {
   const std::string out = Folder("out");
   dialogs.WillChoose(out);
   model->Check();
-  EXPECT_FALSE(model->Enabled(Command::Check));  // held while the check runs
+  EXPECT_FALSE(model->Enabled(Command::kCheck));  // held while the check runs
   test::WaitForRunEnd(ui, view);
   ASSERT_EQ(model->JournalLines().size(), 2u);
   EXPECT_EQ(model->JournalLines()[1], "Check finished: 1 error, 0 warnings.");
   EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
-  EXPECT_TRUE(model->Enabled(Command::Check));
+  EXPECT_TRUE(model->Enabled(Command::kCheck));
 }
 
 // What the box at the end of a check says, by what the check found.
@@ -434,7 +431,7 @@ TEST_F(SteppedFormRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
 TEST_F(SteppedFormRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
   model->StopRun();
-  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_FALSE(model->Enabled(Command::kStop));
   EXPECT_TRUE(model->StopRequested());
   runner.Resume();
   Paused();
@@ -449,7 +446,7 @@ TEST_F(SteppedFormRunTest, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
   StartRun({"A.MTD", "B.MTD"});
   EXPECT_FALSE(model->RequestClose());
   EXPECT_TRUE(model->StopRequested());
-  EXPECT_FALSE(model->Enabled(Command::Stop));
+  EXPECT_FALSE(model->Enabled(Command::kStop));
   EXPECT_EQ(model->Status(), "Stopping: the window closes when the file in hand is done.");
   runner.Resume();
   Paused();

@@ -22,20 +22,7 @@ void WaitUntilPaused(SteppedRunner& runner) {
 }
 
 std::string EnabledButtons(const gui::MainWindow& form) {
-  using app::Command;
-  const std::pair<const char*, Command> buttons[] = {
-      {"AddFiles", Command::AddFiles},   {"SaveList", Command::SaveList},
-      {"RemoveSelected", Command::RemoveSelected}, {"ClearList", Command::ClearList},
-      {"Process", Command::Process},     {"Exit", Command::Exit},
-      {"Stop", Command::Stop},           {"SaveJournal", Command::SaveJournal},
-  };
-  std::string names;
-  for (const auto& [name, command] : buttons) {
-    if (!form.Button(command)->isEnabled()) continue;
-    if (!names.empty()) names += ' ';
-    names += name;
-  }
-  return names;
+  return CommandNames([&form](app::Command command) { return form.Button(command)->isEnabled(); });
 }
 
 void WaitForRunEnd(gui::MainWindow& form) {
@@ -60,9 +47,9 @@ Control* Named(const gui::MainWindow& form, const char* name) {
 }  // namespace
 
 gui::FileListBox* ListOf(const gui::MainWindow& form) {
-  return Named<gui::FileListBox>(form, "LogList");
+  return Named<gui::FileListBox>(form, "FileList");
 }
-QTextEdit* JournalOf(const gui::MainWindow& form) { return Named<QTextEdit>(form, "Results"); }
+QTextEdit* JournalOf(const gui::MainWindow& form) { return Named<QTextEdit>(form, "Journal"); }
 QLabel* StatusOf(const gui::MainWindow& form) { return Named<QLabel>(form, "CurrentMessage"); }
 QLabel* ExtractedOf(const gui::MainWindow& form) { return Named<QLabel>(form, "Extracted"); }
 QProgressBar* ProgressOf(const gui::MainWindow& form) {

@@ -20,8 +20,8 @@ namespace eitool::test {
 /// Blocks until the stepped run has paused, then delivers what it reported so far.
 void WaitUntilPaused(SteppedRunner& runner);
 
-/// The names of the window's enabled buttons, in tool bar order, then Stop
-/// and Save results: e.g. "AddFiles Exit".
+/// The names of the window's enabled buttons, as CommandNames gives them:
+/// e.g. "AddFiles Exit".
 std::string EnabledButtons(const gui::MainWindow& form);
 
 /// Delivers the window's pending events until the run in progress has ended

@@ -36,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+using test::kAllListCommands;
+using test::kAllLogListCommands;
 
 // Its members are public: the tables of cases below act on it through lambdas.
 class MainWindowTest : public ::testing::Test {
@@ -52,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs->WillPick(entry, files);
-    form->Button(app::Command::AddFiles)->click();
+    form->Button(app::Command::kAddFiles)->click();
   }
 
   void Select(const std::vector<int>& rows) {
@@ -91,8 +92,8 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
   } cases[] = {
       {test::ToolBarOf(*form), {0, 0, 688, 26}},     {test::ListOf(*form), {0, 26, 688, 189}},
       {test::JournalOf(*form), {0, 215, 688, 183}},   {test::ProcessGroupOf(*form), {0, 398, 688, 66}},
-      {form->Button(app::Command::SaveJournal), {506, 10, 105, 19}},
-      {form->Button(app::Command::Stop), {612, 10, 71, 19}},       {test::ProgressOf(*form), {12, 32, 671, 13}},
+      {form->Button(app::Command::kSaveJournal), {506, 10, 105, 19}},
+      {form->Button(app::Command::kStop), {612, 10, 71, 19}},       {test::ProgressOf(*form), {12, 32, 671, 13}},
       {test::TotalOf(*form), {12, 48, 671, 13}},
   };
   for (const auto& c : cases) {
@@ -109,8 +110,8 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
   EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::ProcessGroupOf(*form)->title(), " Process ");
   EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
-  EXPECT_EQ(form->Button(app::Command::SaveJournal)->text(), "Save results");
-  EXPECT_EQ(form->Button(app::Command::Stop)->text(), "Stop");
+  EXPECT_EQ(form->Button(app::Command::kSaveJournal)->text(), "Save results");
+  EXPECT_EQ(form->Button(app::Command::kStop)->text(), "Stop");
   for (const QProgressBar* bar : {test::ProgressOf(*form), test::TotalOf(*form)}) {
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
@@ -127,9 +128,9 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
 TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   using app::Command;
   std::vector<const QToolButton*> order;
-  const Command button_commands[] = {Command::AddFiles, Command::SaveList, Command::RemoveSelected,
-                                     Command::ClearList, Command::Process, Command::Exit,
-                                     Command::Check, Command::Preview};
+  const Command button_commands[] = {Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected,
+                                     Command::kClearList, Command::kProcess, Command::kExit,
+                                     Command::kCheck, Command::kPreview};
   for (const Command command : button_commands) {
     order.push_back(qobject_cast<const QToolButton*>(form->Button(command)));
     ASSERT_NE(order.back(), nullptr);
@@ -214,22 +215,22 @@ TEST_F(MainWindowTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
       {"Remove one",
        [](MainWindowTest& t) {
          t.Select({0});
-         t.form->Button(app::Command::RemoveSelected)->click();
+         t.form->Button(app::Command::kRemoveSelected)->click();
        },
        kAllListCommands},
-      {"Clear", [](MainWindowTest& t) { t.form->Button(app::Command::ClearList)->click(); }, "AddFiles Exit"},
+      {"Clear", [](MainWindowTest& t) { t.form->Button(app::Command::kClearList)->click(); }, "AddFiles Exit"},
       {"Add a list file", [&](MainWindowTest& t) { t.Add(FilterEntry::kListFiles, {lst}); },
-       kAllListCommands},
+       kAllLogListCommands},
       {"Add cancelled",
        [](MainWindowTest& t) {
          t.dialogs->WillCancelOpen();
-         t.form->Button(app::Command::AddFiles)->click();
+         t.form->Button(app::Command::kAddFiles)->click();
        },
-       kAllListCommands},
+       kAllLogListCommands},
       {"Remove all",
        [](MainWindowTest& t) {
          t.Select({0});
-         t.form->Button(app::Command::RemoveSelected)->click();
+         t.form->Button(app::Command::kRemoveSelected)->click();
        },
        "AddFiles Exit"},
   };
@@ -245,7 +246,7 @@ TEST_F(MainWindowTest, WhileTheOpenDialogIsUpTheButtonsAlreadyShowIt) {
   std::string during;
   dialogs->while_open = [&] { during = test::EnabledButtons(*form); };
   dialogs->WillCancelOpen();
-  form->Button(app::Command::AddFiles)->click();
+  form->Button(app::Command::kAddFiles)->click();
   EXPECT_EQ(during, "AddFiles ClearList Exit");
 }
 
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows
     Add(FilterEntry::kPackages, all);
     test::ListOf(*form)->setCurrentRow(0);
     Select(c.selected);
-    form->Button(app::Command::RemoveSelected)->click();
+    form->Button(app::Command::kRemoveSelected)->click();
     EXPECT_EQ(test::ListEntries(*form), c.left) << c.selected.size();
     EXPECT_EQ(form->Model().Entries(), c.left) << c.selected.size();
     // The last entry takes the focus mark without being selected.
@@ -276,12 +277,12 @@ TEST_F(MainWindowTest, TheListShowsTheModelsEntriesAndRemoveTakesTheSelectedRows
 // The wiring alone: the buttons are made usable whatever the model says.
 TEST_F(MainWindowTest, StopAndSaveResultsReachTheModel) {
   EXPECT_FALSE(form->Model().StopRequested());
-  form->Button(app::Command::Stop)->setEnabled(true);
-  form->Button(app::Command::Stop)->click();
+  form->Button(app::Command::kStop)->setEnabled(true);
+  form->Button(app::Command::kStop)->click();
   EXPECT_TRUE(form->Model().StopRequested());
   dialogs->WillCancelSave();
-  form->Button(app::Command::SaveJournal)->setEnabled(true);
-  form->Button(app::Command::SaveJournal)->click();
+  form->Button(app::Command::kSaveJournal)->setEnabled(true);
+  form->Button(app::Command::kSaveJournal)->click();
   ASSERT_EQ(dialogs->save_requests.size(), 1u);
   EXPECT_EQ(dialogs->save_requests[0].title, "Select target...");
 }
@@ -291,8 +292,8 @@ TEST_F(MainWindowTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
   test::JournalOf(*form)->setPlainText("first line\nsecond line");
   const std::string target = dir / "journal.txt";
   dialogs->WillSaveAs(target);
-  form->Button(app::Command::SaveJournal)->setEnabled(true);  // as after a run
-  form->Button(app::Command::SaveJournal)->click();
+  form->Button(app::Command::kSaveJournal)->setEnabled(true);  // as after a run
+  form->Button(app::Command::kSaveJournal)->click();
   EXPECT_EQ(dialogs->boxes, std::vector<std::string>{"info:Operation status|journal.txt"});
   const std::string rtf = test::ReadFile(target);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);

@@ -32,19 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
-
-// The pages the window would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
+using test::kAllListCommands;
+using test::kAllLogListCommands;
+using test::kOperationComplete;
 
 // A window over the real engine.
 class RunTest : public ::testing::Test {
@@ -53,20 +43,17 @@ class RunTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) { return test::CopySample(dir.Path(), name); }
 
-  std::string Folder(const std::string& name) {
-    fs::create_directories(dir / name);
-    return dir / name;
-  }
+  std::string Folder(const std::string& name) { return test::MadeFolder(dir.Path(), name); }
 
   void Add(FilterEntry entry, const Entries& files) {
     dialogs.WillPick(entry, files);
-    form->Button(app::Command::AddFiles)->click();
+    form->Button(app::Command::kAddFiles)->click();
   }
 
   // Runs the listed files into `folder` and waits for the run's end.
   void Process(const std::string& folder) {
     dialogs.WillChoose(folder);
-    form->Button(app::Command::Process)->click();
+    form->Button(app::Command::kProcess)->click();
     test::WaitForRunEnd(*form);
   }
 
@@ -77,7 +64,7 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, AnEmptyListDoesNothingAtAll) {
   test::JournalOf(*form)->setPlainText("kept");
-  form->Button(app::Command::Process)->click();
+  form->Button(app::Command::kProcess)->click();
   EXPECT_TRUE(dialogs.folder_starts.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(test::JournalLines(*form), Entries{"kept"});
@@ -88,7 +75,7 @@ TEST_F(RunTest, ACancelledFolderChooserEmptiesTheJournalAndStillSaysComplete) {
   test::JournalOf(*form)->setPlainText("an older journal");
   const std::string folder_before = form->Model().CurrentFolder();
   dialogs.WillCancelFolder();
-  form->Button(app::Command::Process)->click();
+  form->Button(app::Command::kProcess)->click();
   EXPECT_EQ(dialogs.folder_starts, std::vector<std::string>{folder_before});
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
   EXPECT_EQ(test::JournalLines(*form), Entries{});
@@ -108,8 +95,8 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
   Add(FilterEntry::kLogFiles, {work + "/result.log"});
   const std::string out = Folder("out");
   dialogs.WillChoose(out);
-  form->Button(app::Command::Check)->click();
-  EXPECT_FALSE(form->Button(app::Command::Check)->isEnabled());  // held while the check runs
+  form->Button(app::Command::kCheck)->click();
+  EXPECT_FALSE(form->Button(app::Command::kCheck)->isEnabled());  // held while the check runs
   test::WaitForRunEnd(*form);
   const Entries journal = test::JournalLines(*form);
   ASSERT_EQ(journal.size(), 2u);
@@ -118,7 +105,7 @@ TEST_F(RunTest, CheckShowsEveryProblemInTheJournalAndWritesNothing) {
   EXPECT_EQ(journal[1], "Check finished: 1 error, 0 warnings.");
   EXPECT_EQ(dialogs.boxes.back(), "warning:Check found 1 error; see the journal");
   EXPECT_TRUE(fs::is_empty(out));
-  EXPECT_TRUE(form->Button(app::Command::Check)->isEnabled());
+  EXPECT_TRUE(form->Button(app::Command::kCheck)->isEnabled());
 }
 
 TEST_F(RunTest, ThePackagesEntryForEditableImagesExtractsTimsAsBmps) {
@@ -153,12 +140,12 @@ TEST_F(RunTest, TheTextEntryForTranslationEditorsWritesAPoThatALogInsertsFrom) {
 TEST_F(RunTest, ACancelledRunLeavesSaveResultsEnabledAndSavesAnEmptyJournal) {
   Add(FilterEntry::kPackages, {CopySample("MENU.MAD")});
   Process(Folder("work"));
-  ASSERT_TRUE(form->Button(app::Command::SaveJournal)->isEnabled());
+  ASSERT_TRUE(form->Button(app::Command::kSaveJournal)->isEnabled());
   dialogs.WillCancelFolder();
-  form->Button(app::Command::Process)->click();
-  EXPECT_TRUE(form->Button(app::Command::SaveJournal)->isEnabled());
+  form->Button(app::Command::kProcess)->click();
+  EXPECT_TRUE(form->Button(app::Command::kSaveJournal)->isEnabled());
   dialogs.WillSaveAs(dir / "empty.txt");
-  form->Button(app::Command::SaveJournal)->click();
+  form->Button(app::Command::kSaveJournal)->click();
   EXPECT_EQ(test::ReadFile(dir / "empty.txt"), app::JournalRtf({}));
 }
 
@@ -214,7 +201,7 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   // An insertion extracts nothing: no count is shown.
   EXPECT_TRUE(test::ExtractedOf(*form)->isHidden());
   dialogs.WillSaveAs(dir / "project.lst");
-  form->Button(app::Command::SaveList)->click();
+  form->Button(app::Command::kSaveList)->click();
   Add(FilterEntry::kListFiles, {dir / "project.lst"});
   const std::string listed = Folder("listed");
   Process(listed);
@@ -248,7 +235,7 @@ TEST_F(RunTest, AnErrorEndsTheRunInItsErrorBoxAndTheWindowStaysUsable) {
   EXPECT_FALSE(form->Model().Running());
 
   // The next run works.
-  form->Button(app::Command::ClearList)->click();
+  form->Button(app::Command::kClearList)->click();
   Add(FilterEntry::kPackages, {menu});
   Process(work);
   EXPECT_EQ(dialogs.boxes.back(), kOperationComplete);
@@ -261,10 +248,10 @@ TEST_F(RunTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
     test::ScriptedDialogs scripted;
     gui::MainWindow window(scripted, test::RunEndingInItsFile(ending));
     scripted.WillPick(FilterEntry::kText, {dir / "game/MENU.OFS"});
-    window.Button(app::Command::AddFiles)->click();
+    window.Button(app::Command::kAddFiles)->click();
     scripted.WillChoose(dir.Path());
     scripted.WillAnswer(false);  // asked only whether to replace edited files
-    window.Button(app::Command::Process)->click();
+    window.Button(app::Command::kProcess)->click();
     test::WaitForRunEnd(window);
     EXPECT_EQ(test::StatusOf(window)->text(), "");
     EXPECT_EQ(test::ProgressOf(window)->value(), 0);
@@ -332,9 +319,9 @@ class SteppedRunTest : public ::testing::Test {
 
   void StartRun(const Entries& files) {
     dialogs.WillPick(FilterEntry::kPackages, files);
-    form->Button(app::Command::AddFiles)->click();
+    form->Button(app::Command::kAddFiles)->click();
     dialogs.WillChoose(dir.Path());
-    form->Button(app::Command::Process)->click();
+    form->Button(app::Command::kProcess)->click();
     test::WaitUntilPaused(runner);
   }
 
@@ -355,7 +342,7 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
   // The list takes no drag meanwhile.
   EXPECT_FALSE(DragIsAccepted(dir / "C.MTD"));
   // Neither a second run nor a change of the list can start meanwhile.
-  form->Button(app::Command::Process)->click();
+  form->Button(app::Command::kProcess)->click();
   form->AddDroppedFiles({QString::fromStdString(dir / "C.MTD")});
   EXPECT_EQ(dialogs.folder_starts.size(), 1u);
   EXPECT_EQ(test::ListEntries(*form), (Entries{"A.MTD", "B.MTD"}));
@@ -379,8 +366,8 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopSaveResultsAndTheJournalAreUsable) 
 
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
-  form->Button(app::Command::Stop)->click();
-  EXPECT_FALSE(form->Button(app::Command::Stop)->isEnabled());
+  form->Button(app::Command::kStop)->click();
+  EXPECT_FALSE(form->Button(app::Command::kStop)->isEnabled());
   EXPECT_TRUE(form->Model().StopRequested());
   runner.Resume();
   test::WaitUntilPaused(runner);
@@ -397,7 +384,7 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
     std::function<void(gui::MainWindow&)> close;
   } cases[] = {
       {"close box", [](gui::MainWindow& window) { window.close(); }},
-      {"Exit", [](gui::MainWindow& window) { window.Button(app::Command::Exit)->click(); }},
+      {"Exit", [](gui::MainWindow& window) { window.Button(app::Command::kExit)->click(); }},
   };
   for (const auto& c : cases) {
     runner.Abandon();
@@ -409,16 +396,16 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
     bool closed = false;
     QObject::connect(form.get(), &gui::MainWindow::Closed, [&closed] { closed = true; });
     dialogs.WillPick(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
-    form->Button(app::Command::AddFiles)->click();
+    form->Button(app::Command::kAddFiles)->click();
     dialogs.WillChoose(dir.Path());
-    form->Button(app::Command::Process)->click();
+    form->Button(app::Command::kProcess)->click();
     test::WaitUntilPaused(stepped);
 
     c.close(*form);
     EXPECT_FALSE(closed) << c.how;
     EXPECT_TRUE(form->isVisible()) << c.how;
     EXPECT_TRUE(form->Model().StopRequested()) << c.how;
-    EXPECT_FALSE(form->Button(app::Command::Stop)->isEnabled()) << c.how;
+    EXPECT_FALSE(form->Button(app::Command::kStop)->isEnabled()) << c.how;
     stepped.Resume();
     test::WaitUntilPaused(stepped);
     stepped.Resume();
@@ -432,8 +419,25 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
   }
 }
 
+// Entry names in Windows-1251 Cyrillic: the journal shows them as they are,
+// and Save results writes what it shows.
+TEST_F(RunTest, AJournalOfCyrillicNamesIsShownAndSavedAsItIs) {
+  // "ЛОГОТИП.TIM" and "ЁЖИК_ёжик.BMP" in Windows-1251.
+  const std::string package = dir.Write(
+      "game/ИГРА.MTD",
+      samplekit::MakePackage({{"\xCB\xCE\xC3\xCE\xD2\xC8\xCF.TIM", samplekit::MakeTim(4, 8, 2)},
+                              {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP", samplekit::MakeBmp24(4, 2)}}));
+  Add(FilterEntry::kPackages, {package});
+  Process(Folder("работа"));
+  const Entries journal = {"ЛОГОТИП.TIM extracted.", "ЁЖИК_ёжик.BMP extracted."};
+  EXPECT_EQ(test::JournalLines(*form), journal);
+  dialogs.WillSaveAs(dir / "журнал.txt");
+  form->Button(app::Command::kSaveJournal)->click();
+  EXPECT_EQ(test::ReadFile(dir / "журнал.txt"), app::JournalRtf(journal));
+}
+
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
-  RecordingBrowser browser;
+  test::RecordingBrowser browser;
   form->Model().SetBrowser(&browser);
   const std::string table = CopySample("MENU.OFS");
   CopySample("MENU.bin");
@@ -445,9 +449,15 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   Process(Folder("fonts"));
 
   Add(FilterEntry::kLogFiles, {dir / "texts/result.log", dir / "fonts/result.log"});
-  EXPECT_TRUE(form->Button(app::Command::Preview)->isEnabled());
+  EXPECT_TRUE(form->Button(app::Command::kPreview)->isEnabled());
   dialogs.WillChoose(Folder("view"));
-  form->Button(app::Command::Preview)->click();
+  form->Button(app::Command::kPreview)->click();
+  // Written on the worker thread: the buttons are held meanwhile; the
+  // journal of the runs before can still be saved.
+  EXPECT_EQ(test::EnabledButtons(*form), "Exit SaveJournal");
+  test::WaitForRunEnd(*form);
+  EXPECT_EQ(test::EnabledButtons(*form),
+            "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
   const std::string page = dir / "view/preview.html";
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(page));
@@ -456,7 +466,8 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   // A browser that cannot be started: the window says so and gives the path.
   browser.starts = false;
   dialogs.WillChoose(dir / "view");
-  form->Button(app::Command::Preview)->click();
+  form->Button(app::Command::kPreview)->click();
+  test::WaitForRunEnd(*form);
   EXPECT_EQ(dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
             "to show it. Open it yourself:\n" + page);

@@ -170,7 +170,11 @@ TEST(Win32DialogsTest, SaveAddsTheDefaultExtensionAndCancelGivesNothing) {
   }
 }
 
-TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
+// The folder chooser, started in an existing folder "work".
+class FolderChooserTest : public ::testing::Test {
+ protected:
+  FolderChooserTest() { fs::create_directories(ToNativePath(start)); }
+
   // The chooser's new-style dialog needs OLE on its thread, as in the program.
   struct Ole {
     Ole() { OleInitialize(nullptr); }
@@ -178,8 +182,10 @@ TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
   } ole;
   test::TempDir dir;
   const std::string start = dir / "work";
-  fs::create_directories(ToNativePath(start));
   winui::Win32Dialogs dialogs;
+};
+
+TEST_F(FolderChooserTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
   const auto type_and_ok = [](const std::wstring& text) {
     return [text](HWND chooser) {
       SetWindowTextW(FirstChild(chooser, L"Edit"), text.c_str());
@@ -209,15 +215,7 @@ TEST(Win32DialogsTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) {
 
 // A check's chooser: a typed folder that does not exist is taken as it is,
 // without a question, and not created.
-TEST(Win32DialogsTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCreatingIt) {
-  struct Ole {
-    Ole() { OleInitialize(nullptr); }
-    ~Ole() { OleUninitialize(); }
-  } ole;
-  test::TempDir dir;
-  const std::string start = dir / "work";
-  fs::create_directories(ToNativePath(start));
-  winui::Win32Dialogs dialogs;
+TEST_F(FolderChooserTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCreatingIt) {
   const std::string typed = start + "\\not yet";
   DialogAnswerer answerer({{L"Check against", IsFolderChooser, [&typed](HWND chooser) {
                               SetWindowTextW(FirstChild(chooser, L"Edit"), winui::Wide(typed).c_str());

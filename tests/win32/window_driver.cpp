@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 
 #include "win32/control_ids.h"
@@ -19,20 +18,7 @@ namespace {
 using app::Command;
 using winui::CommandId;
 
-constexpr std::array<const char*, app::kCommandCount> kNames = {
-    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process", "Check", "Exit", "Stop", "SaveJournal", "Preview"};
-
-bool OnToolBar(Command command) { return command != Command::Stop && command != Command::SaveJournal; }
-
-std::string Names(const std::function<bool(Command)>& enabled) {
-  std::string names;
-  for (std::size_t i = 0; i < app::kCommandCount; ++i) {
-    if (!enabled(static_cast<Command>(i))) continue;
-    if (!names.empty()) names += ' ';
-    names += kNames[i];
-  }
-  return names;
-}
+bool OnToolBar(Command command) { return command != Command::kStop && command != Command::kSaveJournal; }
 
 std::wstring WindowText(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -86,7 +72,7 @@ void WindowFixture::ClickTool(Command command) {
   const auto index = SendMessageW(bar, TB_COMMANDTOINDEX, static_cast<WPARAM>(CommandId(command)), 0);
   RECT place{};
   ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&place)))
-      << kNames[static_cast<std::size_t>(command)];
+      << CommandName(command);
   const LPARAM middle = PointParameter((place.left + place.right) / 2, (place.top + place.bottom) / 2);
   SendMessageW(bar, WM_MOUSEMOVE, 0, middle);
   SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, middle);
@@ -104,7 +90,7 @@ bool WindowFixture::ClickButton(Command command) {
 
 void WindowFixture::Add(FilterEntry entry, const std::vector<std::string>& files) {
   dialogs.WillPick(entry, files);
-  ClickTool(Command::AddFiles);
+  ClickTool(Command::kAddFiles);
 }
 
 void WindowFixture::Drop(const std::vector<std::string>& paths) {
@@ -129,7 +115,7 @@ void WindowFixture::Drop(const std::vector<std::string>& paths) {
 
 std::string WindowFixture::ShownCommands() const {
   const HWND bar = Control(winui::kToolBar);
-  return Names([&](Command command) {
+  return CommandNames([&](Command command) {
     if (OnToolBar(command)) {
       return SendMessageW(bar, TB_ISBUTTONENABLED, static_cast<WPARAM>(CommandId(command)), 0) != 0;
     }
@@ -138,11 +124,11 @@ std::string WindowFixture::ShownCommands() const {
 }
 
 std::string WindowFixture::ModelCommands() const {
-  return Names([this](Command command) { return model->Enabled(command); });
+  return CommandNames([this](Command command) { return model->Enabled(command); });
 }
 
 std::vector<std::string> WindowFixture::ListEntries() const {
-  const HWND list = Control(winui::kLogList);
+  const HWND list = Control(winui::kFileList);
   std::vector<std::string> entries;
   const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {

@@ -26,10 +26,8 @@ namespace fs = std::filesystem;
 using app::Command;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
-const std::string kOperationComplete = "info:Process status:|Operation complete!";
-
-std::string Sample(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
+using test::kAllListCommands;
+using test::kOperationComplete;
 
 // A window over the stepped stand-in, to look at it in the middle of a run.
 class SteppedRunTest : public ::testing::Test {
@@ -39,7 +37,7 @@ class SteppedRunTest : public ::testing::Test {
   void StartRun(const Entries& files) {
     form.Add(FilterEntry::kPackages, files);
     form.dialogs.WillChoose(form.dir.Path());
-    form.ClickTool(Command::Process);
+    form.ClickTool(Command::kProcess);
     Step();
   }
 
@@ -67,7 +65,7 @@ TEST_F(SteppedRunTest, DuringARunOnlyExitStopAndSaveResultsAreUsable) {
   StartRun({"A.MTD", "B.MTD"});
   EXPECT_EQ(form.ShownCommands(), "Exit Stop");
   EXPECT_EQ(form.JournalLines(), Entries{"Handled A.MTD"});
-  EXPECT_EQ(GetFocus(), form.Control(winui::kResults));
+  EXPECT_EQ(GetFocus(), form.Control(winui::kJournal));
   // Nothing can be dropped meanwhile, not even by a drop already on its way.
   EXPECT_EQ(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
   form.Drop({form.dir / "C.MTD"});
@@ -102,10 +100,10 @@ TEST_F(SteppedRunTest, TheJournalShowsEachLineAsOneLineWhateverItHolds) {
 
 TEST_F(SteppedRunTest, StopEndsTheRunAfterTheFileInHand) {
   StartRun({"A.MTD", "B.MTD", "C.MTD"});
-  ASSERT_TRUE(form.ClickButton(Command::Stop));
+  ASSERT_TRUE(form.ClickButton(Command::kStop));
   EXPECT_EQ(form.ShownCommands(), "Exit");
   EXPECT_TRUE(form.model->StopRequested());
-  EXPECT_FALSE(form.ClickButton(Command::Stop));
+  EXPECT_FALSE(form.ClickButton(Command::kStop));
   Resume();
   FinishRun();
   EXPECT_EQ(runner.FilesStarted(), 1);
@@ -120,14 +118,14 @@ TEST_F(SteppedRunTest, ClosingDuringARunStopsItAndClosesTheWindowWhenItHasEnded)
     std::function<void(test::WindowFixture&)> close;
   } cases[] = {
       {"close box", [](test::WindowFixture& f) { SendMessageW(f.Window(), WM_CLOSE, 0, 0); }},
-      {"Exit", [](test::WindowFixture& f) { f.ClickTool(Command::Exit); }},
+      {"Exit", [](test::WindowFixture& f) { f.ClickTool(Command::kExit); }},
   };
   for (const auto& c : cases) {
     test::SteppedRunner stepped;
     test::WindowFixture own(stepped.Runner());
     own.Add(FilterEntry::kPackages, {"A.MTD", "B.MTD"});
     own.dialogs.WillChoose(own.dir.Path());
-    own.ClickTool(Command::Process);
+    own.ClickTool(Command::kProcess);
     stepped.WaitUntilPaused();
     test::PumpMessages();
 
@@ -155,7 +153,7 @@ TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
     form.Add(FilterEntry::kText, {form.dir / "game/MENU.OFS"});
     form.dialogs.WillChoose(form.dir.Path());
     form.dialogs.WillAnswer(false);  // asked only whether to replace edited files
-    form.ClickTool(Command::Process);
+    form.ClickTool(Command::kProcess);
     test::PumpUntil([&form] { return !form.model->Running(); });
     EXPECT_EQ(form.Text(winui::kCurrentMessage), "");
     for (const int bar : {winui::kProgress, winui::kTotal}) {
@@ -169,22 +167,13 @@ TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
-  std::string CopySample(const std::string& name) {
-    fs::create_directories(fs::path(form.dir / "game"));
-    const std::string copy = form.dir / ("game/" + name);
-    fs::copy_file(fs::path(Sample(name)), fs::path(copy), fs::copy_options::overwrite_existing);
-    return copy;
-  }
-
-  std::string Folder(const std::string& name) {
-    fs::create_directories(fs::path(form.dir / name));
-    return form.dir / name;
-  }
+  std::string CopySample(const std::string& name) { return test::CopySample(form.dir.Path(), name); }
+  std::string Folder(const std::string& name) { return test::MadeFolder(form.dir.Path(), name); }
 
   // Runs the listed files into `folder` and waits for the run's end.
   void Process(const std::string& folder) {
     form.dialogs.WillChoose(folder);
-    form.ClickTool(Command::Process);
+    form.ClickTool(Command::kProcess);
     test::PumpUntil([this] { return !form.model->Running(); });
   }
 
@@ -220,13 +209,13 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   // The two logs through a saved list file: Check first, then the insertion.
   form.Add(FilterEntry::kLogFiles, {images + "/result.log", texts + "/result.log"});
   form.dialogs.WillSaveAs(form.dir / "project.lst");
-  form.ClickTool(Command::SaveList);
+  form.ClickTool(Command::kSaveList);
   form.Add(FilterEntry::kListFiles, {form.dir / "project.lst"});
   // Save results keeps its state from the last run.
   EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
   const std::string checked = Folder("checked");
   form.dialogs.WillChoose(checked);
-  form.ClickTool(Command::Check);
+  form.ClickTool(Command::kCheck);
   test::PumpUntil([this] { return !form.model->Running(); });
   EXPECT_TRUE(fs::is_empty(fs::path(checked)));
   const std::string out = Folder("out");
@@ -238,12 +227,12 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
 
   EXPECT_EQ(form.dialogs.boxes, std::vector<std::string>(4, kOperationComplete));
   for (const char* name : {"DATA.MTD", "MENU.MAD", "MENU.OFS", "MENU.bin"}) {
-    EXPECT_EQ(test::ReadFile(out + "/" + name), test::ReadFile(Sample(name))) << name;
+    EXPECT_EQ(test::ReadFile(out + "/" + name), test::ReadFile(test::SamplePath(name))) << name;
   }
 
   // Save results writes the journal the window shows, then greys itself.
   form.dialogs.WillSaveAs(form.dir / "journal.txt");
-  ASSERT_TRUE(form.ClickButton(Command::SaveJournal));
+  ASSERT_TRUE(form.ClickButton(Command::kSaveJournal));
   EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
   EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
   EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
@@ -303,19 +292,8 @@ TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
   EXPECT_TRUE(SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
 }
 
-// The pages the window would show in the system's browser.
-class RecordingBrowser : public app::Browser {
- public:
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return starts;
-  }
-  std::vector<std::string> opened;
-  bool starts = true;  ///< whether the browser could be started
-};
-
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
-  RecordingBrowser browser;
+  test::RecordingBrowser browser;
   form.model->SetBrowser(&browser);
   const std::string table = CopySample("MENU.OFS");
   CopySample("MENU.bin");
@@ -331,7 +309,8 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   form.Add(FilterEntry::kLogFiles, {texts + "/result.log", fonts + "/result.log"});
   const std::string view = Folder("view");
   form.dialogs.WillChoose(view);
-  form.ClickTool(Command::Preview);
+  form.ClickTool(Command::kPreview);
+  test::PumpUntil([this] { return !form.model->Running(); });
   const std::string page = test::InFolder(view, "preview.html");
   EXPECT_EQ(browser.opened, Entries{page});
   EXPECT_TRUE(fs::exists(fs::path(page)));
@@ -339,7 +318,8 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   // A browser that cannot be started: the window says so and gives the path.
   browser.starts = false;
   form.dialogs.WillChoose(view);
-  form.ClickTool(Command::Preview);
+  form.ClickTool(Command::kPreview);
+  test::PumpUntil([this] { return !form.model->Running(); });
   EXPECT_EQ(form.dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
             "to show it. Open it yourself:\n" + page);

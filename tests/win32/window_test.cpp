@@ -28,7 +28,7 @@ using app::Command;
 using Entries = std::vector<std::string>;
 using winui::CommandId;
 
-constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+using test::kAllListCommands;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -67,12 +67,12 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
     const char* place;
     const char* text;
   } controls[] = {
-      {winui::kLogList, "0,26 688x189", nullptr},
-      {winui::kResults, "0,215 688x183", nullptr},
-      {winui::kGroupBox, "0,398 688x66", " Process "},
+      {winui::kFileList, "0,26 688x189", nullptr},
+      {winui::kJournal, "0,215 688x183", nullptr},
+      {winui::kProcessGroup, "0,398 688x66", " Process "},
       {winui::kCurrentMessage, "12,414 318x13", ""},
-      {CommandId(Command::SaveJournal), "506,408 105x19", "Save results"},
-      {CommandId(Command::Stop), "612,408 71x19", "Stop"},
+      {CommandId(Command::kSaveJournal), "506,408 105x19", "Save results"},
+      {CommandId(Command::kStop), "612,408 71x19", "Stop"},
       {winui::kProgress, "12,430 671x13", nullptr},
       {winui::kTotal, "12,446 671x13", nullptr},
   };
@@ -91,8 +91,8 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
 
   // The tool bar: eight flat buttons side by side from (2,2), in this order.
   const HWND bar = form.Control(winui::kToolBar);
-  const Command order[] = {Command::AddFiles, Command::SaveList, Command::RemoveSelected, Command::ClearList,
-                           Command::Process, Command::Exit,     Command::Check,    Command::Preview};
+  const Command order[] = {Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected, Command::kClearList,
+                           Command::kProcess, Command::kExit,     Command::kCheck,    Command::kPreview};
   ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 8);
   for (int i = 0; i < 8; ++i) {
     TBBUTTON button{};
@@ -119,10 +119,10 @@ TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
     int id;
     const char* place;
   } controls[] = {
-      {winui::kLogList, "0,39 1032x284"},
-      {winui::kResults, "0,323 1032x274"},
-      {winui::kGroupBox, "0,597 1032x99"},
-      {CommandId(Command::Stop), "918,612 107x29"},
+      {winui::kFileList, "0,39 1032x284"},
+      {winui::kJournal, "0,323 1032x274"},
+      {winui::kProcessGroup, "0,597 1032x99"},
+      {CommandId(Command::kStop), "918,612 107x29"},
       {winui::kTotal, "18,669 1007x20"},
   };
   for (const auto& c : controls) {
@@ -154,7 +154,7 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
       {"Add cancelled on an empty list",
        [](test::WindowFixture& f) {
          f.dialogs.WillCancelOpen();
-         f.ClickTool(Command::AddFiles);
+         f.ClickTool(Command::kAddFiles);
        },
        "AddFiles Exit"},
       {"Add of packages", [&](test::WindowFixture& f) { f.Add(FilterEntry::kPackages, {a, b}); },
@@ -162,19 +162,19 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
       {"Add cancelled on a filled list",
        [](test::WindowFixture& f) {
          f.dialogs.WillCancelOpen();
-         f.ClickTool(Command::AddFiles);
+         f.ClickTool(Command::kAddFiles);
        },
        kAllListCommands},
       {"Remove leaves an entry",
        [](test::WindowFixture& f) {
-         SendMessageW(f.Control(winui::kLogList), LB_SETSEL, TRUE, 0);
-         f.ClickTool(Command::RemoveSelected);
+         SendMessageW(f.Control(winui::kFileList), LB_SETSEL, TRUE, 0);
+         f.ClickTool(Command::kRemoveSelected);
        },
        kAllListCommands},
       {"Remove leaves the list empty",
        [](test::WindowFixture& f) {
-         SendMessageW(f.Control(winui::kLogList), LB_SETSEL, TRUE, -1);
-         f.ClickTool(Command::RemoveSelected);
+         SendMessageW(f.Control(winui::kFileList), LB_SETSEL, TRUE, -1);
+         f.ClickTool(Command::kRemoveSelected);
        },
        "AddFiles Exit"},
       {"Add of a list file", [&](test::WindowFixture& f) { f.Add(FilterEntry::kListFiles, {lst}); },
@@ -182,16 +182,16 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
       {"Save list",
        [](test::WindowFixture& f) {
          f.dialogs.WillSaveAs(f.dir / "saved.lst");
-         f.ClickTool(Command::SaveList);
+         f.ClickTool(Command::kSaveList);
        },
        "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
       {"Add of logs", [&](test::WindowFixture& f) { f.Add(FilterEntry::kLogFiles, {f.dir / "r.log"}); },
        "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
-      {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::ClearList); }, "AddFiles Exit"},
+      {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::kClearList); }, "AddFiles Exit"},
       {"a greyed button takes no click",
        [](test::WindowFixture& f) {
-         f.ClickTool(Command::Process);  // no folder chooser may come up
-         f.ClickTool(Command::SaveList);
+         f.ClickTool(Command::kProcess);  // no folder chooser may come up
+         f.ClickTool(Command::kSaveList);
        },
        "AddFiles Exit"},
       {"Stop without a run", [](test::WindowFixture& f) { f.model->StopRun(); }, "AddFiles Exit"},
@@ -214,7 +214,7 @@ bool PressKey(test::WindowFixture& form, WORD key, bool control) {
   GetKeyboardState(keys);
   keys[VK_CONTROL] = control ? 0x80 : 0;
   SetKeyboardState(keys);
-  MSG message{form.Control(winui::kLogList), WM_KEYDOWN, key, 1, 0, {0, 0}};
+  MSG message{form.Control(winui::kFileList), WM_KEYDOWN, key, 1, 0, {0, 0}};
   const bool handled = form.window->TranslateShortcut(message);
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
@@ -250,7 +250,7 @@ TEST_F(WindowTest, WhileTheOpenDialogIsUpTheButtonsShowWhatTheListAllows) {
   std::string during;
   form.dialogs.while_open = [&] { during = form.ShownCommands(); };
   form.dialogs.WillCancelOpen();
-  form.ClickTool(Command::AddFiles);
+  form.ClickTool(Command::kAddFiles);
   EXPECT_EQ(during, "AddFiles ClearList Exit");
   EXPECT_EQ(form.ShownCommands(), kAllListCommands);
 }
@@ -262,17 +262,17 @@ TEST_F(WindowTest, TheListShowsTheEntriesAndRemoveTakesOutTheSelectedOnes) {
   form.Add(FilterEntry::kPackages, all);
   EXPECT_EQ(form.ListEntries(), all);
 
-  const HWND list = form.Control(winui::kLogList);
+  const HWND list = form.Control(winui::kFileList);
   SendMessageW(list, LB_SETSEL, TRUE, 0);
   SendMessageW(list, LB_SETSEL, TRUE, 2);
-  form.ClickTool(Command::RemoveSelected);
+  form.ClickTool(Command::kRemoveSelected);
   EXPECT_EQ(form.ListEntries(), (Entries{all[1], all[3]}));
   EXPECT_EQ(form.model->Entries(), (Entries{all[1], all[3]}));
   // The focus mark on the last entry, nothing selected.
   EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 1);
   EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 0);
 
-  form.ClickTool(Command::ClearList);
+  form.ClickTool(Command::kClearList);
   EXPECT_EQ(form.ListEntries(), Entries{});
 }
 
@@ -294,7 +294,7 @@ TEST_F(WindowTest, DroppedFilesGoToTheModelWhichDecidesWhatTheyAdd) {
 
 // The journal box can be edited, and Save results writes what it shows.
 TEST_F(WindowTest, SaveResultsWritesTheJournalAsTheWindowShowsIt) {
-  SetWindowTextW(form.Control(winui::kResults), winui::Wide("first line\rвторая строка").c_str());
+  SetWindowTextW(form.Control(winui::kJournal), winui::Wide("first line\rвторая строка").c_str());
   EXPECT_EQ(form.JournalLines(), (Entries{"first line", "вторая строка"}));
   const std::string target = form.dir / "journal.txt";
   form.dialogs.WillSaveAs(target);
@@ -308,7 +308,7 @@ TEST_F(WindowTest, AnIdleWindowClosesByExitOrByTheCloseBox) {
     const char* how;
     std::function<void(test::WindowFixture&)> close;
   } cases[] = {
-      {"Exit", [](test::WindowFixture& f) { f.ClickTool(Command::Exit); }},
+      {"Exit", [](test::WindowFixture& f) { f.ClickTool(Command::kExit); }},
       {"close box", [](test::WindowFixture& f) { SendMessageW(f.Window(), WM_CLOSE, 0, 0); }},
   };
   for (const auto& c : cases) {
@@ -336,7 +336,7 @@ TEST_F(WindowTest, WhileAModalDialogIsUpTheWindowNeitherClosesNorTakesDrops) {
 // The journal follows new lines only while it shows its end; a reader who
 // scrolled up keeps the place and the selection.
 TEST_F(WindowTest, TheJournalFollowsNewLinesOnlyFromItsEnd) {
-  const HWND journal = form.Control(winui::kResults);
+  const HWND journal = form.Control(winui::kJournal);
   const auto first_visible = [&] { return SendMessageW(journal, EM_GETFIRSTVISIBLELINE, 0, 0); };
   for (int i = 0; i < 100; ++i) form.window->JournalLineAdded("line " + std::to_string(i));
   test::PumpMessages();

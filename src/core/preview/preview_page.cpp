@@ -8,6 +8,7 @@
 #include "core/platform/error.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
+#include "core/preview/page_parts.h"
 #include "core/preview/png_image.h"
 #include "core/project/log_files.h"
 #include "core/project/project_log.h"
@@ -16,26 +17,16 @@ namespace eitool {
 
 namespace {
 
-// Everything the page needs of the look and the drawing; the data follows it.
-constexpr std::string_view kPageHead = R"(<!DOCTYPE html>
+// The page around its stylesheet (page.css) and its script (page.js), which
+// draws the data written before it.
+constexpr std::string_view kPageStart = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
 <title>Preview of the translation</title>
 <style>
-body{font:14px/20px sans-serif;margin:0;background:#f4f4f4;color:#222}
-header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:6px 12px;z-index:1}
-h2{font-size:16px;line-height:20px;margin:16px 12px 4px}
-p.counts{margin:0 12px 8px}
-table{border-collapse:collapse;margin:0 12px 12px;background:#fff}
-td,th{border:1px solid #ddd;padding:3px 6px;text-align:left;vertical-align:top}
-td.id{font-family:monospace;width:90px;min-width:90px;max-width:90px;overflow:hidden}
-canvas{image-rendering:pixelated;display:block}
-.line{position:relative;display:inline-block}
-.box{position:absolute;top:0;bottom:0;border-left:1px dashed #c00}
-tr.over td.w{color:#c00;font-weight:bold}
-.miss{color:#c00}
-body.problems tr.ok{display:none}
-</style></head><body>
+)";
+
+constexpr std::string_view kPageBody = R"(</style></head><body>
 <header><label>Zoom <select id="zoom"><option value="1">1&times;</option><option value="2">2&times;</option><option value="3">3&times;</option></select></label>
 &nbsp; <label><input type="checkbox" id="problems"> Only entries with problems</label>
 <span id="totals"></span></header>
@@ -43,52 +34,7 @@ body.problems tr.ok{display:none}
 <script>
 )";
 
-constexpr std::string_view kPageTail = R"(
-const zoomOf=()=>Number(document.getElementById('zoom').value);
-const images=FONTS.map(f=>{const i=new Image();i.src=f.atlas;return i;});
-function lines(hex,brk){const out=[[]];for(let i=0;i<hex.length;i+=2){const b=parseInt(hex.substr(i,2),16);if(b===brk){out.push([]);}else{out[out.length-1].push(b);}}return out;}
-function draw(canvas,fontIndex,hex,lay,width){
-  const f=FONTS[fontIndex],img=images[fontIndex],rows=lines(hex,lay[2]);
-  canvas.width=Math.max(width,1);canvas.height=Math.max(f.height*rows.length,1);
-  const c=canvas.getContext('2d');c.imageSmoothingEnabled=false;c.fillStyle=f.bg;c.fillRect(0,0,canvas.width,canvas.height);
-  rows.forEach((row,r)=>{let pen=0;row.forEach((b,i)=>{if(i>0)pen+=lay[1];if(b===32){pen+=lay[0];return;}const g=f.glyphs[b];if(!g)return;
-    if(g[2]>0&&g[3]>0)c.drawImage(img,g[0],g[1],g[2],g[3],pen,r*f.height,g[2],g[3]);pen+=g[2];});});
-  canvas.dataset.w=canvas.width;canvas.dataset.h=canvas.height;zoomCanvas(canvas);}
-function zoomCanvas(canvas){const z=zoomOf();canvas.style.width=canvas.dataset.w*z+'px';canvas.style.height=canvas.dataset.h*z+'px';}
-function cell(tr,text,cls){const td=document.createElement('td');td.textContent=text;if(cls)td.className=cls;tr.appendChild(td);return td;}
-function lineIn(td,fontIndex,hex,lay,width,box){const d=document.createElement('div');d.className='line';
-  const cv=document.createElement('canvas');cv.dataset.font=fontIndex;cv.dataset.hex=hex;cv.dataset.width=width;cv.lay=lay;d.appendChild(cv);
-  const m=document.createElement('div');m.className='box';m.dataset.box=box;d.appendChild(m);td.appendChild(d);return cv;}
-function lineCell(tr,fontIndex,hex,lay,width,box){return lineIn(cell(tr,''),fontIndex,hex,lay,width,box);}
-const pending=new IntersectionObserver(es=>es.forEach(e=>{if(!e.isIntersecting)return;const cv=e.target;pending.unobserve(cv);
-  draw(cv,Number(cv.dataset.font),cv.dataset.hex,cv.lay,Number(cv.dataset.width));}),{rootMargin:'400px'});
-function place(){const z=zoomOf();document.querySelectorAll('.box').forEach(b=>b.style.left=b.dataset.box*z+'px');
-  document.querySelectorAll('canvas[data-w]').forEach(zoomCanvas);}
-let all=0,translated=0,fuzzy=0,problems=0;
-const main=document.getElementById('tables');
-TABLES.forEach(t=>{const h=document.createElement('h2');h.textContent=t.name+(t.font?' \u2014 '+t.font:'');main.appendChild(h);
-  const p=document.createElement('p');p.className='counts';main.appendChild(p);
-  if(t.why){p.textContent='Not drawn: '+t.why;return;}
-  const table=document.createElement('table');main.appendChild(table);
-  const head=table.insertRow();['Entry','Source (font as it is)','Translation (rebuilt font)','Width / box','Problems'].forEach(x=>{const th=document.createElement('th');th.textContent=x;head.appendChild(th);});
-  let tr_=0,fz=0,pr=0;
-  t.entries.forEach(e=>{const [id,src,dst,sw,dw,box,flags,missing,latin,lay,fzHex,fzW]=e;const tr=table.insertRow();
-    const over=(flags&1)!==0,problem=(flags&8)!==0,isFuzzy=(flags&4)!==0;tr.className=(problem?'problem':'ok')+(over?' over':'');
-    if(flags&2)tr_++;if(isFuzzy)fz++;if(problem)pr++;
-    cell(tr,id,'id');pending.observe(lineCell(tr,t.old,src,lay,sw,box));const inserted=lineCell(tr,t.rebuilt,dst,lay,dw,box);pending.observe(inserted);
-    if(isFuzzy){const td=inserted.parentNode.parentNode,c=document.createElement('div');c.className='fuzzy';
-      c.textContent='Fuzzy: its source is inserted; its translation, not inserted:';td.appendChild(c);pending.observe(lineIn(td,t.rebuilt,fzHex,lay,fzW,box));}
-    cell(tr,dw+' / '+box+' px','w');const notes=[];if(over)notes.push('overflows its box');if(missing)notes.push('no glyph for '+missing);
-    if(latin)notes.push('Latin small letters shown as Cyrillic: '+latin);cell(tr,notes.join('; '),'miss');});
-  p.textContent=t.entries.length+' entries: '+tr_+' translated, '+(t.entries.length-tr_)+' as their source, '+fz+' fuzzy; '+pr+' with problems.';
-  all+=t.entries.length;translated+=tr_;fuzzy+=fz;problems+=pr;});
-document.getElementById('totals').textContent=' \u2014 '+all+' entries, '+translated+' translated, '+fuzzy+' fuzzy, '+problems+' with problems';
-document.getElementById('zoom').onchange=place;
-document.getElementById('problems').onchange=e=>document.body.classList.toggle('problems',e.target.checked);
-Promise.all(images.map(i=>i.decode().catch(()=>{}))).then(place);
-place();
-</script></body></html>
-)";
+constexpr std::string_view kPageEnd = "</script></body></html>\n";
 
 void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -191,7 +137,9 @@ void AppendEntry(std::string& out, const MeasuredEntry& entry) {
 }  // namespace
 
 std::string PreviewPage(const MeasuredProject& project) {
-  std::string page(kPageHead);
+  std::string page(kPageStart);
+  page += page_parts::kPageCss;
+  page += kPageBody;
   std::map<const ProjectFont*, std::size_t> font_numbers;
   page += "const FONTS=[";
   for (const auto& font : project.fonts) {
@@ -223,8 +171,9 @@ std::string PreviewPage(const MeasuredProject& project) {
     }
     page += "]}";
   }
-  page += "];";
-  page += kPageTail;
+  page += "];\n";
+  page += page_parts::kPageJs;
+  page += kPageEnd;
   return page;
 }
 

@@ -1,29 +1,26 @@
-// The journal saved from the window after a real run: the Cyrillic read back
-// by real RTF readers from Debian's packages when they are installed.
+// The saved journal read back by real RTF readers from Debian's packages,
+// when they are installed: its Cyrillic must come back as it was.
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
-#include <QStringList>
-#include <QRegularExpression>
-#include <QString>
-#include <QTextEdit>
-#include <QToolButton>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "gui/main_window.h"
-#include "gui_test_support.h"
+#include "app/journal_rtf.h"
+#include "core/platform/utf8.h"
 #include "support/test_support.h"
 
 namespace eitool {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The journal of an extraction whose entry names are Cyrillic.
+const std::vector<std::string> kJournal = {"ЛОГОТИП.TIM extracted.", "ЁЖИК_ёжик.BMP extracted."};
 
 // Runs a shell command and returns what it printed, or nothing when it failed.
 std::optional<std::string> Output(const std::string& command) {
@@ -42,52 +39,30 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-std::vector<std::string> SplitText(const QString& text) {
-  std::vector<std::string> lines;
-  for (const QString& line : text.split(QRegularExpression("\r\n|\r|\n"))) {
-    lines.push_back(line.toStdString());
+// The lines of a text, whatever their ends; empty lines at its end dropped.
+std::vector<std::string> SplitText(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
 
-// A journal with Cyrillic in it, made by a real run from the window: the
-// images of a package whose entry names are Windows-1251 Cyrillic.
-class SavedJournalTest : public ::testing::Test {
+class JournalRtfReadersTest : public ::testing::Test {
  protected:
-  SavedJournalTest() : form(std::make_unique<gui::MainWindow>(dialogs)) {
-    // "ЛОГОТИП.TIM" and "ЁЖИК_ёжик.BMP" in Windows-1251.
-    const std::string package = dir.Write(
-        "game/ИГРА.MTD",
-        samplekit::MakePackage({{"\xCB\xCE\xC3\xCE\xD2\xC8\xCF.TIM", samplekit::MakeTim(4, 8, 2)},
-                                {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP",
-                                 samplekit::MakeBmp24(4, 2)}}));
-    dialogs.WillPick(FilterEntry::kPackages, {package});
-    form->Button(app::Command::AddFiles)->click();
-    fs::create_directories(dir / "работа");
-    dialogs.WillChoose(dir / "работа");
-    form->Button(app::Command::Process)->click();
-    test::WaitForRunEnd(*form);
-    journal = test::JournalLines(*form);
-    dialogs.WillSaveAs(dir / "журнал.txt");
-    form->Button(app::Command::SaveJournal)->click();
-    saved = dir / "журнал.txt";
-  }
+  JournalRtfReadersTest() : saved(dir / "журнал.txt") { app::SaveJournalRtf(saved, kJournal); }
 
   test::TempDir dir;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<gui::MainWindow> form;
-  std::vector<std::string> journal;
   std::string saved;
 };
 
-TEST_F(SavedJournalTest, TheJournalHoldsTheCyrillicNames) {
-  EXPECT_EQ(journal, (std::vector<std::string>{"ЛОГОТИП.TIM extracted.",
-                                               "ЁЖИК_ёжик.BMP extracted."}));
-  EXPECT_TRUE(fs::exists(saved));
-}
-
-TEST_F(SavedJournalTest, UnrtfReadsTheCyrillicBack) {
+TEST_F(JournalRtfReadersTest, UnrtfReadsTheCyrillicBack) {
   const std::optional<std::string> version = Output("unrtf --version 2>&1");
   if (!version) GTEST_SKIP() << "unrtf is not installed";
   // unrtf's stock text output writes a character outside Latin-1 as the low
@@ -109,17 +84,21 @@ TEST_F(SavedJournalTest, UnrtfReadsTheCyrillicBack) {
   // Its header and the rule under it come first; the document follows.
   const std::size_t body = text->find("-----------------\n");
   ASSERT_NE(body, std::string::npos) << *text;
-  QString document = QString::fromUtf8(text->substr(body + 18));
-  static const QRegularExpression kReference("&#(\\d+);");
-  for (QRegularExpressionMatch match = kReference.match(document); match.hasMatch();
-       match = kReference.match(document)) {
-    document.replace(match.capturedStart(), match.capturedLength(),
-                     QChar(static_cast<char16_t>(match.captured(1).toUInt())));
+  const std::string document = text->substr(body + 18);
+  static const std::regex kReference("&#(\\d+);");
+  std::string decoded;
+  auto rest = document.cbegin();
+  for (std::sregex_iterator match(document.begin(), document.end(), kReference), end; match != end;
+       ++match) {
+    decoded.append(rest, (*match)[0].first);
+    AppendUtf8(decoded, static_cast<char32_t>(std::stoul((*match)[1].str())));
+    rest = (*match)[0].second;
   }
-  EXPECT_EQ(SplitText(document), journal);
+  decoded.append(rest, document.cend());
+  EXPECT_EQ(SplitText(decoded), kJournal);
 }
 
-TEST_F(SavedJournalTest, LibreOfficeReadsTheCyrillicBack) {
+TEST_F(JournalRtfReadersTest, LibreOfficeReadsTheCyrillicBack) {
   if (!Output("command -v soffice >/dev/null 2>&1")) {
     GTEST_SKIP() << "LibreOffice is not installed";
   }
@@ -133,7 +112,7 @@ TEST_F(SavedJournalTest, LibreOfficeReadsTheCyrillicBack) {
   ASSERT_TRUE(Output(command).has_value());
   std::string text = test::ReadFile(out / "journal.txt");
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // its byte-order mark
-  EXPECT_EQ(SplitText(QString::fromUtf8(text)), journal);
+  EXPECT_EQ(SplitText(text), kJournal);
 }
 
 }  // namespace
