@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "core/platform/codepage.h"
 #include "core/platform/size_limits.h"
@@ -67,12 +68,25 @@ bool AtLeastAsGood(std::int64_t cost, std::size_t lines, const Choice& best) {
   return cost < best.Cost || (cost == best.Cost && lines <= best.Lines);
 }
 
-class Wrapper {
- public:
-  Wrapper(std::string_view text, const WrapMetrics& metrics, const WrapSettings& settings)
-      : text_(text), metrics_(metrics), settings_(settings), spacing_(std::clamp(metrics.Spacing, -kWidestPiece, kWidestPiece)) {}
+}  // namespace
 
-  LineWrap Run() {
+// The search for one text at a time; its tables stay allocated from one
+// text to the next.
+class LineWrapper::Search {
+ public:
+  Search(WrapMetrics metrics, WrapSettings settings)
+      : metrics_(std::move(metrics)),
+        settings_(settings),
+        spacing_(std::clamp(metrics_.Spacing, -kWidestPiece, kWidestPiece)) {}
+
+  LineWrap Run(std::string_view text) {
+    text_ = text;
+    places_.clear();
+    width_sums_.clear();
+    drawn_sums_.clear();
+    widths_grow_ = true;
+    all_fit_ = true;
+    steps_ = 0;
     if (text_.size() > kLargestWrappedText) return Failure(TooLong());
     const std::size_t written_lines = FindPlaces();
     if (all_fit_) return WithoutBreaks(written_lines);
@@ -102,13 +116,13 @@ class Wrapper {
   }
 
   // The width of the bytes [begin, end) as drawn, soft hyphens left out.
-  std::int64_t DrawnWidth(std::size_t begin, std::size_t end, std::size_t& drawn) const {
+  std::int64_t DrawnWidth(std::size_t begin, std::size_t end, std::size_t& drawn) {
     std::string_view piece = text_.substr(begin, end - begin);
-    std::string without;
     if (piece.find(static_cast<char>(kSoftHyphenByte)) != std::string_view::npos) {
-      std::copy_if(piece.begin(), piece.end(), std::back_inserter(without),
+      without_.clear();
+      std::copy_if(piece.begin(), piece.end(), std::back_inserter(without_),
                    [](char c) { return static_cast<std::uint8_t>(c) != kSoftHyphenByte; });
-      piece = without;
+      piece = without_;
     }
     drawn = piece.size();
     return piece.empty() ? 0 : std::clamp(metrics_.Width(piece), -kWidestPiece, kWidestPiece);
@@ -268,8 +282,10 @@ class Wrapper {
 
   std::optional<LineWrap> BestBreaks() {
     const std::size_t last = places_.size() - 1;
-    std::vector<Choice> best(places_.size());
-    std::vector<std::size_t> fewest(places_.size(), std::numeric_limits<std::size_t>::max());
+    std::vector<Choice>& best = best_;
+    std::vector<std::size_t>& fewest = fewest_;
+    best.assign(places_.size(), Choice{});
+    fewest.assign(places_.size(), std::numeric_limits<std::size_t>::max());
     best[last] = Choice{0, 0, last};
     fewest[last] = 0;
     for (std::size_t from = last; from-- > 0;) {
@@ -293,7 +309,8 @@ class Wrapper {
     const std::size_t count = places_.size();
     if (static_cast<std::uint64_t>(most + 1) * count > kMostWrapCells) return std::nullopt;
     const std::size_t last = count - 1;
-    std::vector<Choice> table((most + 1) * count);
+    std::vector<Choice>& table = table_;
+    table.assign((most + 1) * count, Choice{});
     const auto cell = [&](std::size_t lines_left, std::size_t place) -> Choice& {
       return table[lines_left * count + place];
     };
@@ -309,7 +326,7 @@ class Wrapper {
         if (!searched) return std::nullopt;
       }
     }
-    std::vector<Choice> chosen(count);
+    std::vector<Choice>& chosen = best_;
     std::size_t place = 0;
     for (std::size_t k = most; place != last; --k) {
       chosen[place] = cell(k, place);
@@ -329,9 +346,9 @@ class Wrapper {
     return wrap;
   }
 
+  const WrapMetrics metrics_;
+  const WrapSettings settings_;
   std::string_view text_;
-  const WrapMetrics& metrics_;
-  const WrapSettings& settings_;
   std::int64_t spacing_ = 0;
   std::vector<BreakPlace> places_;
   std::vector<std::int64_t> width_sums_;
@@ -341,12 +358,23 @@ class Wrapper {
   bool widths_grow_ = true;
   bool all_fit_ = true;
   std::uint64_t steps_ = 0;
+  std::string without_;  // a piece without its soft hyphens
+  std::vector<Choice> best_;
+  std::vector<std::size_t> fewest_;
+  std::vector<Choice> table_;
 };
 
-}  // namespace
+LineWrapper::LineWrapper(WrapMetrics metrics, WrapSettings settings)
+    : search_(std::make_unique<Search>(std::move(metrics), settings)) {}
+
+LineWrapper::~LineWrapper() = default;
+LineWrapper::LineWrapper(LineWrapper&&) noexcept = default;
+LineWrapper& LineWrapper::operator=(LineWrapper&&) noexcept = default;
+
+LineWrap LineWrapper::Wrap(std::string_view text) { return search_->Run(text); }
 
 LineWrap WrapLines(std::string_view text, const WrapMetrics& metrics, const WrapSettings& settings) {
-  return Wrapper(text, metrics, settings).Run();
+  return LineWrapper(metrics, settings).Wrap(text);
 }
 
 std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& lines, std::uint8_t line_break) {

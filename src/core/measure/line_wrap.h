@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,22 @@ struct LineWrap {
 /// in `metrics` and there are at most `settings.MaxLines` lines, or why it
 /// cannot be done.
 LineWrap WrapLines(std::string_view text, const WrapMetrics& metrics, const WrapSettings& settings);
+
+/// WrapLines for text after text in one measure and box (the entries of a
+/// table), keeping its working memory from one text to the next.
+class LineWrapper {
+ public:
+  LineWrapper(WrapMetrics metrics, WrapSettings settings);
+  ~LineWrapper();
+  LineWrapper(LineWrapper&&) noexcept;
+  LineWrapper& operator=(LineWrapper&&) noexcept;
+
+  LineWrap Wrap(std::string_view text);
+
+ private:
+  class Search;
+  std::unique_ptr<Search> search_;
+};
 
 /// The text bytes of the wrapped lines, as the table stores them: each line
 /// without its soft hyphens and with its '-' where it ends at one, the lines

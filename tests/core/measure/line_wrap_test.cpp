@@ -167,6 +167,20 @@ TEST(LineWrapTest, CountsTheSpacingBetweenPiecesAndBeforeTheDrawnHyphen) {
   EXPECT_EQ(Wrapped("a b c", UnitWidths(1), WrapSettings{4, 0, std::nullopt}), "a|b|c");
 }
 
+TEST(LineWrapTest, AWrapperKeptForManyTextsAnswersAsAFreshOne) {
+  const WrapSettings settings{5, 3, std::uint8_t{'|'}};
+  LineWrapper wrapper(UnitWidths(), settings);
+  for (const std::string text : {"aa bbbbbbb cc", "aa b cc ddddd", "aa\xAD" "bb cc", "a b c d e f", "", "aa|bb cc dd",
+                                 "aaa\xAD" "bb", "aa b cc ddddd"}) {
+    SCOPED_TRACE(text);
+    const LineWrap kept = wrapper.Wrap(text);
+    const LineWrap fresh = WrapLines(text, UnitWidths(), settings);
+    EXPECT_EQ(kept.Lines, fresh.Lines);
+    EXPECT_EQ(kept.AddedBreaks, fresh.AddedBreaks);
+    EXPECT_EQ(kept.Error.has_value(), fresh.Error.has_value());
+  }
+}
+
 TEST(LineWrapTest, StaysBoundedOnHostileInput) {
   // Each character a billion pixels: one letter a line, ten lines whose
   // squared slack (about 2^60 each) would overflow 64 bits added up.
