@@ -149,29 +149,32 @@ class LineWrapper::Search {
   }
 
   void FindPlacesInside(std::size_t begin, std::size_t end) {
-    // A break needs a character on both sides within the written line; a
-    // character that may not start a line forbids the break before it.
+    // A break needs a character drawn on both sides within the written
+    // line; a character that may not start a line forbids the break before
+    // it, and a no-break space any break beside it.
+    const auto may_end_line = [&](std::size_t k) {
+      const std::uint8_t b = At(k);
+      return !IsSpace(b) && b != kNoBreakSpaceByte && b != kSoftHyphenByte;
+    };
     const auto may_start_line = [&](std::size_t k) {
       const std::uint8_t b = At(k);
       return !IsSpace(b) && b != kNoBreakSpaceByte && !NoBreakBefore(b);
     };
     for (std::size_t k = begin + 1; k + 1 < end; ++k) {
       const std::uint8_t b = At(k);
-      const std::uint8_t before = At(k - 1);
       if (IsSpace(b)) {
         std::size_t after = k;
         while (after < end && IsSpace(At(after))) ++after;
-        if (!IsSpace(before) && before != kNoBreakSpaceByte && after < end && may_start_line(after)) {
+        if (may_end_line(k - 1) && after < end && may_start_line(after)) {
           places_.push_back(BreakPlace{k, after, false, false});
         }
         k = after - 1;
       } else if (BreaksAfter(b)) {
-        if (!IsSpace(before) && before != kNoBreakSpaceByte && may_start_line(k + 1) && !BreaksAfter(At(k + 1))) {
+        if (may_end_line(k - 1) && may_start_line(k + 1) && !BreaksAfter(At(k + 1)) && At(k + 1) != kSoftHyphenByte) {
           places_.push_back(BreakPlace{k + 1, k + 1, false, false});
         }
       } else if (b == kSoftHyphenByte) {
-        if (!IsSpace(before) && before != kNoBreakSpaceByte && may_start_line(k + 1) &&
-            At(k + 1) != kSoftHyphenByte) {
+        if (may_end_line(k - 1) && may_start_line(k + 1) && At(k + 1) != kSoftHyphenByte) {
           places_.push_back(BreakPlace{k, k + 1, true, false});
         }
       }
@@ -210,7 +213,9 @@ class LineWrapper::Search {
       place.EndChunk = width_sums_.size() - 1;
       // Between LineEnd and NextStart: spaces, drawn unless the line breaks
       // there; a soft hyphen or a written break, never drawn.
-      if (place.NextStart > place.LineEnd) AddChunk(place.LineEnd, place.NextStart, IsSpace(At(place.LineEnd)));
+      if (place.NextStart > place.LineEnd) {
+        AddChunk(place.LineEnd, place.NextStart, !place.WrittenEnd && IsSpace(At(place.LineEnd)));
+      }
       place.StartChunk = width_sums_.size() - 1;
       cursor = place.NextStart;
     }
