@@ -27,6 +27,13 @@
 // line is free, as in typesetting, so the text is not spread out to fill
 // it. Equal sums: fewer lines, then the earliest line longest, and so on
 // line by line.
+//
+// The search goes back from the end over the break places, trying each line
+// once: quadratic in the places at worst, near linear when a line can only
+// grow wider as it takes more (it stops at the first place past the box).
+// When the best breaks take more lines than the box holds, it runs again
+// once per line the box holds. Its steps and its tables are bounded, and a
+// text past them is an error, not a long wait.
 namespace eitool {
 
 /// Text bytes the wrapping treats apart from other characters.
