@@ -13,6 +13,7 @@
 #include "core/formats/format_table.h"
 #include "core/formats/text/edited_text.h"
 #include "core/formats/font/glyph_sheet.h"
+#include "core/measure/line_wrap.h"
 #include "core/measure/measure_settings.h"
 #include "core/formats/package/package.h"
 #include "core/formats/text/po_text.h"
@@ -584,6 +585,73 @@ void LogMergeInput(std::string_view bytes) {
     throw PropertyBroken("result.log does not hold the earlier sections of the other sources and "
                          "then the one extracted");
   }
+}
+
+void LineWrapInput(std::string_view bytes) {
+  constexpr std::size_t kHeader = 5 + 16;
+  if (bytes.size() < kHeader) return;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  WrapSettings settings;
+  settings.Box = byte(0) | (byte(1) << 8);
+  settings.MaxLines = byte(2) % 8;
+  if (byte(4) != 0) settings.LineBreak = byte(4);
+  std::int64_t advance[16];
+  for (std::size_t i = 0; i < 16; ++i) advance[i] = byte(5 + i);
+  const std::int64_t spacing = static_cast<std::int8_t>(byte(3));
+  const auto width = [&](std::string_view piece) {
+    std::int64_t sum = 0;
+    for (const char c : piece) sum += advance[static_cast<std::uint8_t>(c) % 16];
+    return sum + spacing * (static_cast<std::int64_t>(piece.size()) - 1);
+  };
+  const std::string_view text = bytes.substr(kHeader);
+  const LineWrap wrap = WrapLines(text, WrapMetrics{width, spacing}, settings);
+
+  if (wrap.Error) {
+    const WrapError& error = *wrap.Error;
+    if (!wrap.Lines.empty()) throw PropertyBroken("an error that gives lines as well");
+    if (error.What == WrapError::Kind::kWordTooWide && error.Width <= settings.Box) {
+      throw PropertyBroken("a word too wide that fits the box");
+    }
+    if (error.What == WrapError::Kind::kTooManyLines &&
+        (settings.MaxLines == 0 || error.LinesNeeded <= static_cast<std::size_t>(settings.MaxLines))) {
+      throw PropertyBroken("too many lines, yet no more than the box holds");
+    }
+    if (error.What == WrapError::Kind::kTooLong && text.size() <= kLargestWrappedText) {
+      throw PropertyBroken("a short text refused as too long");
+    }
+    return;
+  }
+  const auto is_written_break = [&](char c) {
+    return c == '\n' || (settings.LineBreak && static_cast<std::uint8_t>(c) == *settings.LineBreak);
+  };
+  if (wrap.Lines.empty() || wrap.Lines.front().Begin != 0 || wrap.Lines.back().End != text.size()) {
+    throw PropertyBroken("the lines do not cover the text");
+  }
+  if (settings.MaxLines > 0 && wrap.Lines.size() > static_cast<std::size_t>(settings.MaxLines)) {
+    throw PropertyBroken("more lines than the box holds");
+  }
+  std::size_t written_breaks = 0;
+  for (std::size_t i = 0; i < wrap.Lines.size(); ++i) {
+    const WrappedLine& line = wrap.Lines[i];
+    if (line.Begin > line.End || line.End > text.size()) throw PropertyBroken("a line outside the text");
+    std::string drawn;
+    for (const char c : text.substr(line.Begin, line.End - line.Begin)) {
+      if (is_written_break(c)) throw PropertyBroken("a line across a written break");
+      if (static_cast<std::uint8_t>(c) != kSoftHyphenByte) drawn += c;
+    }
+    if (line.Hyphen) drawn += '-';
+    if (!drawn.empty() && width(drawn) > settings.Box) throw PropertyBroken("a line wider than the box");
+    if (i + 1 == wrap.Lines.size()) break;
+    const std::size_t next = wrap.Lines[i + 1].Begin;
+    if (next < line.End) throw PropertyBroken("lines out of order");
+    const std::string_view between = text.substr(line.End, next - line.End);
+    const bool written = between.size() == 1 && is_written_break(between[0]);
+    const bool soft = line.Hyphen && between.size() == 1 && static_cast<std::uint8_t>(between[0]) == kSoftHyphenByte;
+    const bool spaces = between.find_first_not_of(' ') == std::string_view::npos;
+    if (!written && !soft && !spaces) throw PropertyBroken("text lost between two lines");
+    if (written) ++written_breaks;
+  }
+  if (wrap.AddedBreaks != wrap.Lines.size() - 1 - written_breaks) throw PropertyBroken("added breaks miscounted");
 }
 
 }  // namespace eitool::fuzz

@@ -90,6 +90,15 @@ void MeasureSettingsInput(std::string_view bytes);
 /// font's, unedited.
 void MeasurePreviewInput(std::string_view bytes);
 
+/// Line wrapping of arbitrary text in arbitrary widths: the input's first
+/// bytes give the box (2 bytes), the lines it holds, the spacing (signed),
+/// the break byte (0: none) and the advances of 16 classes of bytes; the
+/// rest is the text. Without an error, the lines cover the text in order,
+/// with only dropped spaces, a written break or a soft hyphen between them,
+/// each within the box and no more than the box holds; an error names a
+/// word wider than the box or a count of lines past it.
+void LineWrapInput(std::string_view bytes);
+
 /// The input as the result.log of a working folder into which a small text
 /// table (game/MENU.OFS in that folder) is extracted. Its sections must come back as they were from their
 /// own lines; when the extraction completes, the new result.log must hold

@@ -62,4 +62,12 @@ inline constexpr std::uint64_t kLargestTextExport = std::uint64_t{256} << 20;
 /// 4096), and an atlas's picture inside the page costs many times its pixels.
 inline constexpr std::int64_t kLargestPreviewAtlas = std::int64_t{1} << 24;
 
+/// The longest entry the line wrapping takes: far beyond a box of a few
+/// lines. Its search for the best breaks is bounded in steps and in the
+/// table of partial results it keeps (one cell a break and line count), so
+/// that a hostile text or font costs at most a moment.
+inline constexpr std::uint64_t kLargestWrappedText = 16 * 1024;
+inline constexpr std::uint64_t kMostWrapSteps = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t kMostWrapCells = std::uint64_t{1} << 20;
+
 }  // namespace eitool
