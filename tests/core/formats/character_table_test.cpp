@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/text/table_templates.h"
+#include "core/formats/text/text_table.h"
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/size_limits.h"
 #include "core/platform/unicode_nfc.h"
@@ -237,6 +240,85 @@ TEST(UnicodeNfc, ComposesWhatIsDecomposedAndKeepsWhatIsComposed) {
   EXPECT_EQ(NfcOf(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_FALSE(NfcOf("\xD0"));
   EXPECT_FALSE(NfcOf("a\xFF"));
+}
+
+CharacterTable Template(std::string_view language) {
+  const std::optional<std::string> text = TableTemplate(language);
+  EXPECT_TRUE(text) << language;
+  return CharacterTable::Parse(text.value_or(""), std::string(language) + ".tbl");
+}
+
+TEST(TableTemplates, TheRussianTableIsTodaysMapping) {
+  const CharacterTable table = Template("ru");
+  EXPECT_EQ(table.Language(), "ru");
+  EXPECT_TRUE(table.Warnings().empty());
+  // Every character the fixed mapping encodes, every Russian letter among
+  // them (Ё and ё too), goes to the same stored byte.
+  for (int text_byte = 0x20; text_byte <= 0xFF; ++text_byte) {
+    if (text_byte == 0x7F || text_byte == 0x98) continue;  // no character
+    const std::string text = Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
+    const std::string stored(1, static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(text_byte))));
+    EXPECT_EQ(Encoded(table, text), stored) << text;
+  }
+  const std::string sentence = "Съешь же ещё этих мягких булок, ЁЖ!";
+  std::vector<MissingCharacter> missing;
+  std::string today;
+  for (const char c : Utf8ToTextBytes(sentence, missing)) today += static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
+  EXPECT_EQ(Encoded(table, sentence), today);
+  // Every stored byte shows as the fixed mapping shows it, but for those
+  // that would not come back: 0xA1 to 0xE0 (shown as letters, which are
+  // stored elsewhere), the control bytes and the byte without a character
+  // show as their escape, and 0x60 as the letter the rebuild draws there.
+  for (int stored = 1; stored <= 0xFF; ++stored) {
+    const std::string bytes(1, static_cast<char>(stored));
+    const auto text_byte = DecodeStoredByte(static_cast<std::uint8_t>(stored));
+    if (stored == 0x60) {
+      EXPECT_EQ(table.Decode(bytes), "Ь");
+    } else if (text_byte < 0x20 || text_byte == 0x98 || text_byte >= 0xC0) {
+      std::string escape;
+      AppendByteEscapeForm(escape, static_cast<unsigned char>(stored));
+      EXPECT_EQ(table.Decode(bytes), escape) << stored;
+      EXPECT_EQ(Encoded(table, escape), bytes) << stored;
+    } else {
+      EXPECT_EQ(table.Decode(bytes), Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)))) << stored;
+    }
+  }
+}
+
+TEST(TableTemplates, EachAlphabetFitsTheLetterCodes) {
+  struct Case {
+    std::string language;
+    std::string capitals;  // the whole alphabet
+    std::string smalls;
+    std::size_t own_glyphs;
+  };
+  const std::vector<Case> cases = {
+      {"ru", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмнопрстуфхцчшщъыьэюя", 32},  // Ё: above
+      {"uk", "АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ", "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя", 21},
+      {"be", "АБВГДЕЁЖЗІЙКЛМНОПРСТУЎФХЦЧШЫЬЭЮЯ", "абвгдеёжзійклмнопрстуўфхцчшыьэюя", 20},
+      {"bg", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЬЮЯ", "абвгдежзийклмнопрстуфхцчшщъьюя", 19},
+      {"sr", "АБВГДЂЕЖЗИЈКЛЉМНЊОПРСТЋУФХЦЧЏШ", "абвгдђежзијклљмнњопрстћуфхцчџш", 18},
+      {"mk", "АБВГДЃЕЖЗЅИЈКЛЉМНЊОПРСТЌУФХЦЧЏШ", "абвгдѓежзѕијклљмнњопрстќуфхцчџш", 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    const CharacterTable table = Template(c.language);
+    EXPECT_EQ(table.Language(), c.language);
+    EXPECT_TRUE(table.Warnings().empty());
+    const std::string capitals = Encoded(table, c.capitals);
+    EXPECT_EQ(Encoded(table, c.smalls), capitals);
+    std::size_t own = 0;
+    for (const char code : capitals) {
+      const auto byte = static_cast<unsigned char>(code);
+      if (byte >= 0x44 && byte <= 0x63) ++own;
+    }
+    EXPECT_EQ(own, c.own_glyphs);
+    EXPECT_EQ(Encoded(table, "Hello, 42!"), Encoded(Template("ru"), "Hello, 42!"));
+    // The game's own text keeps its Latin letters.
+    EXPECT_EQ(table.Decode(Encoded(table, "cat")), "cat");
+  }
+  EXPECT_EQ(Encoded(Template("uk"), "А"), Encoded(Template("uk"), "A"));  // a Latin glyph
+  EXPECT_FALSE(TableTemplate("pl"));
 }
 
 }  // namespace
