@@ -27,7 +27,7 @@
 //                       too, but the code still shows as its first text
 //   8081=the            a code of several bytes, a text of several
 //                       characters (a DTE or MTE entry)
-//   01=                 the value is taken exactly as written: a space here
+//   "01= "              the space: the value is taken exactly as written
 //   *EB  or  *EB=line   a line break: shown as a line break ("\n") in texts
 //   $F0=color,1         a control code, shown in texts as "{color}" followed,
 //                       with ",N", by its N parameter bytes in hexadecimal:
