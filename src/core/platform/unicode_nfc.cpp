@@ -11,33 +11,34 @@ namespace eitool {
 
 namespace {
 
-// Whether every character of valid UTF-8 lies below U+0300 or among the
-// Cyrillic letters U+0400 to U+04FF outside their combining marks (U+0483
-// to U+0489). None of those is changed by NFC nor combines with a
-// character before it, so such text is in NFC already.
-bool IsPlainlyComposed(std::string_view utf8) {
-  for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
-    const auto byte = static_cast<unsigned char>(utf8[pos]);
-    if (byte < 0xCC) continue;  // ASCII, continuation bytes, U+0080 to U+02FF
-    if (byte == 0xD0 || byte == 0xD1 || byte == 0xD3) continue;  // U+0400 to U+047F, U+04C0 to U+04FF
-    if (byte == 0xD2 && pos + 1 < utf8.size()) {
-      const auto next = static_cast<unsigned char>(utf8[pos + 1]);
-      if (next < 0x83 || next > 0x89) continue;  // U+0480 to U+04BF bar the combining marks
-    }
-    return false;
-  }
-  return true;
-}
-
 struct FreeDeleter {
   void operator()(utf8proc_uint8_t* memory) const { std::free(memory); }
 };
 
 }  // namespace
 
+// None of these characters is changed by NFC nor combines with a character
+// before it. Each is one byte, or a lead byte and one continuation byte.
+bool IsPlainlyComposed(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  for (std::size_t pos = 0; pos < size; ++pos) {
+    const unsigned char lead = bytes[pos];
+    if (lead < 0x80) continue;
+    if (pos + 1 == size || (bytes[pos + 1] & 0xC0) != 0x80) return false;
+    const unsigned char next = bytes[pos + 1];
+    const bool plain = (lead >= 0xC2 && lead <= 0xCB) ||                     // U+0080 to U+02FF
+                       lead == 0xD0 || lead == 0xD1 || lead == 0xD3 ||       // U+0400 to U+047F, U+04C0 to U+04FF
+                       (lead == 0xD2 && (next < 0x83 || next > 0x89));       // U+0480 to U+04BF bar the marks
+    if (!plain) return false;
+    ++pos;
+  }
+  return true;
+}
+
 std::optional<std::string> NfcOf(std::string_view utf8) {
-  if (!IsValidUtf8(utf8)) return std::nullopt;
   if (IsPlainlyComposed(utf8)) return std::string(utf8);
+  if (!IsValidUtf8(utf8)) return std::nullopt;
   utf8proc_uint8_t* mapped = nullptr;
   const utf8proc_ssize_t size =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),

@@ -10,6 +10,12 @@
 // form (NFC) before they are matched.
 namespace eitool {
 
+/// Whether text is valid UTF-8 and certainly in NFC already, by a quick
+/// look at its bytes: every character below U+0300, or a Cyrillic letter
+/// (U+0400 to U+04FF outside the combining marks U+0483 to U+0489). False
+/// means only that the validation and the normaliser have to look.
+bool IsPlainlyComposed(std::string_view utf8);
+
 /// The NFC form of UTF-8 text; nothing when the text is not valid UTF-8.
 /// Text that is plainly composed already (ASCII, Latin and Cyrillic letters
 /// without combining marks, the bulk of every translation) is returned as

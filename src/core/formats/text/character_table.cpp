@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -276,6 +277,7 @@ CharacterTable CharacterTable::Parse(std::string_view bytes, std::string_view fi
   table.single_byte_code_.fill(-1);
   Reader(table, file_name).ReadAll(bytes);
   table.IndexSpellings();
+  table.IndexPlainBytes();
   return table;
 }
 
@@ -316,6 +318,24 @@ void CharacterTable::IndexSpellings() {
   for (auto& [first, bucket] : other_spellings_) std::stable_sort(bucket.begin(), bucket.end(), longest_first);
 }
 
+void CharacterTable::IndexPlainBytes() {
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    if (!longer_codes_[byte].empty()) continue;
+    std::string text;
+    if (single_byte_code_[byte] < 0) {
+      AppendByteEscapeForm(text, static_cast<unsigned char>(byte));
+    } else {
+      const Code& code = codes_[static_cast<std::size_t>(single_byte_code_[byte])];
+      if (code.kind == Kind::kControl || code.text.find('{') != std::string::npos) continue;
+      text = code.text;
+    }
+    PlainByte& plain = plain_bytes_[byte];
+    if (text.size() > plain.text.size()) continue;
+    std::copy(text.begin(), text.end(), plain.text.begin());
+    plain.size = static_cast<std::uint8_t>(text.size());
+  }
+}
+
 const std::vector<std::uint32_t>* CharacterTable::SpellingsStartingWith(char32_t code_point) const {
   if (code_point < kFirstOtherCodePoint) return &spellings_below_0800_[code_point];
   const auto found = other_spellings_.find(code_point);
@@ -340,13 +360,27 @@ void CharacterTable::AppendDecoded(std::string& out, std::size_t code_index, std
 }
 
 std::string CharacterTable::Decode(std::string_view stored) const {
-  std::string out;
-  out.reserve(stored.size() * 2);
+  // Written at `used`, with room for a plain byte's whole text: run for
+  // every byte of tables of a million entries, a plain byte is one copy.
+  std::string out(stored.size() * 2 + 16, '\0');
+  std::size_t used = 0;
+  const auto room = [&out, &used](std::size_t count) {
+    if (out.size() - used < count) out.resize(std::max(out.size() * 2, used + count));
+    return out.data() + used;
+  };
   // Where texts holding a "{" were put, and which code they came from.
   std::vector<std::pair<std::size_t, std::size_t>> braces;
+  std::string piece;
   std::size_t pos = 0;
   while (pos < stored.size()) {
     const auto first = static_cast<unsigned char>(stored[pos]);
+    const PlainByte& plain = plain_bytes_[first];
+    if (plain.size > 0) {
+      std::memcpy(room(plain.text.size()), plain.text.data(), plain.text.size());
+      used += plain.size;
+      ++pos;
+      continue;
+    }
     std::int32_t match = -1;
     for (const std::uint32_t index : longer_codes_[first]) {
       const Code& code = codes_[index];
@@ -360,18 +394,22 @@ std::string CharacterTable::Decode(std::string_view stored) const {
         stored.size() - pos - 1 >= codes_[static_cast<std::size_t>(single_byte_code_[first])].parameters) {
       match = single_byte_code_[first];
     }
+    piece.clear();
     if (match < 0) {
-      AppendByteEscapeForm(out, first);
+      AppendByteEscapeForm(piece, first);
       ++pos;
-      continue;
+    } else {
+      const Code& code = codes_[static_cast<std::size_t>(match)];
+      if (code.kind == Kind::kText && code.text.find('{') != std::string::npos) {
+        braces.emplace_back(used, static_cast<std::size_t>(match));
+      }
+      AppendDecoded(piece, static_cast<std::size_t>(match), stored.substr(pos + code.bytes.size(), code.parameters));
+      pos += code.bytes.size() + code.parameters;
     }
-    const Code& code = codes_[static_cast<std::size_t>(match)];
-    if (code.kind == Kind::kText && code.text.find('{') != std::string::npos) {
-      braces.emplace_back(out.size(), static_cast<std::size_t>(match));
-    }
-    AppendDecoded(out, static_cast<std::size_t>(match), stored.substr(pos + code.bytes.size(), code.parameters));
-    pos += code.bytes.size() + code.parameters;
+    std::memcpy(room(piece.size()), piece.data(), piece.size());
+    used += piece.size();
   }
+  out.resize(used);
   if (!braces.empty()) EscapeBracesThatWouldReadAsForms(out, braces);
   return out;
 }
@@ -461,63 +499,82 @@ std::vector<UnencodableCharacter> CharacterTable::FindUnencodable(std::string_vi
 
 TableEncoding CharacterTable::Encode(std::string_view text) const {
   TableEncoding encoding;
-  const std::optional<std::string> composed = NfcOf(text);
-  if (!composed) {
-    std::size_t pos = 0;
-    std::size_t position = 1;
-    while (const std::optional<Utf8Char> c = DecodeUtf8At(text, pos)) {
-      pos += c->size;
-      ++position;
+  std::optional<std::string> composed;
+  std::string_view t = text;
+  if (!IsPlainlyComposed(text)) {
+    composed = NfcOf(text);
+    if (!composed) {
+      std::size_t pos = 0;
+      std::size_t position = 1;
+      while (const std::optional<Utf8Char> c = DecodeUtf8At(text, pos)) {
+        pos += c->size;
+        ++position;
+      }
+      encoding.unencodable.push_back({{kReplacementCharacter, std::string(text.substr(pos, 1))}, position});
+      return encoding;
     }
-    encoding.unencodable.push_back({{kReplacementCharacter, std::string(text.substr(pos, 1))}, position});
-    return encoding;
+    t = *composed;
   }
-  const std::string_view t = *composed;
   const std::size_t n = t.size();
+  // steps[i].cost: the fewest stored bytes of t[i..]; .entry: the text
+  // entry taken at i (or kForm); .next: where the rest starts. Entries are
+  // short: their steps live on the stack.
+  struct Step {
+    std::uint32_t cost;
+    std::int32_t entry;
+    std::uint32_t next;
+  };
   constexpr std::uint32_t kNoWay = std::numeric_limits<std::uint32_t>::max();
   constexpr std::int32_t kForm = -1;
-  // cost[i]: the fewest stored bytes of t[i..]; step[i]: the text entry
-  // taken at i (or kForm), next[i]: where the rest starts.
-  std::vector<std::uint32_t> cost(n + 1, kNoWay);
-  std::vector<std::int32_t> step(n + 1, kForm);
-  std::vector<std::uint32_t> next(n + 1, 0);
-  cost[n] = 0;
+  constexpr std::size_t kStepsOnStack = 512;
+  std::array<Step, kStepsOnStack> steps_on_stack;
+  std::vector<Step> steps_on_heap;
+  Step* const steps = n < kStepsOnStack ? steps_on_stack.data() : (steps_on_heap.resize(n + 1), steps_on_heap.data());
+  std::fill(steps, steps + n + 1, Step{kNoWay, kForm, 0});
+  steps[n].cost = 0;
   for (std::size_t i = n; i-- > 0;) {
     const auto byte = static_cast<unsigned char>(t[i]);
     if ((byte & 0xC0) == 0x80) continue;  // inside a character
-    if (const std::size_t form = FormSizeAt(t, i, nullptr); form > 0) {
-      std::string bytes;
-      FormSizeAt(t, i, &bytes);
-      if (cost[i + form] != kNoWay) {
-        cost[i] = cost[i + form] + static_cast<std::uint32_t>(bytes.size());
-        next[i] = static_cast<std::uint32_t>(i + form);
+    Step& step = steps[i];
+    if (byte == '{') {
+      if (const std::size_t form = FormSizeAt(t, i, nullptr); form > 0) {
+        std::string bytes;
+        FormSizeAt(t, i, &bytes);
+        if (steps[i + form].cost != kNoWay) {
+          step.cost = steps[i + form].cost + static_cast<std::uint32_t>(bytes.size());
+          step.next = static_cast<std::uint32_t>(i + form);
+        }
+        continue;
       }
-      continue;
     }
-    const std::vector<std::uint32_t>* candidates = SpellingsStartingWith(DecodeUtf8At(t, i)->code_point);
+    const Utf8Char character = byte < 0x80 ? Utf8Char{byte, 1} : *DecodeUtf8At(t, i);
+    const std::vector<std::uint32_t>* candidates = SpellingsStartingWith(character.code_point);
     if (!candidates) continue;
+    const std::size_t character_size = character.size;
     for (const std::uint32_t index : *candidates) {
       const Spelling& spelling = spellings_[index];
       const std::size_t end = i + spelling.text.size();
-      if (end > n || cost[end] == kNoWay || t.compare(i, spelling.text.size(), spelling.text) != 0) continue;
-      const std::uint32_t total = cost[end] + static_cast<std::uint32_t>(spelling.code.size());
-      if (total < cost[i]) {  // longest first: on a tie the longer text stays
-        cost[i] = total;
-        step[i] = static_cast<std::int32_t>(index);
-        next[i] = static_cast<std::uint32_t>(end);
+      if (end > n || steps[end].cost == kNoWay) continue;
+      // A text of one character is the character the candidates start with.
+      if (spelling.text.size() != character_size && t.compare(i, spelling.text.size(), spelling.text) != 0) continue;
+      const std::uint32_t total = steps[end].cost + static_cast<std::uint32_t>(spelling.code.size());
+      if (total < step.cost) {  // longest first: on a tie the longer text stays
+        step.cost = total;
+        step.entry = static_cast<std::int32_t>(index);
+        step.next = static_cast<std::uint32_t>(end);
       }
     }
   }
-  if (cost[0] == kNoWay) {
+  if (steps[0].cost == kNoWay) {
     encoding.unencodable = FindUnencodable(t);
     return encoding;
   }
-  encoding.stored.reserve(cost[0]);
-  for (std::size_t i = 0; i < n; i = next[i]) {
-    if (step[i] == kForm) {
+  encoding.stored.reserve(steps[0].cost);
+  for (std::size_t i = 0; i < n; i = steps[i].next) {
+    if (steps[i].entry == kForm) {
       FormSizeAt(t, i, &encoding.stored);
     } else {
-      encoding.stored += spellings_[static_cast<std::size_t>(step[i])].code;
+      encoding.stored += spellings_[static_cast<std::size_t>(steps[i].entry)].code;
     }
   }
   return encoding;

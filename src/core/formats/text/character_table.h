@@ -129,7 +129,17 @@ class CharacterTable {
   std::vector<UnencodableCharacter> FindUnencodable(std::string_view text) const;
 
   std::vector<Code> codes_;
+  // A byte that stands alone whatever follows it, and the text it shows:
+  // its own code's text or its escape. A size of 0 when the byte needs
+  // the full look (longer codes start with it, a control code, a "{").
+  struct PlainByte {
+    std::array<char, 8> text{};
+    std::uint8_t size = 0;
+  };
+  void IndexPlainBytes();
+
   std::array<std::int32_t, 256> single_byte_code_{};       // index into codes_, -1 for none
+  std::array<PlainByte, 256> plain_bytes_{};
   std::array<std::vector<std::uint32_t>, 256> longer_codes_;  // by first byte, longest first
   std::vector<Spelling> spellings_;
   std::vector<std::vector<std::uint32_t>> spellings_below_0800_;  // by first code point, longest first
