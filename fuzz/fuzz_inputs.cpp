@@ -11,6 +11,7 @@
 #include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 #include "core/formats/format_table.h"
+#include "core/formats/text/character_table.h"
 #include "core/formats/text/edited_text.h"
 #include "core/formats/font/glyph_sheet.h"
 #include "core/measure/line_wrap.h"
@@ -25,6 +26,8 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/unicode_nfc.h"
+#include "core/platform/utf8.h"
 #include "core/preview/preview_page.h"
 #include "core/project/project_log.h"
 #include "core/run/observer.h"
@@ -652,6 +655,26 @@ void LineWrapInput(std::string_view bytes) {
     if (written) ++written_breaks;
   }
   if (wrap.AddedBreaks != wrap.Lines.size() - 1 - written_breaks) throw PropertyBroken("added breaks miscounted");
+}
+
+void CharacterTableInput(std::string_view bytes) {
+  const std::size_t split = std::min(bytes.find('\0'), bytes.size());
+  const std::string_view stored = split < bytes.size() ? bytes.substr(split + 1) : std::string_view();
+  std::optional<CharacterTable> table;
+  try {
+    table = CharacterTable::Parse(bytes.substr(0, split), "game.tbl");
+  } catch (const Error&) {
+    return;  // a table with a fault is refused
+  }
+  table->Encode(stored);
+  const std::string text = table->Decode(stored);
+  if (!IsValidUtf8(text)) throw PropertyBroken("a decoded text is no UTF-8");
+  if (NfcOf(text) != text) return;  // texts are encoded composed: entries of lone marks merge
+  const TableEncoding encoding = table->Encode(text);
+  if (!encoding.Encoded()) throw PropertyBroken("a decoded text cannot be encoded again");
+  if (table->Warnings().empty() && encoding.stored.size() > stored.size()) {
+    throw PropertyBroken("a decoded text encodes into more bytes than it was decoded from");
+  }
 }
 
 }  // namespace eitool::fuzz

@@ -99,6 +99,14 @@ void MeasurePreviewInput(std::string_view bytes);
 /// word wider than the box or a count of lines past it.
 void LineWrapInput(std::string_view bytes);
 
+/// The input as a character table file up to its first 0 byte, and the
+/// stored bytes of a string after it. A table that reads decodes the
+/// string; the text must be UTF-8 and, when it is in composed form, encode
+/// again; for a table without warnings, into no more bytes than the string
+/// had (the string itself is one way to encode the text). The bytes after
+/// the 0 byte are first encoded as a text of their own.
+void CharacterTableInput(std::string_view bytes);
+
 /// The input as the result.log of a working folder into which a small text
 /// table (game/MENU.OFS in that folder) is extracted. Its sections must come back as they were from their
 /// own lines; when the extraction completes, the new result.log must hold

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  libcli11-dev libpng-dev libstb-dev chromium
+  libcli11-dev libpng-dev libstb-dev libutf8proc-dev chromium
   qt6-base-dev unrtf
   gettext python3-polib
 )

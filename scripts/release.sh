@@ -65,6 +65,7 @@ cp "$tree"/cpack/eitool_"${version}"-*_amd64.deb "$dist/"
 # line ends (Notepad), every member sorted, with the commit's time.
 (
   cd "$tree"
+  scripts/fetch-sources.sh
   cmake --preset windows -DEITOOL_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset windows --target eitool eitool-gui
 )

@@ -11,10 +11,11 @@ start=$(date +%s)
 
 # The cross compiler and Wine, installed when missing.
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  wine wine64 googletest libcli11-dev libstb-dev xvfb xauth
+  wine wine64 googletest libcli11-dev libstb-dev xvfb xauth dpkg-dev
 
 source "$root/scripts/wine-prefix.sh"
 
+scripts/fetch-sources.sh
 cmake --preset windows
 cmake --build --preset windows
 # The window's tests make real windows: Wine needs an X display for them.

@@ -14,10 +14,12 @@
 #include "cli/terminal_observer.h"
 #include "core/formats/format_table.h"
 #include "core/formats/po_language.h"
+#include "core/formats/text/table_templates.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
+#include "core/platform/output_file.h"
 #include "core/platform/process.h"
 #include "core/preview/preview_page.h"
 #include "core/project/project_log.h"
@@ -226,6 +228,50 @@ int Insert(Options& options) {
   return Run(request);
 }
 
+struct TableOptions {
+  std::string language;
+  std::string output;
+  bool overwrite = false;
+};
+
+// "ru, uk, be, bg, sr or mk".
+std::string TableTemplateLanguageList() {
+  const auto languages = eitool::TableTemplateLanguages();
+  std::string list;
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    if (i > 0) list += i + 1 == languages.size() ? " or " : ", ";
+    list += languages[i];
+  }
+  return list;
+}
+
+// Writes a starter character table. A file already there (in any letter
+// case) is a translator's table, perhaps changed by hand: it is replaced
+// only when asked to.
+int WriteTableTemplate(const TableOptions& options) {
+  const std::optional<std::string> table = eitool::TableTemplate(options.language);
+  if (!table) {
+    Fail("there is no starter table for \"" + options.language + "\"; there is one for " +
+         TableTemplateLanguageList());
+    return kExitUsage;
+  }
+  try {
+    const std::string path = Absolute(options.output);
+    if (const std::optional<std::string> existing = eitool::FindExistingIgnoringCase(path);
+        existing && !options.overwrite) {
+      Fail(*existing + " exists already; nothing was written (--overwrite replaces it)");
+      return kExitError;
+    }
+    const std::string written = eitool::PathForCreation(path);
+    eitool::WriteWholeFile(written, *table);
+    std::printf("Character table for %s written to %s\n", options.language.c_str(), written.c_str());
+    return kExitDone;
+  } catch (const eitool::Error& error) {
+    Fail(error.what());
+    return kExitError;
+  }
+}
+
 // The --format values, from the table of formats: "pak, ofs or fnt".
 std::vector<std::string> FormatCliNames() {
   std::vector<std::string> names;
@@ -321,6 +367,20 @@ int main(int argc, char** argv) {
       ->required();
   preview->add_option("LOG", options.files, "Project logs whose texts are previewed");
 
+  TableOptions table_options;
+  CLI::App* table = app.add_subcommand(
+      "table", "Write a starter character table: which stored codes show which characters");
+  table->add_option("--template", table_options.language,
+                    "Language of the table: " + TableTemplateLanguageList() +
+                        ". Its letters go into the codes of the game's letters c to z, those "
+                        "that look like Latin letters into the Latin letters' codes; ru is "
+                        "exactly the mapping used without a table")
+      ->required();
+  table->add_option("-o,--output", table_options.output,
+                    "The table file to write (UTF-8, comments explain each line)")
+      ->required();
+  table->add_flag("--overwrite", table_options.overwrite, "Replace the file when it exists");
+
   // The arguments in UTF-8, whatever the system handed over.
   const std::vector<std::string> arguments = eitool::cli::Utf8Arguments(argc, argv);
   std::vector<const char*> pointers;
@@ -334,5 +394,6 @@ int main(int argc, char** argv) {
   if (extract->parsed()) return Extract(options);
   if (check->parsed()) return Check(options);
   if (preview->parsed()) return Preview(options);
+  if (table->parsed()) return WriteTableTemplate(table_options);
   return Insert(options);
 }

@@ -11,6 +11,7 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/format_table.h"
+#include "core/formats/text/character_table.h"
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/output_file.h"
@@ -352,6 +353,41 @@ TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
 
   EXPECT_EQ(Eitool("extract --format pak --overwrite -C W game/DATA.MTD").exit_code, 0);
   EXPECT_EQ(test::ReadFile(dir / "W/TIM/DATA_LOGO.tim"), extracted);
+}
+
+// A starter table per language, read back as a table; a table already
+// there (a translator's own, perhaps) is kept unless --overwrite is given.
+TEST_F(CliTest, TableWritesAStarterTableAndKeepsAnExistingOne) {
+  for (const char* language : {"ru", "uk", "be", "bg", "sr", "mk"}) {
+    const std::string file = std::string(language) + ".tbl";
+    const Outcome written = Eitool("table --template " + std::string(language) + " -o " + file);
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_EQ(written.err, "");
+    EXPECT_NE(written.out.find(file), std::string::npos) << written.out;
+    const CharacterTable table = CharacterTable::Parse(test::ReadFile(dir / file), file);
+    EXPECT_EQ(table.Language(), language);
+    EXPECT_TRUE(table.Warnings().empty());
+  }
+
+  dir.Write("mine.tbl", "44=Б\r\n");
+  const Outcome refused = Eitool("table --template uk -o MINE.tbl");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("exists already"), std::string::npos) << refused.err;
+  EXPECT_TRUE(refused.err.ends_with("(--overwrite replaces it)\n")) << refused.err;
+  EXPECT_EQ(test::ReadFile(dir / "mine.tbl"), "44=Б\r\n");
+  EXPECT_EQ(Eitool("table --template uk --overwrite -o MINE.tbl").exit_code, 0);
+  EXPECT_EQ(test::ReadFile(dir / "mine.tbl"), test::ReadFile(dir / "uk.tbl"));
+
+  const Outcome unknown = Eitool("table --template pl -o pl.tbl");
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_NE(unknown.err.find("\"pl\""), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("ru, uk, be, bg, sr or mk"), std::string::npos) << unknown.err;
+  EXPECT_FALSE(fs::exists(ToNativePath(dir / "pl.tbl")));
+  for (const char* usage : {"table --template uk", "table -o x.tbl", "table --template ru -o"}) {
+    EXPECT_EQ(Eitool(usage).exit_code, 2) << usage;
+  }
+  EXPECT_NE(Eitool("table --help").out.find("ru, uk, be, bg, sr or mk"), std::string::npos);
 }
 
 TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {

@@ -28,6 +28,8 @@ inline constexpr SizeLimit kOffsetTableLimit{16 * kMiB, "offset table"};
 inline constexpr SizeLimit kStringBlockLimit{16 * kMiB, "string block"};
 /// An edited text: at most the largest export (256 MiB) and its translation.
 inline constexpr SizeLimit kEditedTextLimit{512 * kMiB, "text file"};
+/// A character table: a line per code, a few hundred lines in a real one.
+inline constexpr SizeLimit kCharacterTableLimit{1 * kMiB, "character table"};
 /// A font metrics file: a 16-byte header and 8 bytes a glyph.
 inline constexpr SizeLimit kFontMetricsLimit{1 * kMiB, "font metrics file"};
 /// A measuring settings file is a few lines by hand.

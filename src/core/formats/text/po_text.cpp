@@ -20,18 +20,6 @@ constexpr bool HasNoPrintableCharacter(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || byte == 0x98;
 }
 
-// The byte of a "{xHH}" form starting at `pos`, or nothing.
-std::optional<unsigned char> EscapedByteAt(std::string_view text, std::size_t pos) {
-  if (text.size() - pos < 5 || text[pos] != '{' || text[pos + 1] != 'x' || text[pos + 4] != '}') {
-    return std::nullopt;
-  }
-  const int high = HexDigitValue(text[pos + 2]);
-  const int low = HexDigitValue(text[pos + 3]);
-  if (high < 0 || low < 0) return std::nullopt;
-  return static_cast<unsigned char>(high * 16 + low);
-}
-
-
 std::string ToTextBytes(std::string_view utf8, bool read_escapes,
                         std::vector<MissingCharacter>& missing) {
   std::string bytes;
@@ -62,6 +50,17 @@ std::string ToTextBytes(std::string_view utf8, bool read_escapes,
 }
 
 }  // namespace
+
+std::optional<unsigned char> EscapedByteAt(std::string_view text, std::size_t pos) {
+  if (pos > text.size() || text.size() - pos < 5 || text[pos] != '{' || text[pos + 1] != 'x' ||
+      text[pos + 4] != '}') {
+    return std::nullopt;
+  }
+  const int high = HexDigitValue(text[pos + 2]);
+  const int low = HexDigitValue(text[pos + 3]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<unsigned char>(high * 16 + low);
+}
 
 void AppendByteEscapeForm(std::string& out, unsigned char byte) {
   out += "{x";

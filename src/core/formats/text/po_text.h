@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ std::string TextBytesToPoText(std::string_view text_bytes);
 
 /// Appends the "{xHH}" form of one byte.
 void AppendByteEscapeForm(std::string& out, unsigned char byte);
+
+/// The byte of a "{xHH}" form (either letter case) starting at text[pos];
+/// nothing when no such form starts there.
+std::optional<unsigned char> EscapedByteAt(std::string_view text, std::size_t pos);
 
 /// A character of an edited text that Windows-1251 has no byte for.
 struct MissingCharacter {
