@@ -14,7 +14,7 @@ packages=(
   libcli11-dev libpng-dev libstb-dev chromium
   qt6-base-dev unrtf
   gettext python3-polib
-  clang-format clang-tidy
+  clang-format clang-tidy ccache
 )
 
 # The packages a script installs, read from its own install-deps.sh lines,

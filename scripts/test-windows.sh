@@ -13,10 +13,13 @@ start=$(date +%s)
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   wine wine64 googletest libcli11-dev libstb-dev xvfb xauth
 
-source "$root/scripts/wine-prefix.sh"
+# The Wine prefix is made while the cross compiler builds: the build runs no
+# Windows program (the windows preset finds the tests when ctest starts).
+WINE_PREFIX_IN_BACKGROUND=1 source "$root/scripts/wine-prefix.sh"
 
 cmake --preset windows
 cmake --build --preset windows
+wait_for_wine_prefix
 # The window's tests make real windows: Wine needs an X display for them.
 # Now and then Wine fails to start a test program at all: it ends within
 # hundredths of a second, before printing a word (seen twice in about ten
