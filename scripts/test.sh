@@ -15,12 +15,11 @@ stage "format check" scripts/format.sh --check
 stage "release build" bash -c 'cmake --preset release && cmake --build --preset release'
 stage "dev build" bash -c 'cmake --preset dev && cmake --build --preset dev'
 stage "dev tests" ctest --preset dev
-# clang-tidy takes 5 to 15 s a file (Qt's and gtest's headers are parsed
-# anew for each): the whole tree, about 130 files, would take some 8 minutes
-# of the 20 CI may take on two cores. CI checks src/, the program that
-# translators run, and the headers it includes (src/, the tests' own headers
-# among them when src/ includes them: never); `scripts/tidy.sh` with no
-# argument checks the tests and tools as well.
+# clang-tidy parses each file anew with Qt's and gtest's headers: the whole
+# tree (about 130 files) takes some 510 s of processor time, over 4 minutes
+# on CI's two cores, which the 20 minutes CI may take have no room for. CI
+# checks src/, the program that translators run, and the headers it
+# includes; `scripts/tidy.sh` with no argument checks the tests and tools too.
 stage "clang-tidy" scripts/tidy.sh src
 if [ "${WINDOWS_TESTS:-1}" != 0 ]; then
   stage "Windows build and tests" scripts/test-windows.sh
