@@ -33,9 +33,17 @@ step "checksums"
 work=$(mktemp -d)
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+  wait
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The zip's test runs in a fresh Wine prefix, made while the Debian package
+# is tested: making one takes half a minute or more (34 s here), and the
+# package's test needs nothing of it.
+export WINEDEBUG=-all WINEPREFIX="$work/wine prefix"
+mkdir -p "$WINEPREFIX"
+(wineboot -i >/dev/null 2>&1 || true; wineserver -w) &
+wine_prefix_job=$!
 
 # The samples' cycle with `tool` in `folder`; the game files given by their full paths.
 run_cycle() {  # folder program...
@@ -133,10 +141,7 @@ download_line=$(grep -n -m1 "^## Download" "$readme" | cut -d: -f1)
 [ -n "$workflow_line" ] && [ -n "$download_line" ] && [ "$workflow_line" -lt "$download_line" ] \
   || fail "README.txt does not lead with the Windows workflow"
 grep -q $'\r$' "$readme" || fail "README.txt has no CRLF line ends"
-export WINEDEBUG=-all WINEPREFIX="$work/wine prefix"
-mkdir -p "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+wait "$wine_prefix_job"
 strings -el "$programs/eitool.exe" | grep -qx "$version (commit $commit)" \
   || fail "eitool.exe's file properties lack the version"
 windows_version=$(wine "$programs/eitool.exe" --version | tr -d '\r')

@@ -13,17 +13,29 @@ start=$(date +%s)
 scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   wine wine64 googletest libcli11-dev libstb-dev xvfb xauth dpkg-dev
 
-source "$root/scripts/wine-prefix.sh"
+# The Wine prefix is made while the cross compiler builds: the build runs no
+# Windows program (the windows preset finds the tests when ctest starts).
+WINE_PREFIX_IN_BACKGROUND=1 source "$root/scripts/wine-prefix.sh"
 
 scripts/fetch-sources.sh
 cmake --preset windows
 cmake --build --preset windows
+wait_for_wine_prefix
 # The window's tests make real windows: Wine needs an X display for them.
 # Now and then Wine fails to start a test program at all: it ends within
 # hundredths of a second, before printing a word (seen twice in about ten
 # whole runs, each time a different test that passes alone). Such a test
 # gets one more try; a test that fails twice fails the run.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows --repeat until-pass:2
+# A test under Wine spends most of its time waiting on Wine, not on the
+# processor (26 of them: 2 s of processor time; 49 to 64 s two at a time,
+# 23 to 30 s six at a time): the tests without a window run six at a time.
+# The window's own tests (label "window") share one X display and keep to
+# two at a time, as before.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  status=0
+  ctest --preset windows --label-exclude window --parallel 6 --repeat until-pass:2 || status=1
+  ctest --preset windows --label-regex window --repeat until-pass:2 || status=1
+  exit $status'
 
 # The sample cycle: extract and rebuild with eitool.exe.
 exe=$root/build/windows/src/cli/eitool.exe

@@ -59,7 +59,7 @@ class FolderChooser : public QFileDialog {
     if (answer == app::FolderAnswer::kStay) return;
     chosen_ = path;
     // QFileDialog::accept() would refuse a folder it did not see created.
-    QDialog::accept();
+    QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): skipping it is the point
   }
 
  protected:

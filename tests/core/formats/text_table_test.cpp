@@ -59,8 +59,8 @@ TEST(TextEncoding, EveryNonLetterComesBackThroughTheShift) {
   }
   for (std::size_t i = 0; i < 32; ++i) {
     // A capital and its small letter share one stored byte, that of capital - 93.
-    const auto capital = static_cast<std::uint8_t>(CyrillicLetters[i]);
-    const auto small = static_cast<std::uint8_t>(CyrillicLetters[i + 32]);
+    const auto capital = static_cast<std::uint8_t>(kCyrillicLetters[i]);
+    const auto small = static_cast<std::uint8_t>(kCyrillicLetters[i + 32]);
     EXPECT_EQ(EncodeTextByte(capital), EncodeTextByte(small));
     EXPECT_EQ(DecodeStoredByte(EncodeTextByte(capital)), capital - 93);
   }
