@@ -18,6 +18,7 @@
 #include "core/formats/text/character_table.h"
 #include "core/formats/text/po_text.h"
 #include "core/formats/text/text_table.h"
+#include "core/formats/text/stored_text.h"
 #include "core/platform/codepage.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/formats/text/table_templates.h"
 #include "core/formats/text/text_table.h"
+#include "core/formats/text/stored_text.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/size_limits.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/formats/text/text_table.h"
+#include "core/formats/text/stored_text.h"
 #include "core/platform/codepage.h"
 #include "core/platform/utf8.h"
 
