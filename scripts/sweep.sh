@@ -27,7 +27,7 @@ run() {
   step=$((step + 1))
   local record
   record=$(printf '%s/%02d-%s' "$out" "$step" "$name")
-  "$eitool" "$@" >"$record.out" 2>"$record.err" </dev/null
+  (exec -a eitool "$eitool" "$@") >"$record.out" 2>"$record.err" </dev/null
   echo $? >"$record.rc"
   sed -i "s#$work#\$W#g" "$record.out" "$record.err"
 }
