@@ -75,6 +75,22 @@ struct ExtractContext {
   ExtractOutputs& Outputs;     ///< through which every output is named and written
 };
 
+/// Fills one output with its bytes.
+using OutputWriter = std::function<void(ExtractOutput& output)>;
+
+/// One output of an extractor, in either pass of the run: creates the
+/// output at `path` (a path the extractor claimed) and, when it wants bytes,
+/// has `write` fill it and commits it. In both passes `path` goes into the
+/// project log (context.Written): the first pass's log says what the second
+/// would write. True when the bytes were made, which the second pass always
+/// wants; an extractor reports what it wrote only then.
+bool WriteOutput(ExtractContext& context, const std::string& path, const OutputWriter& write);
+
+/// The same where the file on disk is spelt otherwise than the name the
+/// project log keeps (`logged`): the output is created at `file`.
+bool WriteOutput(ExtractContext& context, const std::string& logged, const std::string& file,
+                 const OutputWriter& write);
+
 /// What an inserter is given for one "#Source:" line of a project log.
 struct InsertContext {
   Reporter& Report;

@@ -241,29 +241,28 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
                 "; choose a working folder other than the font's own. Nothing was written");
   }
 
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(sheet_path);
   // The first pass of a run wants no bytes where no sheet is there yet: the
   // atlas, the largest thing read, is then not read at all.
-  if (!output->WantsBytes()) return;
-  BmpOnDemand atlas_file(atlas_path);
-  const Bitmap& atlas = atlas_file.Image();
-  const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
-  const int band_height = geometry.max_height + kBandExtraRows;
-  const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
-  if (sheet_height > kMaxBitmapSide) {
-    throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
-                std::to_string(metrics.Count()) + " bands of " + std::to_string(band_height) +
-                " rows)");
-  }
-  const int sheet_width = geometry.max_width + kSheetExtraColumns;
-  CheckBitmapSize(sheet_width, static_cast<int>(sheet_height));
+  const auto write = [&](ExtractOutput& output) {
+    BmpOnDemand atlas_file(atlas_path);
+    const Bitmap& atlas = atlas_file.Image();
+    const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
+    const int band_height = geometry.max_height + kBandExtraRows;
+    const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
+    if (sheet_height > kMaxBitmapSide) {
+      throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
+                  std::to_string(metrics.Count()) + " bands of " + std::to_string(band_height) +
+                  " rows)");
+    }
+    const int sheet_width = geometry.max_width + kSheetExtraColumns;
+    CheckBitmapSize(sheet_width, static_cast<int>(sheet_height));
 
-  report.ShowProcessing(path);
-  report.SetProgress(0);
-  WriteSheet(*output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
-             report);
-  output->Commit();
-  context.Written.push_back(sheet_path);
+    report.ShowProcessing(path);
+    report.SetProgress(0);
+    WriteSheet(output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
+               report);
+  };
+  if (!WriteOutput(context, sheet_path, write)) return;
   // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Font from " + sheet_name + " extacted.");
 }

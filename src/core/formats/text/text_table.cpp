@@ -345,33 +345,32 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   const std::string po_name = ChangeExtension(table_name, ".po");
   const std::string po_path =
       context.Outputs.Claim(context.WorkDir, po_name.substr(0, po_name.size() - 3), ".po");
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(po_path);
-  if (!output->WantsBytes()) return;
-  std::string buffer;
-  AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION, context.Options.Language.Code());
-  std::uint64_t written = 0;
   UnsafeEntries unsafe_entries;
-  EntryProgress progress(report, count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = offset_table.U16At(2 * k);
-    unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
-    AppendPoMessage(buffer, table_name, k, EntryId(k), decoded.Text(start));
-    if (buffer.size() >= kTextWriteChunk) {
-      written += buffer.size();
-      if (written > kLargestTextExport) {
-        throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
-                    " bytes; its entries share or overlap their strings far more than a game's "
-                    "table does. Nothing was written");
+  const auto write = [&](ExtractOutput& output) {
+    std::string buffer;
+    AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION, context.Options.Language.Code());
+    std::uint64_t written = 0;
+    EntryProgress progress(report, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t start = offset_table.U16At(2 * k);
+      unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
+      AppendPoMessage(buffer, table_name, k, EntryId(k), decoded.Text(start));
+      if (buffer.size() >= kTextWriteChunk) {
+        written += buffer.size();
+        if (written > kLargestTextExport) {
+          throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
+                      " bytes; its entries share or overlap their strings far more than a game's "
+                      "table does. Nothing was written");
+        }
+        output.Write(buffer);
+        buffer.clear();
       }
-      output->Write(buffer);
-      buffer.clear();
+      progress.At(k);
     }
-    progress.At(k);
-  }
-  output->Write(buffer);
-  output->Commit();
+    output.Write(buffer);
+  };
+  if (!WriteOutput(context, po_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  context.Written.push_back(po_path);
   report.AddResult("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
 }
 
@@ -425,21 +424,20 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   const std::string text_name = ChangeExtension(FileNamePart(path), ".txt");
   const std::string text_path = context.Outputs.Claim(
       context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(text_path);
-  if (!output->WantsBytes()) return;
-  TextWriter text(*output);
   UnsafeEntries unsafe_entries;  // reported once the text file is written
-  EntryProgress progress(report, count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const DecodedBlock::Entry entry = decoded.At(offset_table.U16At(2 * k));
-    unsafe_entries.Look(k, entry.flags);
-    text.AppendEntry(k, entry.text);
-    progress.At(k);
-  }
-  text.Flush();
-  output->Commit();
+  const auto write = [&](ExtractOutput& output) {
+    TextWriter text(output);
+    EntryProgress progress(report, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const DecodedBlock::Entry entry = decoded.At(offset_table.U16At(2 * k));
+      unsafe_entries.Look(k, entry.flags);
+      text.AppendEntry(k, entry.text);
+      progress.At(k);
+    }
+    text.Flush();
+  };
+  if (!WriteOutput(context, text_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  context.Written.push_back(text_path);
   // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Text from " + block_name + " extacted.");
 }
