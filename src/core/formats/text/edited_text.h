@@ -10,8 +10,9 @@
 #include "core/platform/reporter.h"
 
 // The one reader of a translator's edited text, whatever its form: the
-// bracketed text file (Windows-1251, or UTF-8 when an editor saved it so)
-// or a gettext PO file. Everything that reads translations goes through it.
+// bracketed text file (Windows-1251, or UTF-8 when an editor saved it so;
+// bracketed_text.h) or a gettext PO file (po_reader.h), held against the
+// game's table. Everything that reads translations goes through it.
 namespace eitool {
 
 /// How far the translator has come with an entry.

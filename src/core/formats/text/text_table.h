@@ -9,11 +9,13 @@
 
 #include "core/formats/format_row.h"
 #include "core/formats/handler.h"
+#include "core/formats/text/bracketed_text.h"
 
 // Text tables: an offset table (*.ofs) of 16-bit positions into a string
 // block (same name, ".bin") of shifted strings, each ended by a 0 byte.
-// They are exported as bracketed text and encoded back with the Cyrillic
-// letters of Windows-1251 folded into the game's character range.
+// They are exported as bracketed text (bracketed_text.h) and encoded back
+// with the Cyrillic letters of Windows-1251 folded into the game's
+// character range.
 namespace eitool {
 
 /// The 64 Windows-1251 letters А to я (bytes 0xC0 to 0xFF), in order.
@@ -32,16 +34,6 @@ std::uint8_t DecodeStoredByte(std::uint8_t stored);
 /// The stored byte of a text byte: letters fold to their capital and move
 /// down by 93, then every byte moves down by 31 (modulo 256).
 std::uint8_t EncodeTextByte(std::uint8_t text);
-
-/// The header line of entry k: "[" + 8 upper-case hex digits + "]".
-std::string EntryHeaderLine(std::size_t k);
-
-/// Entry k's id, its header line without the brackets ("0000000C"): what
-/// a PO file's msgctxt holds.
-std::string EntryId(std::size_t k);
-
-/// The line that ends every entry of the text file.
-inline constexpr std::string_view kEntryEndLine = "[########]";
 
 /// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt,
 /// or as `WorkDir`/NAME.po with the option TextAsPo.
