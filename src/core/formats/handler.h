@@ -19,14 +19,14 @@
 namespace eitool {
 
 struct KeptForMeasuring;
+struct ExtractVariant;
 
 /// Choices that change what an extraction writes.
 struct ExtractOptions {
-  /// Write image entries that are well-formed TIM images as editable BMPs.
-  bool TimAsBmp = false;
-  /// Write a text table as a gettext PO file (NAME.po) for translation editors.
-  bool TextAsPo = false;
-  /// The language the PO file's header names.
+  /// The form the extraction takes: one of its format's variants (its row's
+  /// Variants, told apart by address), or null for the format's plain form.
+  const ExtractVariant* Variant = nullptr;
+  /// The language a PO file's header names, for a variant that writes one.
   PoLanguage Language = {};
 };
 

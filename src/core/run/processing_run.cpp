@@ -168,16 +168,13 @@ Lines Extraction::CompareWithExistingFiles(RunOutputs& outputs, const ExtractOpt
   return written;
 }
 
-// Every form an extraction of `format` can take but `options`: the choices
-// the format offers, taken each way.
+// Every form an extraction of `format` can take but `options`: its plain
+// form, then its variants.
 std::vector<ExtractOptions> OtherForms(const FormatRow& format, const ExtractOptions& options) {
   std::vector<ExtractOptions> forms;
-  for (const bool tim_as_bmp : {false, true}) {
-    for (const bool text_as_po : {false, true}) {
-      if ((tim_as_bmp && !format.HoldsTimImages) || (text_as_po && !format.HoldsText)) continue;
-      if (tim_as_bmp == options.TimAsBmp && text_as_po == options.TextAsPo) continue;
-      forms.push_back({.TimAsBmp = tim_as_bmp, .TextAsPo = text_as_po});
-    }
+  if (options.Variant != nullptr) forms.push_back({});
+  for (const ExtractVariant& variant : format.Variants) {
+    if (&variant != options.Variant) forms.push_back({.Variant = &variant});
   }
   return forms;
 }

@@ -338,7 +338,7 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
 // Copies one image entry into the image folder.
 void ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
                   const PackageEntry& entry, const std::string& folder, const ImageName& name) {
-  if (context.Options.TimAsBmp && ExtractTimAsBmp(context, package, entry, folder, name)) return;
+  if (context.Options.Variant == &kTimAsBmp && ExtractTimAsBmp(context, package, entry, folder, name)) return;
   const std::string written = ClaimImagePath(context, folder, name, "");
   // The stored extension in lower case, changed in place.
   std::string file = written;

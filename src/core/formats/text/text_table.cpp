@@ -281,7 +281,7 @@ void ExtractText(ExtractContext& context, const std::string& path) {
                 "than a game's table does. Nothing was written");
   }
 
-  if (context.Options.TextAsPo) {
+  if (context.Options.Variant == &kTextAsPo) {
     ExtractTextAsPo(context, path, offset_table, count, decoded);
     return;
   }

@@ -35,8 +35,20 @@ std::uint8_t DecodeStoredByte(std::uint8_t stored);
 /// down by 93, then every byte moves down by 31 (modulo 256).
 std::uint8_t EncodeTextByte(std::uint8_t text);
 
+/// The text table's extraction variant: its text as a gettext PO file.
+inline constexpr ExtractVariant kTextTableVariants[] = {
+    {.CliFlag = "--text-as-po",
+     .CliHelp = "Write text tables as gettext PO files (NAME.po, UTF-8) for translation "
+                "editors; insert reads them back",
+     .FormatsWithIt = "text tables",
+     .DialogSuffix = ", as PO for translation editors",
+     .TakesLanguage = true},
+};
+/// The table is written as a PO file (NAME.po) for translation editors.
+inline constexpr const ExtractVariant& kTextAsPo = kTextTableVariants[0];
+
 /// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt,
-/// or as `WorkDir`/NAME.po with the option TextAsPo.
+/// or as `WorkDir`/NAME.po in the variant kTextAsPo.
 void ExtractText(ExtractContext& context, const std::string& path);
 
 /// The text bytes of each entry as the export writes them, of the table
@@ -63,7 +75,6 @@ inline constexpr FormatRow kTextTableRow{.LogName = "OFS",
                                          .Extract = ExtractText,
                                          .Insert = InsertText,
                                          .Takes = InserterTakes::kOneLine,
-                                         .HoldsTimImages = false,
-                                         .HoldsText = true};
+                                         .Variants = kTextTableVariants};
 
 }  // namespace eitool
