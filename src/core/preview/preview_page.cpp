@@ -8,6 +8,7 @@
 #include "core/platform/error.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/preview/png_image.h"
 #include "core/run/log_files.h"
 #include "core/run/project_log.h"
@@ -90,15 +91,6 @@ place();
 </script></body></html>
 )";
 
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-}
-
 // A JSON string of UTF-8 text: quotes, backslashes, control characters and
 // "<" (no "</script>" may close the script early) escaped.
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -109,26 +101,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += '\\';
       out += c;
     } else if (b < 0x20 || c == '<' || c == '>' || c == '&') {
-      static constexpr char kDigits[] = "0123456789abcdef";
       out += "\\u00";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 0xF];
+      AppendHex(out, b, 2, HexCase::kLower);
     } else {
       out += c;
     }
   }
   out += '"';
-}
-
-std::string CssColour(Colour colour) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string css = "#";
-  for (const int shift : {0, 8, 16}) {
-    const auto channel = static_cast<unsigned>(colour >> shift & 0xFF);
-    css += kDigits[channel >> 4];
-    css += kDigits[channel & 0xF];
-  }
-  return css;
 }
 
 // A font as the page draws with it: its atlas and, for every text byte,
@@ -147,8 +126,8 @@ void AppendFont(std::string& out, const GlyphFont& font, const std::string& name
   }
   out += "{atlas:\"data:image/png;base64,";
   out += Base64(EncodePng(font.Atlas()));
-  out += "\",bg:\"" + CssColour(font.Background()) + "\",height:" + std::to_string(font.LineHeight()) +
-         ",glyphs:[";
+  out += "\",bg:\"" + ColourName(font.Background(), HexCase::kLower) +
+         "\",height:" + std::to_string(font.LineHeight()) + ",glyphs:[";
   for (int byte = 0; byte < 256; ++byte) {
     if (byte > 0) out += ',';
     const auto glyph = font.GlyphOf(static_cast<std::uint8_t>(byte));
@@ -173,9 +152,9 @@ constexpr int kProblem = 8;
 // entry's translation that is not inserted (hex) and its width]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   out += "[\"" + EntryId(entry.Index) + "\",\"";
-  AppendHex(out, entry.SourceShown);
+  AppendHexBytes(out, entry.SourceShown, HexCase::kLower);
   out += "\",\"";
-  AppendHex(out, entry.Shown);
+  AppendHexBytes(out, entry.Shown, HexCase::kLower);
   const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.Translated ? kTranslated : 0) |
                     (entry.Fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
   out += "\"," + std::to_string(entry.Source.Width) + ',' + std::to_string(entry.Translation.Width) + ',' +
@@ -185,7 +164,7 @@ void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   AppendJsonString(out, entry.LatinAsCyrillic);
   out += ",[" + std::to_string(entry.Layout.SpaceWidth) + ',' + std::to_string(entry.Layout.LetterSpacing) + ',' +
          (entry.Layout.LineBreak ? std::to_string(*entry.Layout.LineBreak) : "-1") + "],\"";
-  AppendHex(out, entry.FuzzyShown);
+  AppendHexBytes(out, entry.FuzzyShown, HexCase::kLower);
   out += "\"," + std::to_string(entry.FuzzyWidth) + ']';
 }
 

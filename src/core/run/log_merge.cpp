@@ -3,20 +3,10 @@
 #include <algorithm>
 
 #include "core/platform/case_lookup.h"
+#include "core/platform/text_format.h"
 #include "core/run/project_log.h"
 
 namespace eitool {
-
-namespace {
-
-// A "#Source:" path as the run compares it: blanks around it do not count.
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::vector<LogSection> SectionsOf(const Lines& log) {
   std::vector<LogSection> sections;
@@ -53,6 +43,7 @@ std::vector<std::string> SourcesOf(const Lines& log) {
 }
 
 bool HoldsSource(const std::vector<std::string>& sources, std::string_view source) {
+  // A "#Source:" path as the run compares it: blanks around it do not count.
   const std::string_view trimmed = Trimmed(source);
   return std::any_of(sources.begin(), sources.end(), [&](const std::string& held) {
     return SameNameIgnoringCase(Trimmed(held), trimmed);

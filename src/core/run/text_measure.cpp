@@ -12,6 +12,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 #include "core/run/log_files.h"
 #include "core/run/project_log.h"
@@ -418,7 +419,7 @@ std::string TableLine(const MeasuredTable& table) {
     line += ", the widest " + std::to_string(table.WidestWidth) + " px (entry " + EntryId(table.WidestIndex) + ")";
   }
   const std::size_t over = table.OverflowCount;
-  return line + ", " + std::to_string(over) + (over == 1 ? " overflows its box." : " overflow their box.");
+  return line + ", " + std::to_string(over) + OneOrMany(over, " overflows its box.", " overflow their box.");
 }
 
 }  // namespace
@@ -467,7 +468,7 @@ void MeasureBeforeInsertion(RunReporter& state, const std::string& work_dir, con
   }
   if (errors.empty()) return;
   const std::size_t more = errors.size() - 1;
-  throw Error(WithThousands(errors.size()) + (errors.size() == 1 ? " line overflows its" : " lines overflow their") +
+  throw Error(WithThousands(errors.size()) + OneOrMany(errors.size(), " line overflows its", " lines overflow their") +
               " box where " + std::string(kMeasureSettingsName) + " makes that an error (listed above): " +
               errors.front() + (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
 }

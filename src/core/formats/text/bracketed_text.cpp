@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/formats/text/po_text.h"
-#include "core/platform/hex.h"
 #include "core/platform/lines.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
@@ -18,12 +18,11 @@ namespace {
 // At most 18 characters: two brackets and the 16 digits of 64 bits.
 // Run for every entry of tables of a million: two digits a step.
 char* WriteEntryHeaderLine(std::size_t k, char* end) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   static constexpr auto kPairs = [] {
     std::array<char, 512> pairs{};
     for (std::size_t byte = 0; byte < 256; ++byte) {
-      pairs[2 * byte] = kDigits[byte >> 4];
-      pairs[2 * byte + 1] = kDigits[byte & 0xF];
+      pairs[2 * byte] = HexDigit(byte >> 4);
+      pairs[2 * byte + 1] = HexDigit(byte);
     }
     return pairs;
   }();

@@ -8,13 +8,14 @@
 #include "core/formats/text/printf_conversions.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
 
 namespace {
 
-std::string Entries(std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+std::string Entries(std::size_t n) { return Plural(n, "entry", "entries"); }
 
 // What in an edited text would not come back as the translator wrote it,
 // and what keeps it from being inserted at all.
@@ -264,12 +265,6 @@ EditedText ReadEditedText(const std::string& path, const SourceTable& source, Re
   return ParseEditedText(ReadWholeFile(path, kEditedTextLimit), path, source, progress);
 }
 
-std::string WithThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
-
 std::string ProgressLine(std::string_view table_name, const std::vector<EditedEntry>& entries) {
   std::size_t translated = 0;
   std::size_t fuzzy = 0;
@@ -280,7 +275,7 @@ std::string ProgressLine(std::string_view table_name, const std::vector<EditedEn
   const std::size_t total = entries.size();
   const std::size_t percent = total == 0 ? 100 : translated * 100 / total;
   return std::string(table_name) + ": " + WithThousands(translated) + " of " + WithThousands(total) +
-         (total == 1 ? " entry" : " entries") + " translated (" + std::to_string(percent) + "%), " +
+         " " + OneOrMany(total, "entry", "entries") + " translated (" + std::to_string(percent) + "%), " +
          WithThousands(fuzzy) + " fuzzy, " + WithThousands(total - translated - fuzzy) + " untranslated";
 }
 

@@ -69,9 +69,6 @@ EditedText ReadEditedText(const std::string& path, const SourceTable& source,
 EditedText ParseEditedText(std::string_view raw, std::string_view path, const SourceTable& source,
                            Reporter* progress = nullptr);
 
-/// A count as the journal writes it: "1,024".
-std::string WithThousands(std::uint64_t value);
-
 /// "MENU.OFS: 812 of 1,024 entries translated (79%), 3 fuzzy, 209 untranslated".
 std::string ProgressLine(std::string_view table_name, const std::vector<EditedEntry>& entries);
 

@@ -19,6 +19,7 @@
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -366,7 +367,7 @@ void RefuseFaultyText(Reporter& report, const std::string& text_path, const Edit
   if (text.errors.empty()) return;
   for (const std::string& error : text.errors) report.AddError(error);
   throw Error(std::string(FileNamePart(text_path)) + ": " + WithThousands(text.errors.size()) +
-              (text.errors.size() == 1 ? " problem" : " problems") + " (listed above): " +
+              " " + OneOrMany(text.errors.size(), "problem", "problems") + " (listed above): " +
               text.errors.front() + (text.errors.size() > 1 ? " ..." : "") + ". Nothing was written");
 }
 
@@ -436,8 +437,8 @@ void InsertText(InsertContext& context) {
   std::vector<std::string> warnings = text.warnings;
   if (source.entries && text.entries.size() != *source.entries) {
     const std::size_t n = text.entries.size();
-    warnings.push_back(std::string(FileNamePart(text_path)) + ": it has " + std::to_string(n) +
-                       (n == 1 ? " entry" : " entries") + ", but " + table_name + " had " +
+    warnings.push_back(std::string(FileNamePart(text_path)) + ": it has " +
+                       Plural(n, "entry", "entries") + ", but " + table_name + " had " +
                        std::to_string(*source.entries));
   }
   EncodedTable table;
