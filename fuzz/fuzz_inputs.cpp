@@ -192,7 +192,7 @@ void CheckExtractedImages(std::string_view package, const Lines& written, Extrac
   if (files.size() != written.size()) {
     throw PropertyBroken("two images of a package were extracted into one file");
   }
-  if (options.TimAsBmp) return;
+  if (options.Variant == &kTimAsBmp) return;
   const ByteReader reader(package);
   const std::size_t count = reader.U32At(PackageEntry::kNameSize) / PackageEntry::kSize;
   std::size_t image = 0;
@@ -329,7 +329,7 @@ void PackageExtractInput(std::string_view bytes) {
   const std::string package = dir + "/GAME.MTD";
   Put(package, bytes);
   ExtractOptions options;
-  options.TimAsBmp = !bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 1) != 0;
+  if (!bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 1) != 0) options.Variant = &kTimAsBmp;
 
   Lines written;
   if (!Extract(Row("PAK"), dir + "/work", package, options, written)) return;

@@ -13,6 +13,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/preview/preview_page.h"
 #include "core/project/project_log.h"
 #include "core/run/processing_run.h"

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 
 #include "core/platform/codepage.h"
 #include "core/platform/output_file.h"
+#include "core/platform/text_format.h"
 
 namespace eitool::app {
 
@@ -85,9 +85,8 @@ void AppendNonAscii(std::string& rtf, char32_t code) {
     AppendUnicodeUnit(rtf, static_cast<char16_t>(code), "?");
     return;
   }
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<unsigned>(found->second));
-  AppendUnicodeUnit(rtf, static_cast<char16_t>(code), hex);
+  const std::string escape = "\\'" + Hex(found->second, 2, HexCase::kLower);
+  AppendUnicodeUnit(rtf, static_cast<char16_t>(code), escape.c_str());
 }
 
 void AppendEscaped(std::string& rtf, std::string_view line) {

@@ -15,15 +15,11 @@ std::vector<DialogEntry> MakeEntries() {
   entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::ReplayLogs(), {}});
   // The variants (TIM images as BMPs, text as PO) come last, so that the first five entries keep their numbers.
   for (const FormatRow& row : Formats()) {
-    if (!row.HoldsTimImages) continue;
-    entries.push_back({std::string(row.FilterText) + ", TIM images as BMP", std::string(row.Patterns),
-                       std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TimAsBmp = true}});
-  }
-  for (const FormatRow& row : Formats()) {
-    if (!row.HoldsText) continue;
-    entries.push_back({std::string(row.FilterText) + ", as PO for translation editors",
-                       std::string(row.Patterns),
-                       std::string(row.Kind), RunMode::Extract(row), ExtractOptions{.TextAsPo = true}});
+    for (const ExtractVariant& variant : row.Variants) {
+      entries.push_back({std::string(row.FilterText) + std::string(variant.DialogSuffix),
+                         std::string(row.Patterns), std::string(row.Kind), RunMode::Extract(row),
+                         ExtractOptions{.Variant = &variant}});
+    }
   }
   return entries;
 }

@@ -2,6 +2,7 @@
 // the list of files and runs the same engine as the window.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -54,10 +55,38 @@ std::string Absolute(const std::string& path) {
   return eitool::FromNativePath(result);
 }
 
+// A flag of the formats' extraction variants, once however many formats
+// have a variant of that flag.
+struct VariantFlag {
+  const eitool::ExtractVariant* first;  ///< the first variant of the flag, in table order
+  bool given = false;
+};
+
+// Every variant flag, in table order.
+std::vector<VariantFlag> VariantFlags() {
+  std::vector<VariantFlag> flags;
+  for (const eitool::FormatRow& row : eitool::Formats()) {
+    for (const eitool::ExtractVariant& variant : row.Variants) {
+      const bool known = std::any_of(flags.begin(), flags.end(), [&](const VariantFlag& flag) {
+        return flag.first->CliFlag == variant.CliFlag;
+      });
+      if (!known) flags.push_back({&variant});
+    }
+  }
+  return flags;
+}
+
+// The variant of `format` that `flag` asks for; null when it has none.
+const eitool::ExtractVariant* VariantOf(const eitool::FormatRow& format, std::string_view flag) {
+  for (const eitool::ExtractVariant& variant : format.Variants) {
+    if (variant.CliFlag == flag) return &variant;
+  }
+  return nullptr;
+}
+
 struct Options {
   std::string format;
-  bool tim_as_bmp = false;
-  bool text_as_po = false;
+  std::vector<VariantFlag> variant_flags = VariantFlags();  // not resized once parsing starts
   std::optional<std::string> language;
   bool overwrite = false;
   bool check_first = false;
@@ -123,19 +152,36 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
   return result;
 }
 
+// The variant the given flags choose for `format`, or null for its plain
+// form; false (said already) when a flag is not one of its variants.
+bool ChooseVariant(const Options& options, const eitool::FormatRow& format,
+                   const eitool::ExtractVariant*& chosen) {
+  chosen = nullptr;
+  for (const VariantFlag& flag : options.variant_flags) {
+    if (!flag.given) continue;
+    const eitool::ExtractVariant* variant = VariantOf(format, flag.first->CliFlag);
+    if (variant == nullptr) {
+      Fail(std::string(flag.first->CliFlag) + " is for " + std::string(flag.first->FormatsWithIt) +
+           ", not --format " + options.format);
+      return false;
+    }
+    if (chosen != nullptr) {
+      Fail(std::string(chosen->CliFlag) + " and " + std::string(variant->CliFlag) +
+           " are two forms of one extraction: give one of them");
+      return false;
+    }
+    chosen = variant;
+  }
+  return true;
+}
+
 int Extract(Options& options) {
   const eitool::FormatRow* format = eitool::FormatByCliName(options.format);
-  if (options.tim_as_bmp && !format->HoldsTimImages) {
-    Fail("--tim-as-bmp is for formats that hold TIM images, not --format " + options.format);
-    return kExitUsage;
-  }
-  if (options.text_as_po && !format->HoldsText) {
-    Fail("--text-as-po is for text tables, not --format " + options.format);
-    return kExitUsage;
-  }
+  const eitool::ExtractVariant* variant = nullptr;
+  if (!ChooseVariant(options, *format, variant)) return kExitUsage;
   eitool::PoLanguage language;
   if (options.language) {
-    if (!options.text_as_po) {
+    if (variant == nullptr || !variant->TakesLanguage) {
       Fail("--language names the language of PO files: it goes with --text-as-po");
       return kExitUsage;
     }
@@ -149,9 +195,7 @@ int Extract(Options& options) {
   }
   if (!PrepareWorkDir(options.workdir)) return kExitError;
   eitool::RunRequest request{AbsolutePaths(options.files), eitool::RunMode::Extract(*format),
-                             eitool::ExtractOptions{.TimAsBmp = options.tim_as_bmp,
-                                                    .TextAsPo = options.text_as_po,
-                                                    .Language = language},
+                             eitool::ExtractOptions{.Variant = variant, .Language = language},
                              options.workdir};
   request.overwrite = options.overwrite;
   return Run(request);
@@ -288,6 +332,15 @@ std::string FormatHelp(const std::vector<std::string>& names) {
   return help;
 }
 
+// The options of a command that replays project logs: the working folder,
+// and the logs themselves or a list file naming them.
+void AddReplayOptions(CLI::App& command, Options& options, const std::string& workdir_help,
+                      const std::string& logs_help) {
+  command.add_option("-C,--workdir", options.workdir, workdir_help)->capture_default_str();
+  command.add_option("--list", options.list, "A project list file naming one log per line");
+  command.add_option("LOG", options.files, logs_help);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,12 +376,9 @@ int main(int argc, char** argv) {
   extract->add_option("--format", options.format, FormatHelp(format_names))
       ->required()
       ->check(CLI::IsMember(format_names));
-  extract->add_flag("--tim-as-bmp", options.tim_as_bmp,
-                    "Write TIM images as editable BMP files (NAME.TIM.bmp); the rebuild turns "
-                    "them back into TIMs");
-  extract->add_flag("--text-as-po", options.text_as_po,
-                    "Write text tables as gettext PO files (NAME.po, UTF-8) for translation "
-                    "editors; insert reads them back");
+  for (VariantFlag& flag : options.variant_flags) {
+    extract->add_flag(std::string(flag.first->CliFlag), flag.given, std::string(flag.first->CliHelp));
+  }
   extract->add_option("--language", options.language,
                       "Language the PO files' header names, a code such as ru, uk, pt_BR or "
                       "sr@latin (default ru); with --text-as-po");
@@ -341,31 +391,23 @@ int main(int argc, char** argv) {
 
   CLI::App* insert = app.add_subcommand(
       "insert", "Rebuild game files from project logs into the working folder");
-  insert->add_option("-C,--workdir", options.workdir, "Working folder (created when missing)")
-      ->capture_default_str();
-  insert->add_option("--list", options.list, "A project list file naming one log per line");
-  insert->add_option("LOG", options.files, "Project logs to replay");
+  AddReplayOptions(*insert, options, "Working folder (created when missing)", "Project logs to replay");
   insert->add_flag("--check-first", options.check_first,
                    "Check the whole project first and write nothing when it finds an error");
 
   CLI::App* check = app.add_subcommand(
       "check", "Replay project logs as insert would, writing nothing, and report every problem");
-  check->add_option("-C,--workdir", options.workdir, "Working folder the logs are replayed into")
-      ->capture_default_str();
-  check->add_option("--list", options.list, "A project list file naming one log per line");
-  check->add_option("LOG", options.files, "Project logs to check");
+  AddReplayOptions(*check, options, "Working folder the logs are replayed into", "Project logs to check");
   check->add_flag("--no-measure", options.no_measure,
                   "Do not measure the translated lines in the game's font");
 
   CLI::App* preview = app.add_subcommand(
       "preview", "Write preview.html: every text entry drawn in the game's font, source and translation");
-  preview->add_option("-C,--workdir", options.workdir, "Working folder the logs are replayed into")
-      ->capture_default_str();
-  preview->add_option("--list", options.list, "A project list file naming one log per line");
+  AddReplayOptions(*preview, options, "Working folder the logs are replayed into",
+                   "Project logs whose texts are previewed");
   preview->add_option("-o,--output", options.preview_folder,
                       "Folder the page preview.html is written into (created when missing)")
       ->required();
-  preview->add_option("LOG", options.files, "Project logs whose texts are previewed");
 
   TableOptions table_options;
   CLI::App* table = app.add_subcommand(

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/file_kinds.h"
+#include "core/formats/package/package.h"
+#include "core/formats/text/text_table.h"
 #include "support/test_support.h"
 
 namespace eitool::app {
@@ -51,13 +53,12 @@ TEST(OpenDialogEntries, KeepTheirOrderWithVariantsLast) {
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
   ASSERT_EQ(entries.size(), 7u);
   EXPECT_EQ(entries[6].mode, RunMode::Extract(*FormatByLogName("OFS")));
-  EXPECT_TRUE(entries[6].options.TextAsPo);
-  EXPECT_FALSE(entries[6].options.TimAsBmp);
-  EXPECT_FALSE(entries[1].options.TextAsPo);
+  EXPECT_EQ(entries[6].options.Variant, &kTextAsPo);
+  EXPECT_EQ(entries[1].options.Variant, nullptr);
   EXPECT_EQ(DialogEntryOfFile("MENU.OFS"), 2);
   EXPECT_EQ(entries[5].mode, RunMode::Extract(*FormatByLogName("PAK")));
-  EXPECT_TRUE(entries[5].options.TimAsBmp);
-  EXPECT_FALSE(entries[0].options.TimAsBmp);
+  EXPECT_EQ(entries[5].options.Variant, &kTimAsBmp);
+  EXPECT_EQ(entries[0].options.Variant, nullptr);
   EXPECT_EQ(DialogEntryOfFile("DATA.MTD"), 1);  // a drop takes the plain entry
   EXPECT_EQ(entries[3].mode, RunMode::ReplayList());
   EXPECT_EQ(entries[4].mode, RunMode::ReplayLogs());

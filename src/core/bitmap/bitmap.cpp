@@ -102,6 +102,12 @@ std::uint32_t NearestEntry(const std::vector<Colour>& palette, Colour colour) {
 
 }  // namespace
 
+std::string ColourName(Colour colour, HexCase letters) {
+  std::string name = "#";
+  for (const int shift : {0, 8, 16}) AppendHex(name, colour >> shift & 0xFF, 2, letters);
+  return name;
+}
+
 void CheckBitmapSize(int width, int height) {
   const std::string shown = std::to_string(width) + " x " + std::to_string(height);
   if (width < 0 || height < 0) throw Error("Bitmap size " + shown + " is invalid");

@@ -11,6 +11,7 @@
 
 #include "core/platform/memory_advice.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/text_format.h"
 
 // An in-memory bitmap with the pixel formats of Windows BMP files, and the few
 // drawing operations the font export and rebuild need.
@@ -45,6 +46,10 @@ inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kWhite = 0xFFFFFF;
 /// What a read outside the bitmap yields: its high byte is set, so it equals no colour.
 inline constexpr Colour kNoColour = 0xFFFFFFFF;
+
+/// A colour as editors write it, "#RRGGBB": upper-case digits in messages,
+/// lower-case in the preview's CSS.
+std::string ColourName(Colour colour, HexCase letters = HexCase::kUpper);
 
 /// Fails with the Error SetSize gives for a size no bitmap may have; for
 /// images written a band at a time that never exist whole.

@@ -1,7 +1,6 @@
 #include "core/bitmap/tim_bitmap.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "core/bitmap/tim_parts.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -18,7 +18,6 @@ using tim::IsPalettedTim;
 using tim::Pair;
 using tim::PixelWidthOf;
 using tim::Place;
-using tim::Plural;
 
 namespace {
 
@@ -45,13 +44,6 @@ std::uint16_t NarrowColour(Colour colour) {
 std::uint16_t ReplacementColour(std::uint16_t narrowed, std::uint16_t replaced) {
   const auto value = static_cast<std::uint16_t>(narrowed | (replaced & kStp));
   return value == 0 ? kOpaqueBlack : value;
-}
-
-std::string HexColour(Colour colour) {
-  char shown[8];
-  std::snprintf(shown, sizeof shown, "#%02X%02X%02X", colour & 0xFF, colour >> 8 & 0xFF,
-                colour >> 16 & 0xFF);
-  return shown;
 }
 
 // Compares the pixels of an edited bitmap with 16-bit TIM colours at the
@@ -199,7 +191,7 @@ void MapColoursToPalette(TimImage& result, const Bitmap& edited, std::string_vie
       const auto found = lowest.find(key);
       if (found == lowest.end()) {
         throw Error(Prefix(name) + "pixel " + Place(x, y) + " has the colour " +
-                    HexColour(edited.Pixel(x, y)) +
+                    ColourName(edited.Pixel(x, y)) +
                     ", which the image's palette does not hold; use only the palette's colours");
       }
       SetIndexAt(result, x, y, found->second);

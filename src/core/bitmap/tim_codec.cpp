@@ -1,6 +1,5 @@
 #include "core/bitmap/tim_codec.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -17,7 +17,6 @@ using tim::IsPalettedTim;
 using tim::Pair;
 using tim::PixelWidthOf;
 using tim::Place;
-using tim::Plural;
 
 namespace {
 
@@ -139,9 +138,7 @@ std::string ReadLayout(const ByteReader& reader, Layout& layout) {
   }
   const std::uint32_t magic = reader.U32At(0);
   if (magic != kTimMagic) {
-    char shown[16];
-    std::snprintf(shown, sizeof shown, "0x%08X", magic);
-    return "it does not start with the TIM magic 0x00000010 (it starts with " + std::string(shown) +
+    return "it does not start with the TIM magic 0x00000010 (it starts with 0x" + Hex(magic, 8) +
            ")";
   }
   layout.flags = reader.U32At(4);
@@ -152,9 +149,7 @@ std::string ReadLayout(const ByteReader& reader, Layout& layout) {
            " is not supported";
   }
   if ((layout.flags & kUnknownLowFlags) != 0) {
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "0x%02X", layout.flags & kUnknownLowFlags);
-    return "unknown flag bits " + std::string(shown) + " are set";
+    return "unknown flag bits 0x" + Hex(layout.flags & kUnknownLowFlags, 2) + " are set";
   }
   layout.has_clut = (layout.flags & kClutFlag) != 0;
   if (IsPalettedTim(layout.bits) && !layout.has_clut) {
@@ -231,10 +226,6 @@ std::string Pair(std::int64_t a, std::int64_t b) {
 
 std::string Place(std::int64_t x, std::int64_t y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
-std::string Plural(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 [[noreturn]] void FailInvalidTim(std::string_view name, const std::string& problem) {

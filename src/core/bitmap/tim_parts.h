@@ -19,8 +19,6 @@ std::int64_t PixelWidthOf(int bits, std::int64_t words);
 std::string Pair(std::int64_t a, std::int64_t b);
 /// "(4, 8)"
 std::string Place(std::int64_t x, std::int64_t y);
-/// "1 entry", "2 entries"
-std::string Plural(std::int64_t count, const char* one, const char* many);
 
 /// Throws "TIM image <name> is not valid: <problem>" ("TIM image is not
 /// valid: ..." without a name).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,23 @@ enum class InserterTakes {
   kOneLine,  ///< exactly the line after "#Source:"
 };
 
+/// A form an extraction of a format can take besides its plain one (its
+/// TIM images as editable BMPs, its text as a PO file), as the command line
+/// and the open dialog offer it. An extraction takes at most one
+/// (ExtractOptions::Variant); its extractor tells which by its address.
+struct ExtractVariant {
+  std::string_view CliFlag;  ///< the command line's flag ("--tim-as-bmp"); formats may share one
+  std::string_view CliHelp;  ///< the flag's help
+  /// How the flag's usage error names the formats that have it
+  /// ("formats that hold TIM images").
+  std::string_view FormatsWithIt;
+  /// Appended to the row's FilterText for the variant's own open dialog
+  /// entry, which takes the row's patterns (", TIM images as BMP").
+  std::string_view DialogSuffix;
+  /// Its files name a language, which the command line's --language sets.
+  bool TakesLanguage = false;
+};
+
 using ExtractFunction = void (*)(ExtractContext& context, const std::string& path);
 using InsertFunction = void (*)(InsertContext& context);
 
@@ -28,12 +46,9 @@ struct FormatRow {
   ExtractFunction Extract;
   InsertFunction Insert;
   InserterTakes Takes;
-  /// The files hold TIM images that an extraction can turn into editable
-  /// BMPs (--tim-as-bmp, and a second open dialog entry).
-  bool HoldsTimImages;
-  /// The files hold text that an extraction can give as a gettext PO file
-  /// for translation editors (--text-as-po, and a dialog entry of its own).
-  bool HoldsText;
+  /// The forms its extraction can take besides the plain one, in the order
+  /// the command line's help and the open dialog show them.
+  std::span<const ExtractVariant> Variants = {};
 
   /// True when a file name matches one of the patterns (letter case aside).
   bool TakesFile(std::string_view file_name) const;

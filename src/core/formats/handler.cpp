@@ -18,6 +18,22 @@ Error OwnInputError(const InsertContext& context, const std::string& output,
 
 }  // namespace
 
+bool WriteOutput(ExtractContext& context, const std::string& path, const OutputWriter& write) {
+  return WriteOutput(context, path, path, write);
+}
+
+bool WriteOutput(ExtractContext& context, const std::string& logged, const std::string& file,
+                 const OutputWriter& write) {
+  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(file);
+  const bool wanted = output->WantsBytes();
+  if (wanted) {
+    write(*output);
+    output->Commit();
+  }
+  context.Written.push_back(logged);
+  return wanted;
+}
+
 void RefuseOwnInputs(const InsertContext& context, const std::string& output) {
   if (!context.LogPath.empty() && NameTheSameFile(output, context.LogPath)) {
     throw OwnInputError(context, output, context.LogPath, "the project log");

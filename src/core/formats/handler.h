@@ -19,14 +19,14 @@
 namespace eitool {
 
 struct InsertedData;
+struct ExtractVariant;
 
 /// Choices that change what an extraction writes.
 struct ExtractOptions {
-  /// Write image entries that are well-formed TIM images as editable BMPs.
-  bool TimAsBmp = false;
-  /// Write a text table as a gettext PO file (NAME.po) for translation editors.
-  bool TextAsPo = false;
-  /// The language the PO file's header names.
+  /// The form the extraction takes: one of its format's variants (its row's
+  /// Variants, told apart by address), or null for the format's plain form.
+  const ExtractVariant* Variant = nullptr;
+  /// The language a PO file's header names, for a variant that writes one.
   PoLanguage Language = {};
 };
 
@@ -74,6 +74,22 @@ struct ExtractContext {
   Lines& Written;              ///< the extractor appends the path of every file it wrote
   ExtractOutputs& Outputs;     ///< through which every output is named and written
 };
+
+/// Fills one output with its bytes.
+using OutputWriter = std::function<void(ExtractOutput& output)>;
+
+/// One output of an extractor, in either pass of the run: creates the
+/// output at `path` (a path the extractor claimed) and, when it wants bytes,
+/// has `write` fill it and commits it. In both passes `path` goes into the
+/// project log (context.Written): the first pass's log says what the second
+/// would write. True when the bytes were made, which the second pass always
+/// wants; an extractor reports what it wrote only then.
+bool WriteOutput(ExtractContext& context, const std::string& path, const OutputWriter& write);
+
+/// The same where the file on disk is spelt otherwise than the name the
+/// project log keeps (`logged`): the output is created at `file`.
+bool WriteOutput(ExtractContext& context, const std::string& logged, const std::string& file,
+                 const OutputWriter& write);
 
 /// What an inserter is given for one "#Source:" line of a project log.
 struct InsertContext {

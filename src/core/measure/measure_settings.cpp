@@ -7,6 +7,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
@@ -15,13 +16,6 @@ namespace {
 
 // The largest number a pixel setting takes: far past any screen.
 constexpr long long kLargestSetting = 1'000'000;
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 std::optional<long long> NumberOf(std::string_view text, int base) {
   long long value = 0;

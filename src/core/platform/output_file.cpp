@@ -14,6 +14,7 @@
 #include "core/platform/error.h"
 #include "core/platform/file_system.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -69,10 +70,7 @@ std::string HashOf(std::string_view text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001b3ull;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
-  return hex;
+  return Hex(hash, 16, HexCase::kLower);
 }
 
 // The failure to make a file in a folder, with the cause when the system's

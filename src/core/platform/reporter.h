@@ -49,4 +49,28 @@ class Reporter {
   virtual void AddError(std::string_view text) { AddResult(text); }
 };
 
+/// A reporter that shows nothing, for work whose report nobody reads (an
+/// extraction's compare pass, a rebuild in memory). Given the reporter of
+/// the work around it, it passes that one's stopping points on, so that a
+/// stop request still ends the work.
+class NullReporter : public Reporter {
+ public:
+  NullReporter() = default;
+  explicit NullReporter(Reporter& stops_with) : stops_with_(&stops_with) {}
+  // Not copied: a NullReporter handed in as the reporter around would be.
+  NullReporter(const NullReporter&) = delete;
+  NullReporter& operator=(const NullReporter&) = delete;
+
+  void SetStatus(std::string_view) override {}
+  void SetProgress(int) override {}
+  void StepProgressTo(int) override { StopPoint(); }
+  void AddResult(std::string_view) override {}
+  void StopPoint() override {
+    if (stops_with_ != nullptr) stops_with_->StopPoint();
+  }
+
+ private:
+  Reporter* stops_with_ = nullptr;
+};
+
 }  // namespace eitool

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/platform/text_format.h"
+
 namespace eitool {
 
 namespace {
@@ -61,6 +63,8 @@ void AppendUtf8(std::string& out, char32_t code_point) {
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
 }
+
+std::size_t Utf8SequenceSize(unsigned char lead) { return LeadOf(lead).size; }
 
 std::optional<Utf8Char> DecodeUtf8At(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;
@@ -131,17 +135,14 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 void AppendByteEscape(std::string& out, unsigned char byte) {
   out += "\\x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0xF];
+  AppendHex(out, byte, 2);
 }
 
 void AppendCodePointEscape(std::string& out, char32_t code_point) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(code_point >> shift) & 0xF];
+  AppendHex(out, code_point, 4);
 }
 
 bool IsC0Control(char32_t c) { return c < 0x20 || c == 0x7F; }

@@ -18,6 +18,11 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 /// U+10FFFF is appended as U+FFFD.
 void AppendUtf8(std::string& out, char32_t code_point);
 
+/// The number of bytes of the character that `lead` starts, as its high
+/// bits announce it (1 to 4); 0 for a byte that starts no character: a
+/// continuation byte, or one no valid UTF-8 holds (0xC0, 0xC1, 0xF5 up).
+std::size_t Utf8SequenceSize(unsigned char lead);
+
 /// One decoded character and the number of bytes it took.
 struct Utf8Char {
   char32_t code_point;

@@ -8,6 +8,7 @@
 #include "core/platform/error.h"
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/preview/page_parts.h"
 #include "core/preview/png_image.h"
 #include "core/project/log_files.h"
@@ -36,15 +37,6 @@ constexpr std::string_view kPageBody = R"(</style></head><body>
 
 constexpr std::string_view kPageEnd = "</script></body></html>\n";
 
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-}
-
 // A JSON string of UTF-8 text: quotes, backslashes, control characters and
 // "<" (no "</script>" may close the script early) escaped.
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -55,26 +47,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += '\\';
       out += c;
     } else if (b < 0x20 || c == '<' || c == '>' || c == '&') {
-      static constexpr char kDigits[] = "0123456789abcdef";
       out += "\\u00";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 0xF];
+      AppendHex(out, b, 2, HexCase::kLower);
     } else {
       out += c;
     }
   }
   out += '"';
-}
-
-std::string CssColour(Colour colour) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string css = "#";
-  for (const int shift : {0, 8, 16}) {
-    const auto channel = static_cast<unsigned>(colour >> shift & 0xFF);
-    css += kDigits[channel >> 4];
-    css += kDigits[channel & 0xF];
-  }
-  return css;
 }
 
 // A font as the page draws with it: its atlas and, for every text byte,
@@ -92,8 +71,8 @@ void AppendFont(std::string& out, const GlyphFont& font, const std::string& name
   }
   out += "{atlas:\"data:image/png;base64,";
   out += Base64(EncodePng(font.Atlas()));
-  out += "\",bg:\"" + CssColour(font.Background()) + "\",height:" + std::to_string(font.LineHeight()) +
-         ",glyphs:[";
+  out += "\",bg:\"" + ColourName(font.Background(), HexCase::kLower) +
+         "\",height:" + std::to_string(font.LineHeight()) + ",glyphs:[";
   for (int byte = 0; byte < 256; ++byte) {
     if (byte > 0) out += ',';
     const auto glyph = font.GlyphOf(static_cast<std::uint8_t>(byte));
@@ -118,9 +97,9 @@ constexpr int kProblem = 8;
 // entry's translation that is not inserted (hex) and its width]
 void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   out += "[\"" + EntryId(entry.index) + "\",\"";
-  AppendHex(out, entry.source_shown);
+  AppendHexBytes(out, entry.source_shown, HexCase::kLower);
   out += "\",\"";
-  AppendHex(out, entry.shown);
+  AppendHexBytes(out, entry.shown, HexCase::kLower);
   const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.translated ? kTranslated : 0) |
                     (entry.fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
   out += "\"," + std::to_string(entry.source.width) + ',' + std::to_string(entry.translation.width) + ',' +
@@ -130,7 +109,7 @@ void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   AppendJsonString(out, entry.latin_as_cyrillic);
   out += ",[" + std::to_string(entry.layout.space_width) + ',' + std::to_string(entry.layout.letter_spacing) + ',' +
          (entry.layout.line_break ? std::to_string(*entry.layout.line_break) : "-1") + "],\"";
-  AppendHex(out, entry.fuzzy_shown);
+  AppendHexBytes(out, entry.fuzzy_shown, HexCase::kLower);
   out += "\"," + std::to_string(entry.fuzzy_width) + ']';
 }
 

@@ -7,6 +7,7 @@
 #include "core/platform/case_lookup.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -49,13 +50,6 @@ std::string HeadLine(LogTag tag, std::string_view rest) {
 bool IsWrittenHeadLine(std::string_view line, LogTag tag) {
   const std::string_view text = TextOf(tag);
   return line.size() > text.size() && line.starts_with(text) && line[text.size()] == ' ';
-}
-
-// A "#Source:" path as the run compares it: blanks around it do not count.
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -181,6 +175,7 @@ std::vector<std::string> SourcesOf(const Lines& log) {
 }
 
 bool HoldsSource(const std::vector<std::string>& sources, std::string_view source) {
+  // A "#Source:" path as the run compares it: blanks around it do not count.
   const std::string_view trimmed = Trimmed(source);
   return std::any_of(sources.begin(), sources.end(), [&](const std::string& held) {
     return SameNameIgnoringCase(Trimmed(held), trimmed);

@@ -7,6 +7,7 @@
 #include "core/formats/text/text_table.h"
 #include "core/platform/error.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -79,7 +80,7 @@ std::string TableLine(const MeasuredTable& table) {
     line += ", the widest " + std::to_string(table.widest_width) + " px (entry " + EntryId(table.widest_index) + ")";
   }
   const std::size_t over = table.overflow_count;
-  return line + ", " + std::to_string(over) + (over == 1 ? " overflows its box." : " overflow their box.");
+  return line + ", " + std::to_string(over) + OneOrMany(over, " overflows its box.", " overflow their box.");
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir, 
   }
   if (errors.empty()) return;
   const std::size_t more = errors.size() - 1;
-  throw Error(WithThousands(errors.size()) + (errors.size() == 1 ? " line overflows its" : " lines overflow their") +
+  throw Error(WithThousands(errors.size()) + OneOrMany(errors.size(), " line overflows its", " lines overflow their") +
               " box where " + std::string(kMeasureSettingsName) + " makes that an error (listed above): " +
               errors.front() + (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
 }

@@ -11,6 +11,7 @@
 #include "core/platform/lines.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 #include "core/project/log_files.h"
 #include "core/project/project_log.h"
 #include "core/run/replay.h"
@@ -28,28 +29,13 @@ int TotalAfterFile(std::size_t index, std::size_t count) {
 // "result.log keeps what an earlier extraction logged for 2 other files: A.MTD, B.MTD."
 std::string CarriedOverLine(const std::vector<LogSection>& carried) {
   std::string line = "result.log keeps what an earlier extraction logged for " +
-                     std::to_string(carried.size()) + " other file" + (carried.size() == 1 ? "" : "s") +
-                     ": ";
+                     Counted(carried.size(), "other file") + ": ";
   for (std::size_t i = 0; i < carried.size(); ++i) {
     line += (i > 0 ? ", " : "") + std::string(FileNamePart(carried[i].source));
   }
   return line + ".";
 }
 
-// The reporter of an extraction's compare pass: it shows nothing (the write
-// pass reports), but a stop request still ends it.
-class QuietReporter : public Reporter {
- public:
-  explicit QuietReporter(RunReporter& reporter) : reporter_(reporter) {}
-  void SetStatus(std::string_view) override {}
-  void SetProgress(int) override {}
-  void StepProgressTo(int) override { StopPoint(); }
-  void AddResult(std::string_view) override {}
-  void StopPoint() override { reporter_.StopPoint(); }
-
- private:
-  RunReporter& reporter_;
-};
 
 // The extraction of the listed files. It alone keeps the project log of what
 // it wrote, and the earlier result.log of the working folder whose sections
@@ -143,7 +129,7 @@ void Extraction::ReserveCarriedOverOutputs(RunOutputs& outputs) const {
 // already there. Returns the log it would write. A file that fails here
 // fails again in the write pass, at its place in the run.
 Lines Extraction::CompareWithExistingFiles(RunOutputs& outputs, const ExtractOptions& options) {
-  QuietReporter quiet(reporter_);
+  NullReporter quiet(reporter_);  // the write pass reports
   outputs.StartPass(RunOutputs::Pass::kCompare, quiet);
   const FormatRow& format = *request_.mode.Format();
   Lines written;
@@ -159,16 +145,13 @@ Lines Extraction::CompareWithExistingFiles(RunOutputs& outputs, const ExtractOpt
   return written;
 }
 
-// Every form an extraction of `format` can take but `options`: the choices
-// the format offers, taken each way.
+// Every form an extraction of `format` can take but `options`: its plain
+// form, then its variants.
 std::vector<ExtractOptions> OtherForms(const FormatRow& format, const ExtractOptions& options) {
   std::vector<ExtractOptions> forms;
-  for (const bool tim_as_bmp : {false, true}) {
-    for (const bool text_as_po : {false, true}) {
-      if ((tim_as_bmp && !format.HoldsTimImages) || (text_as_po && !format.HoldsText)) continue;
-      if (tim_as_bmp == options.TimAsBmp && text_as_po == options.TextAsPo) continue;
-      forms.push_back({.TimAsBmp = tim_as_bmp, .TextAsPo = text_as_po});
-    }
+  if (options.Variant != nullptr) forms.push_back({});
+  for (const ExtractVariant& variant : format.Variants) {
+    if (&variant != options.Variant) forms.push_back({.Variant = &variant});
   }
   return forms;
 }
@@ -312,8 +295,7 @@ void Extraction::SaveResultLog() {
   } catch (const Error&) {
     if (KeepWhatStillHolds(carried)) {
       reporter_.AddJournalLine("result.log was not written; it still holds what an earlier "
-                               "extraction logged for " + std::to_string(carried.size()) +
-                               " other file" + (carried.size() == 1 ? "" : "s") +
+                               "extraction logged for " + Counted(carried.size(), "other file") +
                                ", and nothing of this run.");
     }
     throw;
@@ -392,8 +374,7 @@ std::string ProcessingRun::InsertionFailure(std::string message, std::size_t fai
     message += "Nothing of it was written";
   }
   if (rebuilt > 0) {
-    message += "; the " + std::to_string(rebuilt) + " file" + (rebuilt == 1 ? "" : "s") +
-               " rebuilt before it stay";
+    message += "; the " + Counted(rebuilt, "file") + " rebuilt before it stay";
   }
   // Each log by its path: a project's logs are mostly all called result.log.
   for (std::size_t k = failed + 1; k < request_.files.size(); ++k) {
@@ -492,24 +473,20 @@ void AppendListed(std::string& message, const std::vector<std::string>& files) {
   }
 }
 
-std::string FileCount(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 std::string ReplacementMessage(const std::string& work_dir, const std::vector<std::string>& files,
                                const std::vector<std::string>& leaving) {
   std::string message = "Nothing was extracted: ";
   if (!files.empty()) {
-    message += FileCount(files.size()) + " in " + work_dir +
-               (files.size() == 1 ? " differs" : " differ") +
+    message += Counted(files.size(), "file") + " in " + work_dir + " " +
+               OneOrMany(files.size(), "differs", "differ") +
                " from what this extraction would write, and may hold your edits:";
     AppendListed(message, files);
   }
   if (!leaving.empty()) {
-    message += std::string(files.empty() ? "" : "\nAnd ") + FileCount(leaving.size()) +
+    message += std::string(files.empty() ? "" : "\nAnd ") + Counted(leaving.size(), "file") +
                " that result.log lists for a file extracted again would leave the project "
                "(this extraction lists other files for it), and " +
-               (leaving.size() == 1 ? "is" : "are") +
+               OneOrMany(leaving.size(), "is", "are") +
                " not as an extraction writes them, so may hold your edits:";
     AppendListed(message, leaving);
   }
@@ -525,9 +502,6 @@ ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<
       files_(std::move(files)),
       leaving_(std::move(leaving)) {}
 
-std::string Counted(int n, std::string_view word) {
-  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
-}
 
 std::string CheckSummary(int errors, int warnings, bool stopped) {
   if (stopped) {

@@ -59,9 +59,6 @@ inline constexpr std::string_view kStoppedLine = "Stopped at the user's request.
 /// as `Error` and end the run where they arise.
 RunEnd RunProcess(RunReporter& reporter, const RunRequest& request);
 
-/// A count and its word, in the plural where it needs one: "1 error", "2 errors".
-std::string Counted(int n, std::string_view word);
-
 /// The line that ends a check: "Check finished: 2 errors, 1 warning.", or
 /// for a check that a stop request ended early, a line that says so.
 std::string CheckSummary(int errors, int warnings, bool stopped = false);

@@ -28,6 +28,23 @@ TEST(FormatTable, EveryRowIsFoundByItsNamesAndTakesItsPatterns) {
   }
 }
 
+// The command line makes a flag of each variant and the open dialog an
+// entry: a variant without them, or a row offering one flag twice, would
+// be a form nobody can choose.
+TEST(FormatTable, EveryVariantHasItsFlagAndItsDialogEntry) {
+  for (const FormatRow& row : Formats()) {
+    std::set<std::string_view> flags;
+    for (const ExtractVariant& variant : row.Variants) {
+      SCOPED_TRACE(std::string(row.LogName) + " " + std::string(variant.CliFlag));
+      EXPECT_TRUE(variant.CliFlag.starts_with("--"));
+      EXPECT_TRUE(flags.insert(variant.CliFlag).second);
+      EXPECT_FALSE(variant.CliHelp.empty());
+      EXPECT_FALSE(variant.FormatsWithIt.empty());
+      EXPECT_FALSE(variant.DialogSuffix.empty());
+    }
+  }
+}
+
 TEST(FormatTable, NamesAreUnique) {
   std::set<std::string_view> log_names, cli_names;
   for (const FormatRow& row : Formats()) {

@@ -460,7 +460,7 @@ TEST_F(RebuildTest, RealTimImagesSurviveTheCycle) {
 
 class EditableTimTest : public RebuildTest {
  protected:
-  static constexpr ExtractOptions kAsBmp{.TimAsBmp = true};
+  static constexpr ExtractOptions kAsBmp{.Variant = &kTimAsBmp};
 
   // The bytes of a rebuilt package's entry k.
   static std::string EntryData(const std::string& package, std::uint32_t k) {

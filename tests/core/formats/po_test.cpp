@@ -561,7 +561,7 @@ class PoTableTest : public ::testing::Test {
   }
 
   std::string ExportPo() {
-    test::Extract(state, ExtractText, dir / "game/MENU.OFS", {.TextAsPo = true});
+    test::Extract(state, ExtractText, dir / "game/MENU.OFS", {.Variant = &kTextAsPo});
     return test::ReadFile(test::InFolder(state.WorkDir, "MENU.po"));
   }
   std::string ExportTxt() {

@@ -78,7 +78,7 @@ class PoToolsTest : public ::testing::Test {
     const std::string table = dir.Write("game/" + name + ".OFS", offsets);
     state.WorkDir = dir / folder;
     fs::create_directories(state.WorkDir);
-    test::Extract(state, ExtractText, table, {.TextAsPo = true});
+    test::Extract(state, ExtractText, table, {.Variant = &kTextAsPo});
     return test::InFolder(state.WorkDir, name + ".po");
   }
   std::string ExportPo(const std::vector<std::string>& texts, const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/formats/text/text_table.h"
 #include "core/platform/lines.h"
 #include "core/preview/preview_page.h"
 #include "core/run/measure_report.h"
@@ -141,7 +142,7 @@ TEST_F(ProjectMeasureTest, PrintfConversionsAreNoLatinLettersAndMustMatchTheSour
 // beside the source it inserts.
 TEST_F(ProjectMeasureTest, FuzzyAndUntranslatedEntriesAreMeasuredOnTheirSourceAndSaySo) {
   text_folder = "po";
-  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
+  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.Variant = &kTextAsPo});
   std::string po = test::ReadFile(dir / "po/MENU.po");
   const std::string new_game = "msgid \"NEW GAME\"\nmsgstr \"\"";
   ASSERT_NE(po.find(new_game), std::string::npos);
@@ -202,7 +203,7 @@ TEST_F(ProjectMeasureTest, TheInsertionRefusesAnOverflowErrorAndWarnsOfMissingGl
 
 TEST_F(ProjectMeasureTest, APoTranslationIsHeldAgainstTheBoxOfTheGamesOwnLines) {
   text_folder = "po";
-  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.TextAsPo = true});
+  Extract("OFS", "po", "game/MENU.OFS", ExtractOptions{.Variant = &kTextAsPo});
   std::string po = test::ReadFile(dir / "po/MENU.po");
   const std::string continue_entry = "msgid \"CONTINUE\"\nmsgstr \"\"";
   ASSERT_NE(po.find(continue_entry), std::string::npos);

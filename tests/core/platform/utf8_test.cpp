@@ -29,6 +29,18 @@ TEST(Utf8, DecodesValidCharactersAndTheirSizes) {
   }
 }
 
+// A lead byte's size is what the decoder takes; a byte no character starts
+// with has none.
+TEST(Utf8, LeadBytesAnnounceTheirCharactersSize) {
+  const struct {
+    unsigned char lead;
+    std::size_t size;
+  } cases[] = {{0x00, 1}, {'A', 1},  {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 0}, {0xC1, 0},
+               {0xC2, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF4, 4}, {0xF5, 0},
+               {0xFF, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8SequenceSize(c.lead), c.size) << int{c.lead};
+}
+
 TEST(Utf8, RefusesWhatIsNotUtf8) {
   const std::string cases[] = {
       "\x80",              // a continuation byte alone

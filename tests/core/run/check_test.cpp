@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/formats/package/package.h"
 #include "core/formats/text/text_table.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
@@ -64,7 +65,7 @@ class CheckTest : public ::testing::Test {
     dir.Write("game/FONT.TAB", font.metrics);
     dir.Write("game/FONT.bmp", font.atlas);
     dir.Write("game/LONE.TAB", font.metrics);  // an atlas of its own is missing
-    Extract("PAK", "pak", "game/DATA.MTD", ExtractOptions{.TimAsBmp = true});
+    Extract("PAK", "pak", "game/DATA.MTD", ExtractOptions{.Variant = &kTimAsBmp});
     Extract("OFS", "ofs", "game/MENU.OFS");
     Extract("FNT", "fnt", "game/FONT.TAB");
   }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/formats/package/package.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/fault_injection.h"
@@ -347,7 +348,9 @@ std::vector<Scenario> Scenarios(const test::TempDir& root) {
   for (const bool as_bmp : {false, true}) {
     const std::string how = as_bmp ? " with TIMs as BMPs" : "";
     const std::function<void()> extract =
-        RunOf(Extraction(root, "PAK", {"game/DATA.MTD"}, {.TimAsBmp = as_bmp}), work);
+        RunOf(Extraction(root, "PAK", {"game/DATA.MTD"},
+                         {.Variant = as_bmp ? &kTimAsBmp : nullptr}),
+              work);
     scenarios.push_back(Prepare(root, "package extraction" + how, PackageSources(), extract, {},
                                 "work/result.log"));
     // The rebuild takes what the extraction gave, one image edited, and

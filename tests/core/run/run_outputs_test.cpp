@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 
+#include "core/formats/package/package.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
 #include "core/platform/lines.h"
@@ -101,7 +103,7 @@ TEST_F(ExtractionOutputsTest, FilesIdenticalToWhatItWritesAreNoProblem) {
   const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
   const std::string menu = Text("game/MENU.OFS", {"New game"});
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(Extract({data}, "PAK", false, {.TimAsBmp = true}), RunEnd::kCompleted);
+    EXPECT_EQ(Extract({data}, "PAK", false, {.Variant = &kTimAsBmp}), RunEnd::kCompleted);
     EXPECT_EQ(Extract({menu}, "OFS"), RunEnd::kCompleted);
   }
 }
@@ -116,7 +118,7 @@ TEST_F(ExtractionOutputsTest, EveryKindOfOutputIsComparedBeforeItIsReplaced) {
   const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
   const std::string menu = Text("game/MENU.OFS", {"New game"});
   for (const Case& c : {Case{"an image copied", "PAK", {}, "TIM/DATA_LOGO.tim"},
-                        Case{"an image converted", "PAK", {.TimAsBmp = true}, "TIM/DATA_LOGO.TIM.bmp"},
+                        Case{"an image converted", "PAK", {.Variant = &kTimAsBmp}, "TIM/DATA_LOGO.TIM.bmp"},
                         Case{"a text", "OFS", {}, "MENU.txt"}}) {
     SCOPED_TRACE(c.what);
     // A fresh folder: the edit of one case is no output of the next.
@@ -173,7 +175,7 @@ TEST_F(ExtractionOutputsTest, NoTwoOutputsOfARunShareAFile) {
   const std::string a_menu = Text("game/A/MENU.OFS", {"one"});
   const std::string b_menu = Text("game/B/menu.ofs", {"two"});
   for (const Case& c : {
-           Case{"a TIM written as BMP and a BMP entry of that name", "PAK", {.TimAsBmp = true},
+           Case{"a TIM written as BMP and a BMP entry of that name", "PAK", {.Variant = &kTimAsBmp},
                 {both}, {"TIM/BOTH_LOGO.TIM.bmp", "TIM/BOTH~2_LOGO.TIM.bmp"}},
            Case{"two packages of one base name", "PAK", {}, {mtd, mad},
                 {"TIM/DATA_LOGO.tim", "TIM/DATA~2_logo.tim"}},
@@ -236,15 +238,15 @@ TEST_F(ExtractionOutputsTest, AReExtractionNeverDropsTheTranslatorsWorkFromThePr
   const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
   const std::string menu = Text("game/MENU.OFS", {"New game"});
   for (const Case& c : {
-           Case{"a translated PO, text extracted again", "OFS", {.TextAsPo = true}, {}, "MENU.po",
+           Case{"a translated PO, text extracted again", "OFS", {.Variant = &kTextAsPo}, {}, "MENU.po",
                 nullptr, true},
-           Case{"an edited image, extracted again as BMP", "PAK", {}, {.TimAsBmp = true},
+           Case{"an edited image, extracted again as BMP", "PAK", {}, {.Variant = &kTimAsBmp},
                 "TIM/DATA_LOGO.TIM", nullptr, true},
-           Case{"an edited BMP, extracted again as TIM", "PAK", {.TimAsBmp = true}, {},
+           Case{"an edited BMP, extracted again as TIM", "PAK", {.Variant = &kTimAsBmp}, {},
                 "TIM/DATA_LOGO.TIM.bmp", nullptr, true},
-           Case{"an untouched PO, text extracted again", "OFS", {.TextAsPo = true}, {}, nullptr,
+           Case{"an untouched PO, text extracted again", "OFS", {.Variant = &kTextAsPo}, {}, nullptr,
                 nullptr, false},
-           Case{"a renamed PO named in the log", "OFS", {.TextAsPo = true}, {.TextAsPo = true},
+           Case{"a renamed PO named in the log", "OFS", {.Variant = &kTextAsPo}, {.Variant = &kTextAsPo},
                 "MENU_ru.po", "MENU_ru.po", true},
            Case{"a log line naming an edited image elsewhere", "PAK", {}, {}, "edited/LOGO.TIM",
                 "edited/LOGO.TIM", true},

@@ -21,6 +21,7 @@
 #include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
 #include "core/platform/paths.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
@@ -241,29 +242,28 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
                 "; choose a working folder other than the font's own. Nothing was written");
   }
 
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(sheet_path);
   // The first pass of a run wants no bytes where no sheet is there yet: the
   // atlas, the largest thing read, is then not read at all.
-  if (!output->WantsBytes()) return;
-  BmpOnDemand atlas_file(atlas_path);
-  const Bitmap& atlas = atlas_file.Image();
-  const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
-  const int band_height = geometry.max_height + kBandExtraRows;
-  const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
-  if (sheet_height > kMaxBitmapSide) {
-    throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
-                std::to_string(metrics.Count()) + " bands of " + std::to_string(band_height) +
-                " rows)");
-  }
-  const int sheet_width = geometry.max_width + kSheetExtraColumns;
-  CheckBitmapSize(sheet_width, static_cast<int>(sheet_height));
+  const auto write = [&](ExtractOutput& output) {
+    BmpOnDemand atlas_file(atlas_path);
+    const Bitmap& atlas = atlas_file.Image();
+    const SheetGeometry geometry = MeasureGlyphs(metrics, atlas);
+    const int band_height = geometry.max_height + kBandExtraRows;
+    const std::int64_t sheet_height = static_cast<std::int64_t>(metrics.Count()) * band_height;
+    if (sheet_height > kMaxBitmapSide) {
+      throw Error("The glyph sheet of " + metrics_name + " would be too large (" +
+                  std::to_string(metrics.Count()) + " bands of " + std::to_string(band_height) +
+                  " rows)");
+    }
+    const int sheet_width = geometry.max_width + kSheetExtraColumns;
+    CheckBitmapSize(sheet_width, static_cast<int>(sheet_height));
 
-  report.ShowProcessing(path);
-  report.SetProgress(0);
-  WriteSheet(*output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
-             report);
-  output->Commit();
-  context.Written.push_back(sheet_path);
+    report.ShowProcessing(path);
+    report.SetProgress(0);
+    WriteSheet(output, metrics, atlas_file, geometry, sheet_width, static_cast<int>(sheet_height),
+               report);
+  };
+  if (!WriteOutput(context, sheet_path, write)) return;
   // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Font from " + sheet_name + " extacted.");
 }
@@ -313,18 +313,6 @@ std::string LetterOfBand(std::size_t n) {
 
 std::string RowsOf(std::int64_t first, std::int64_t last) {
   return "rows " + std::to_string(first) + " to " + std::to_string(last);
-}
-
-// A colour as editors write it: #RRGGBB.
-std::string ColourName(Colour colour) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string name = "#";
-  for (const int shift : {0, 8, 16}) {
-    const unsigned channel = (colour >> shift) & 0xFF;
-    name += kDigits[channel >> 4];
-    name += kDigits[channel & 0xF];
-  }
-  return name;
 }
 
 // How bright a colour looks (the weights of television luma), times 1000.
@@ -721,7 +709,7 @@ std::optional<std::string> LettersMovedByBlankBands(std::string_view sheet_name,
     moves += moves.empty() ? LetterOfBand(j) + " is drawn with " : ", " + LetterOfBand(j) + " with ";
     moves += p < kLetters ? "the band of " + LetterOfBand(p) : BandName(p, every[p]);
   }
-  return std::string(sheet_name) + ": " + blanks + (blank_count == 1 ? " is" : " are") +
+  return std::string(sheet_name) + ": " + blanks + " " + OneOrMany(blank_count, "is", "are") +
          " blank, and every letter after takes the next painted band: " + moves +
          "; paint a band for every letter";
 }
@@ -799,7 +787,7 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
 // has found them all (`bands`, filled by the scan, says so), the rest of a
 // sheet of thousands of bands is looked at only for what the warnings need,
 // and goes through one window of rows, never all in memory at once.
-NeedSheetRows SheetRowsKept(BmpOnDemand& sheet_file, const std::vector<GlyphBand>& bands) {
+NeedSheetRows SheetRowsForScan(BmpOnDemand& sheet_file, const std::vector<GlyphBand>& bands) {
   return [&sheet_file, &bands](int top, int bottom) {
     if (bands.size() >= kLetters) return sheet_file.PassRows(top, bottom);
     sheet_file.Need(top, bottom);
@@ -818,7 +806,7 @@ void InsertFont(InsertContext& context) {
   std::vector<GlyphBand> bands;
   std::vector<PaintBelowBand> strays;
   std::vector<BlankBand> blanks;
-  ScanGlyphSheet(sheet, SheetRowsKept(sheet_file, bands), bands, strays, &blanks);
+  ScanGlyphSheet(sheet, SheetRowsForScan(sheet_file, bands), bands, strays, &blanks);
   sheet_file.Close();
   context.SourceStream.Close();
 
@@ -885,19 +873,6 @@ void InsertFont(InsertContext& context) {
 
 // ---- In memory, for measuring and previewing ---------------------------------
 
-namespace {
-
-// The rebuild in memory reports nothing: the check and the insertion do.
-class SilentReporter : public Reporter {
- public:
-  void SetStatus(std::string_view) override {}
-  void SetProgress(int) override {}
-  void StepProgressTo(int) override {}
-  void AddResult(std::string_view) override {}
-};
-
-}  // namespace
-
 FontFiles ReadFontFiles(const std::string& metrics_path) {
   const std::string name(FileNamePart(metrics_path));
   const std::string atlas_path = ChangeExtension(metrics_path, ".bmp");
@@ -911,7 +886,7 @@ FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::s
   const Metrics metrics(font.Metrics, font_name);
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
-  SilentReporter silent;
+  NullReporter silent;  // the check and the insertion report
   FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, BottomRightColour(font.Atlas),
                       sheet, std::move(bands), std::move(font_name));
   rebuild.Run();

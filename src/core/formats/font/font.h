@@ -52,9 +52,7 @@ inline constexpr FormatRow kFontRow{.LogName = "FNT",
                                     .Kind = "fonts",
                                     .Extract = ExtractFont,
                                     .Insert = InsertFont,
-                                    .Takes = InserterTakes::kOneLine,
-                                    .HoldsTimImages = false,
-                                    .HoldsText = false};
+                                    .Takes = InserterTakes::kOneLine};
 
 /// A font's metrics file (header and records) and its atlas, in memory.
 struct FontFiles {

@@ -313,7 +313,7 @@ std::string ClaimImagePath(ExtractContext& context, const std::string& folder,
 
 // Writes a TIM entry as an editable BMP; false when it is to be copied as it stands.
 bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const PackageEntry& entry,
-                     const std::string& folder, const ImageName& name, std::string& written) {
+                     const std::string& folder, const ImageName& name) {
   const std::optional<std::string> tim = TimData(package, entry);
   if (!tim) return false;
   const std::string tim_name = name.stem + (name.number > 1 ? "~" + std::to_string(name.number) : "") +
@@ -321,10 +321,10 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
   int palettes = 1;
   const std::optional<std::string> bytes = BmpOfTim(context, *tim, tim_name, palettes);
   if (!bytes) return false;
-  written = ClaimImagePath(context, folder, name, ".bmp");
-  const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(written);
-  image->Write(*bytes);
-  image->Commit();
+  const std::string written = ClaimImagePath(context, folder, name, ".bmp");
+  // The bytes are made in either pass: whether the image converts at all
+  // decides its name.
+  WriteOutput(context, written, [&](ExtractOutput& image) { image.Write(*bytes); });
   if (palettes > 1) {
     const std::string shown(FileNamePart(written));
     const std::string tim_shown = shown.substr(0, shown.size() - 4);
@@ -335,31 +335,24 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
   return true;
 }
 
-// Copies one image entry into the image folder; returns the logged path.
-std::string ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
-                         const PackageEntry& entry, const std::string& folder,
-                         const ImageName& name) {
-  std::string written;
-  if (context.Options.TimAsBmp &&
-      ExtractTimAsBmp(context, package, entry, folder, name, written)) {
-    return written;
-  }
-  written = ClaimImagePath(context, folder, name, "");
+// Copies one image entry into the image folder.
+void ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
+                  const PackageEntry& entry, const std::string& folder, const ImageName& name) {
+  if (context.Options.Variant == &kTimAsBmp && ExtractTimAsBmp(context, package, entry, folder, name)) return;
+  const std::string written = ClaimImagePath(context, folder, name, "");
   // The stored extension in lower case, changed in place.
   std::string file = written;
   for (std::size_t i = file.size() - ExtensionOf(file).size(); i < file.size(); ++i) {
     if (file[i] >= 'A' && file[i] <= 'Z') file[i] = static_cast<char>(file[i] - 'A' + 'a');
   }
-  const std::unique_ptr<ExtractOutput> image = context.Outputs.Create(file);
-  if (!image->WantsBytes()) {
-    // Nothing to compare with: the data is not read.
-  } else if (entry.Size <= SourceWindow::kSmallEntry) {
-    image->Write(window.SmallEntry(entry));
-  } else {
-    image->CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
-  }
-  image->Commit();
-  return written;
+  // Where nothing is there to compare with, the data is not read.
+  WriteOutput(context, written, file, [&](ExtractOutput& image) {
+    if (entry.Size <= SourceWindow::kSmallEntry) {
+      image.Write(window.SmallEntry(entry));
+    } else {
+      image.CopyFrom(package, entry.Offset, entry.Size, [&] { context.Report.StopPoint(); });
+    }
+  });
 }
 
 }  // namespace
@@ -385,9 +378,8 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       report.StopPoint();
       const ImageName name = image_names.NameOfNext(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
-      std::string written = ExtractImage(context, package, window, entry, folder, name);
+      ExtractImage(context, package, window, entry, folder, name);
       report.AddResult(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
-      context.Written.push_back(std::move(written));
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }

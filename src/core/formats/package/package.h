@@ -28,6 +28,17 @@ struct PackageEntry {
 /// True when the entry's extension is ".tim" or ".bmp" in any letter case.
 bool IsImageEntry(const PackageEntry& entry);
 
+/// The package's extraction variant: its TIM images as editable BMPs.
+inline constexpr ExtractVariant kPackageVariants[] = {
+    {.CliFlag = "--tim-as-bmp",
+     .CliHelp = "Write TIM images as editable BMP files (NAME.TIM.bmp); the rebuild turns "
+                "them back into TIMs",
+     .FormatsWithIt = "formats that hold TIM images",
+     .DialogSuffix = ", TIM images as BMP"},
+};
+/// Well-formed TIM image entries are written as editable BMPs (NAME.TIM.bmp).
+inline constexpr const ExtractVariant& kTimAsBmp = kPackageVariants[0];
+
 /// Copies every TIM and BMP image of the package at `path` into `WorkDir`/TIM,
 /// with one journal line and one written path per image. A package whose
 /// directory or data run past its end, or whose image names are not plain
@@ -48,7 +59,6 @@ inline constexpr FormatRow kPackageRow{.LogName = "PAK",
                                        .Extract = ExtractPackage,
                                        .Insert = InsertPackage,
                                        .Takes = InserterTakes::kSection,
-                                       .HoldsTimImages = true,
-                                       .HoldsText = false};
+                                       .Variants = kPackageVariants};
 
 }  // namespace eitool

@@ -10,7 +10,7 @@
 #include "core/formats/po_language.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
-#include "core/platform/hex.h"
+#include "core/platform/text_format.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
 #include "core/platform/unicode_nfc.h"
@@ -24,15 +24,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineBreakText = "\n";
 constexpr std::size_t kLongestControlName = 32;
 constexpr char32_t kFirstOtherCodePoint = 0x800;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0xF];
-  }
-}
 
 // The bytes that an even number of hexadecimal digits give; nothing for
 // anything else.
@@ -68,7 +59,7 @@ std::string_view TrimmedSpaces(std::string_view text) {
 
 std::string HexOf(std::string_view bytes) {
   std::string hex;
-  AppendHex(hex, bytes);
+  AppendHexBytes(hex, bytes);
   return hex;
 }
 
@@ -354,7 +345,7 @@ void CharacterTable::AppendDecoded(std::string& out, std::size_t code_index, std
   out += code.text;
   if (!parameters.empty()) {
     out += ':';
-    AppendHex(out, parameters);
+    AppendHexBytes(out, parameters);
   }
   out += '}';
 }

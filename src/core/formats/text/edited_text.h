@@ -10,8 +10,9 @@
 #include "core/platform/reporter.h"
 
 // The one reader of a translator's edited text, whatever its form: the
-// bracketed text file (Windows-1251, or UTF-8 when an editor saved it so)
-// or a gettext PO file. Everything that reads translations goes through it.
+// bracketed text file (Windows-1251, or UTF-8 when an editor saved it so;
+// bracketed_text.h) or a gettext PO file (po_reader.h), held against the
+// game's table. Everything that reads translations goes through it.
 namespace eitool {
 
 /// How far the translator has come with an entry.
@@ -67,9 +68,6 @@ EditedText ReadEditedText(const std::string& path, const SourceTable& source,
 /// chooses the form). Never throws for a bracketed text.
 EditedText ParseEditedText(std::string_view raw, std::string_view path, const SourceTable& source,
                            Reporter* progress = nullptr);
-
-/// A count as the journal writes it: "1,024".
-std::string WithThousands(std::uint64_t value);
 
 /// "MENU.OFS: 812 of 1,024 entries translated (79%), 3 fuzzy, 209 untranslated".
 std::string ProgressLine(std::string_view table_name, const std::vector<EditedEntry>& entries);

@@ -1,4 +1,3 @@
-#include "core/platform/hex.h"
 #include "core/formats/text/po_reader.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <utility>
 
 #include "core/platform/error.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 
 // The reader follows gettext's own reading: the same tokens (keywords,
@@ -330,9 +330,8 @@ class PoParser {
                                             : std::string(s.substr(i - 1, 9)) + "...";
     if (end == i + 1) Fail("\\x without hexadecimal digits");
     if (end - i > 3) {
-      constexpr char kDigits[] = "0123456789ABCDEF";
       Fail(escape + ": gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x" +
-           kDigits[low_byte >> 4] + kDigits[low_byte & 0xF] +
+           Hex(static_cast<unsigned>(low_byte), 2) +
            "; write two digits and go on in a new string, as in \"\\x41\" \"B\"");
     }
     AppendEscapedByte(escape, low_byte, out);

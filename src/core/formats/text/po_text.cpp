@@ -1,18 +1,15 @@
 #include "core/formats/text/po_text.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 
 #include "core/platform/codepage.h"
-#include "core/platform/hex.h"
+#include "core/platform/text_format.h"
 #include "core/platform/utf8.h"
 
 namespace eitool {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Bytes no editor shows as a character: controls, DEL and the one byte
 // that Windows-1251 leaves undefined.
@@ -64,8 +61,7 @@ std::optional<unsigned char> EscapedByteAt(std::string_view text, std::size_t po
 
 void AppendByteEscapeForm(std::string& out, unsigned char byte) {
   out += "{x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0xF];
+  AppendHex(out, byte, 2);
   out += '}';
 }
 
@@ -95,9 +91,7 @@ std::string Utf8ToTextBytes(std::string_view utf8, std::vector<MissingCharacter>
 }
 
 std::string DescribeMissing(const MissingCharacter& missing) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing.code_point));
-  return "\"" + QuotedForMessage(missing.utf8) + "\" (" + code + ")";
+  return "\"" + QuotedForMessage(missing.utf8) + "\" (U+" + Hex(missing.code_point, 4) + ")";
 }
 
 }  // namespace eitool

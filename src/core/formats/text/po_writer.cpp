@@ -1,5 +1,6 @@
 #include "core/formats/text/po_writer.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -22,14 +23,6 @@ struct Piece {
   bool blank;
 };
 
-std::size_t Utf8SequenceSize(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 std::vector<Piece> Pieces(std::string_view text) {
   std::vector<Piece> pieces;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -41,7 +34,9 @@ std::vector<Piece> Pieces(std::string_view text) {
       pieces.push_back({"\\\\", 2, false});
       ++pos;
     } else {
-      const std::size_t size = std::min(Utf8SequenceSize(static_cast<unsigned char>(c)), text.size() - pos);
+      // The text is valid UTF-8 (a PO text); a stray byte would go on its own.
+      const std::size_t size = std::clamp<std::size_t>(Utf8SequenceSize(static_cast<unsigned char>(c)), 1,
+                                                       text.size() - pos);
       pieces.push_back({text.substr(pos, size), 1, c == ' '});
       pos += size;
     }

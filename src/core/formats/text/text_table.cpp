@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/formats/text/edited_text.h"
 #include "core/formats/file_kind.h"
+#include "core/formats/text/bracketed_text.h"
+#include "core/formats/text/edited_text.h"
 #include "core/formats/text/inserted_text.h"
 #include "core/formats/text/stored_text.h"
 #include "core/formats/text/po_writer.h"
@@ -21,78 +20,16 @@
 #include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/text_format.h"
 
 namespace eitool {
 
 namespace {
 
+// The PO file is handed on to its output whenever about this many bytes are gathered.
 constexpr std::size_t kTextWriteChunk = std::size_t{1} << 20;
 
-// The bytes of `value` in the other order (one instruction, where there is one).
-constexpr std::uint64_t ByteSwapped(std::uint64_t value) {
-  value = (value << 32) | (value >> 32);
-  value = ((value & 0x0000FFFF0000FFFFull) << 16) | ((value >> 16) & 0x0000FFFF0000FFFFull);
-  return ((value & 0x00FF00FF00FF00FFull) << 8) | ((value >> 8) & 0x00FF00FF00FF00FFull);
-}
-
-// Short pieces of the text are copied 16 bytes at a time, whole blocks
-// even at their end, so what they are copied from and into has this much
-// room past them.
-constexpr std::size_t kCopyBlock = 16;
-
-// Copies `count` bytes, and up to kCopyBlock - 1 past them: the texts of a
-// table are a few bytes long, shorter than a call of memcpy costs.
-void CopyInBlocks(char* to, const char* from, std::size_t count) {
-  for (std::size_t done = 0; done < count; done += kCopyBlock) {
-    std::memcpy(to + done, from + done, kCopyBlock);
-  }
-}
-
-// Entry k's header line, written backwards from `end`; returns its start.
-// At most 18 characters: two brackets and the 16 digits of 64 bits.
-// Run for every entry of tables of a million: two digits a step.
-char* WriteEntryHeaderLine(std::size_t k, char* end) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  static constexpr auto kPairs = [] {
-    std::array<char, 512> pairs{};
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-      pairs[2 * byte] = kDigits[byte >> 4];
-      pairs[2 * byte + 1] = kDigits[byte & 0xF];
-    }
-    return pairs;
-  }();
-  char* at = end;
-  *--at = ']';
-  for (int digits = 0; k != 0 || digits < 8; k >>= 8, digits += 2) {
-    at -= 2;
-    std::memcpy(at, &kPairs[2 * (k & 0xFF)], 2);
-  }
-  if (at[0] == '0' && end - at > 10) ++at;  // an odd count of digits past the eighth
-  *--at = '[';
-  return at;
-}
-
-constexpr std::size_t kLongestEntryHeaderLine = 18;
-
-// The length of entry k's header line: brackets and at least 8 digits.
-std::size_t EntryHeaderLineSize(std::size_t k) {
-  std::size_t digits = 8;
-  for (k >>= 32; k != 0; k >>= 4) ++digits;
-  return digits + 2;
-}
-
 }  // namespace
-
-std::string EntryHeaderLine(std::size_t k) {
-  char line[kLongestEntryHeaderLine];
-  char* const end = line + sizeof line;
-  return std::string(WriteEntryHeaderLine(k, end), end);
-}
-
-std::string EntryId(std::size_t k) {
-  const std::string header = EntryHeaderLine(k);
-  return header.substr(1, header.size() - 2);
-}
 
 // ---- Export -----------------------------------------------------------------
 
@@ -123,7 +60,7 @@ class DecodedBlock {
  public:
   explicit DecodedBlock(std::string_view block)
       : lengths_(block.size() + 1, 0), flags_(block.size() + 1, 0),
-        text_(block.size() + kCopyBlock, '\0') {
+        text_(block.size() + kEntryTextSlack, '\0') {
     for (std::size_t p = block.size(); p > 0; --p) {
       const auto stored = static_cast<std::uint8_t>(block[p - 1]);
       text_[p - 1] = static_cast<char>(DecodeStoredByte(stored));
@@ -151,7 +88,7 @@ class DecodedBlock {
 
   // Nothing outside the block is read: an entry at or past its end is
   // empty, a string without its 0 byte ends with the block. The decoded
-  // text has kCopyBlock bytes of room past the block's end.
+  // text has kEntryTextSlack bytes of room past the block's end.
   std::string_view Text(std::size_t start) const {
     start = Clipped(start);
     return std::string_view(text_).substr(start, lengths_[start]);
@@ -194,72 +131,6 @@ class UnsafeEntries {
   std::vector<std::pair<std::size_t, std::string_view>> found_;
 };
 
-// Entry k's header line and its CR LF, put at `at`; returns their end.
-// Run for every entry of tables of a million: the eight digits of an
-// entry below 2^32 (every entry a table can have) are made at once, one
-// digit in each byte of a number, and stored with one move.
-char* PutEntryHeaderLine(char* at, std::size_t k) {
-  if (k > 0xFFFFFFFFu) {
-    char line[kLongestEntryHeaderLine];
-    char* const end = line + sizeof line;
-    const char* const start = WriteEntryHeaderLine(k, end);
-    std::memcpy(at, start, static_cast<std::size_t>(end - start));
-    at += end - start;
-    std::memcpy(at, "\r\n", 2);
-    return at + 2;
-  }
-  std::uint64_t digits = k;
-  digits = (digits | (digits << 16)) & 0x0000FFFF0000FFFFull;
-  digits = (digits | (digits << 8)) & 0x00FF00FF00FF00FFull;
-  digits = (digits | (digits << 4)) & 0x0F0F0F0F0F0F0F0Full;
-  // Byte i holds digit i counted from the last: 10 and up become letters.
-  const std::uint64_t letters = ((digits + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  digits += 0x3030303030303030ull + letters * ('A' - '9' - 1);
-  if constexpr (std::endian::native == std::endian::little) digits = ByteSwapped(digits);
-  at[0] = '[';
-  std::memcpy(at + 1, &digits, 8);
-  std::memcpy(at + 9, "]\r\n", 3);
-  return at + 12;
-}
-
-// The text file's bytes, gathered into one buffer that is handed on to the
-// output whenever it holds about kTextWriteChunk bytes. Run for every entry
-// of tables of a million: the buffer is allocated once, and each entry is
-// copied into it once.
-class TextWriter {
- public:
-  explicit TextWriter(ExtractOutput& output) : output_(output) {}
-
-  void AppendEntry(std::size_t k, std::string_view entry_text) {
-    static constexpr std::string_view kTail = "\r\n[########]\r\n";
-    static_assert(kTail.size() == kEntryEndLine.size() + 4);
-    char* at = Room(kLongestEntryHeaderLine + 2 + entry_text.size() + kTail.size() + kCopyBlock);
-    at = PutEntryHeaderLine(at, k);
-    CopyInBlocks(at, entry_text.data(), entry_text.size());
-    at += entry_text.size();
-    std::memcpy(at, kTail.data(), kTail.size());
-    used_ = static_cast<std::size_t>(at + kTail.size() - buffer_.data());
-    if (used_ >= kTextWriteChunk) Flush();
-  }
-
-  void Flush() {
-    output_.Write(std::string_view(buffer_.data(), used_));
-    used_ = 0;
-  }
-
- private:
-  // Room for `count` more bytes; the buffer grows only for an entry longer
-  // than a chunk.
-  char* Room(std::size_t count) {
-    if (buffer_.size() - used_ < count) buffer_.resize(std::max(used_ + count, 2 * kTextWriteChunk));
-    return buffer_.data() + used_;
-  }
-
-  ExtractOutput& output_;
-  std::string buffer_;
-  std::size_t used_ = 0;
-};
-
 // The progress through a table's entries, told when its percentage changes:
 // a table has up to millions of entries, and the percentage a hundred values.
 class EntryProgress {
@@ -284,7 +155,7 @@ class EntryProgress {
 std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const DecodedBlock& block) {
   std::uint64_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    size += EntryHeaderLineSize(k) + 2 + block.Length(offset_table.U16At(2 * k)) + 2 + kEntryEndLine.size() + 2;
+    size += BracketedEntrySize(k, block.Length(offset_table.U16At(2 * k)));
   }
   return size;
 }
@@ -297,8 +168,7 @@ std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const 
 // overflow.
 std::optional<std::uint64_t> OversizedText(const ByteReader& offset_table, std::size_t count,
                                            const DecodedBlock& block) {
-  const std::uint64_t longest_entry =
-      kLongestEntryHeaderLine + 2 + std::uint64_t{block.Longest()} + 2 + kEntryEndLine.size() + 2;
+  const std::uint64_t longest_entry = kLongestBracketedEntryFrame + block.Longest();
   if (std::uint64_t{count} * longest_entry <= kLargestTextExport) return std::nullopt;
   const std::uint64_t size = TextSize(offset_table, count, block);
   if (size <= kLargestTextExport) return std::nullopt;
@@ -316,33 +186,32 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   const std::string po_name = ChangeExtension(table_name, ".po");
   const std::string po_path =
       context.Outputs.Claim(context.WorkDir, po_name.substr(0, po_name.size() - 3), ".po");
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(po_path);
-  if (!output->WantsBytes()) return;
-  std::string buffer;
-  AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION, context.Options.Language.Code());
-  std::uint64_t written = 0;
   UnsafeEntries unsafe_entries;
-  EntryProgress progress(report, count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t start = offset_table.U16At(2 * k);
-    unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
-    AppendPoMessage(buffer, table_name, k, EntryId(k), decoded.Text(start));
-    if (buffer.size() >= kTextWriteChunk) {
-      written += buffer.size();
-      if (written > kLargestTextExport) {
-        throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
-                    " bytes; its entries share or overlap their strings far more than a game's "
-                    "table does. Nothing was written");
+  const auto write = [&](ExtractOutput& output) {
+    std::string buffer;
+    AppendPoHeader(buffer, table_name, "eitool " EITOOL_VERSION, context.Options.Language.Code());
+    std::uint64_t written = 0;
+    EntryProgress progress(report, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t start = offset_table.U16At(2 * k);
+      unsafe_entries.Look(k, static_cast<std::uint8_t>(decoded.Flags(start) & kBecomesLetters));
+      AppendPoMessage(buffer, table_name, k, EntryId(k), decoded.Text(start));
+      if (buffer.size() >= kTextWriteChunk) {
+        written += buffer.size();
+        if (written > kLargestTextExport) {
+          throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
+                      " bytes; its entries share or overlap their strings far more than a game's "
+                      "table does. Nothing was written");
+        }
+        output.Write(buffer);
+        buffer.clear();
       }
-      output->Write(buffer);
-      buffer.clear();
+      progress.At(k);
     }
-    progress.At(k);
-  }
-  output->Write(buffer);
-  output->Commit();
+    output.Write(buffer);
+  };
+  if (!WriteOutput(context, po_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  context.Written.push_back(po_path);
   report.AddResult("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
 }
 
@@ -388,7 +257,7 @@ void ExtractText(ExtractContext& context, const std::string& path) {
                 "than a game's table does. Nothing was written");
   }
 
-  if (context.Options.TextAsPo) {
+  if (context.Options.Variant == &kTextAsPo) {
     ExtractTextAsPo(context, path, offset_table, count, decoded);
     return;
   }
@@ -396,21 +265,20 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   const std::string text_name = ChangeExtension(FileNamePart(path), ".txt");
   const std::string text_path = context.Outputs.Claim(
       context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
-  const std::unique_ptr<ExtractOutput> output = context.Outputs.Create(text_path);
-  if (!output->WantsBytes()) return;
-  TextWriter text(*output);
   UnsafeEntries unsafe_entries;  // reported once the text file is written
-  EntryProgress progress(report, count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const DecodedBlock::Entry entry = decoded.At(offset_table.U16At(2 * k));
-    unsafe_entries.Look(k, entry.flags);
-    text.AppendEntry(k, entry.text);
-    progress.At(k);
-  }
-  text.Flush();
-  output->Commit();
+  const auto write = [&](ExtractOutput& output) {
+    BracketedTextWriter text(output);
+    EntryProgress progress(report, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const DecodedBlock::Entry entry = decoded.At(offset_table.U16At(2 * k));
+      unsafe_entries.Look(k, entry.flags);
+      text.AppendEntry(k, entry.text);
+      progress.At(k);
+    }
+    text.Flush();
+  };
+  if (!WriteOutput(context, text_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  context.Written.push_back(text_path);
   // "extacted." as the journal has always spelt it: scripts read the journal.
   report.AddResult("Text from " + block_name + " extacted.");
 }
@@ -471,7 +339,7 @@ void RefuseFaultyText(Reporter& report, const std::string& text_path, const Edit
   if (text.errors.empty()) return;
   for (const std::string& error : text.errors) report.AddError(error);
   throw Error(std::string(FileNamePart(text_path)) + ": " + WithThousands(text.errors.size()) +
-              (text.errors.size() == 1 ? " problem" : " problems") + " (listed above): " +
+              " " + OneOrMany(text.errors.size(), "problem", "problems") + " (listed above): " +
               text.errors.front() + (text.errors.size() > 1 ? " ..." : "") + ". Nothing was written");
 }
 
@@ -541,8 +409,8 @@ void InsertText(InsertContext& context) {
   std::vector<std::string> warnings = text.warnings;
   if (source.entries && text.entries.size() != *source.entries) {
     const std::size_t n = text.entries.size();
-    warnings.push_back(std::string(FileNamePart(text_path)) + ": it has " + std::to_string(n) +
-                       (n == 1 ? " entry" : " entries") + ", but " + table_name + " had " +
+    warnings.push_back(std::string(FileNamePart(text_path)) + ": it has " +
+                       Plural(n, "entry", "entries") + ", but " + table_name + " had " +
                        std::to_string(*source.entries));
   }
   EncodedTable table;

@@ -9,11 +9,13 @@
 
 #include "core/formats/format_row.h"
 #include "core/formats/handler.h"
+#include "core/formats/text/bracketed_text.h"
 
 // Text tables: an offset table (*.ofs) of 16-bit positions into a string
 // block (same name, ".bin") of shifted strings, each ended by a 0 byte.
-// They are exported as bracketed text and encoded back with the Cyrillic
-// letters of Windows-1251 folded into the game's character range.
+// They are exported as bracketed text (bracketed_text.h) and encoded back
+// with the Cyrillic letters of Windows-1251 folded into the game's
+// character range.
 namespace eitool {
 
 /// The 64 Windows-1251 letters А to я (bytes 0xC0 to 0xFF), in order.
@@ -26,18 +28,20 @@ inline constexpr std::string_view kCyrillicLetters =
 /// The largest position an offset table entry can hold.
 inline constexpr std::size_t kLargestStringStart = 0xFFFF;
 
-/// The header line of entry k: "[" + 8 upper-case hex digits + "]".
-std::string EntryHeaderLine(std::size_t k);
-
-/// Entry k's id, its header line without the brackets ("0000000C"): what
-/// a PO file's msgctxt holds.
-std::string EntryId(std::size_t k);
-
-/// The line that ends every entry of the text file.
-inline constexpr std::string_view kEntryEndLine = "[########]";
+/// The text table's extraction variant: its text as a gettext PO file.
+inline constexpr ExtractVariant kTextTableVariants[] = {
+    {.CliFlag = "--text-as-po",
+     .CliHelp = "Write text tables as gettext PO files (NAME.po, UTF-8) for translation "
+                "editors; insert reads them back",
+     .FormatsWithIt = "text tables",
+     .DialogSuffix = ", as PO for translation editors",
+     .TakesLanguage = true},
+};
+/// The table is written as a PO file (NAME.po) for translation editors.
+inline constexpr const ExtractVariant& kTextAsPo = kTextTableVariants[0];
 
 /// Exports the table whose offset table is at `path` as `WorkDir`/NAME.txt,
-/// or as `WorkDir`/NAME.po with the option TextAsPo.
+/// or as `WorkDir`/NAME.po in the variant kTextAsPo.
 void ExtractText(ExtractContext& context, const std::string& path);
 
 /// The text bytes of each entry as the export writes them, of the table
@@ -64,7 +68,6 @@ inline constexpr FormatRow kTextTableRow{.LogName = "OFS",
                                          .Extract = ExtractText,
                                          .Insert = InsertText,
                                          .Takes = InserterTakes::kOneLine,
-                                         .HoldsTimImages = false,
-                                         .HoldsText = true};
+                                         .Variants = kTextTableVariants};
 
 }  // namespace eitool
