@@ -259,7 +259,7 @@ std::string FormModel::NextWorkDir() const { return work_dir_chosen_ ? work_dir_
 // moved to. Before the first run, where the dialogs were.
 void FormModel::StartRun(bool check_only) {
   if (entries_.empty() || Running()) return;
-  ResultsCleared();
+  JournalCleared();
   work_dir_ = NextWorkDir();
   // A check writes nothing: it does not create the folder either.
   const std::optional<std::string> folder = dialogs_.ChooseFolder(
@@ -311,7 +311,7 @@ void FormModel::PreviewEnded(const RunWorker::Ending& ending, const std::string&
   if (ending.error) {
     dialogs_.Error(*ending.error);
   } else {
-    ResultAdded("Preview written to " + page);
+    JournalLineAdded("Preview written to " + page);
     // The page is there all the same: the translator opens it by its path.
     if (browser_ == nullptr || !browser_->Open(page)) dialogs_.Warning(BrowserNotStarted(page));
   }
@@ -350,7 +350,7 @@ void FormModel::ReleaseCommandsAfterRun() {
   Tell([](FormView& view) { view.CommandsChanged(); });
 }
 
-void FormModel::ResultsCleared() {
+void FormModel::JournalCleared() {
   journal_.clear();
   Tell([](FormView& view) { view.JournalCleared(); });
 }
@@ -375,7 +375,7 @@ void FormModel::TotalChanged(int position) {
   Tell([position](FormView& view) { view.TotalChanged(position); });
 }
 
-void FormModel::ResultAdded(std::string_view line) {
+void FormModel::JournalLineAdded(std::string_view line) {
   file_just_finished_ = false;
   journal_.emplace_back(line);
   Tell([this](FormView& view) { view.JournalLineAdded(journal_.back()); });
@@ -409,7 +409,7 @@ void FormModel::ShowExtracted(std::string text) {
 // runs it again, allowed to; No leaves the files and says why in the journal.
 bool FormModel::ReplaceAfterAsking(const std::string& refusal) {
   if (!dialogs_.Question(refusal + kReplaceQuestion)) {
-    ResultAdded(refusal);
+    JournalLineAdded(refusal);
     return false;
   }
   RunRequest request = last_request_;
@@ -444,7 +444,7 @@ void FormModel::RunEnded(const RunWorker::Ending& ending) {
   const bool may_replace = error && ending.replacement_refused && !close_requested_;
   if (may_replace && ReplaceAfterAsking(*error)) return;
   // The journal keeps what the box says, for Save results and for later.
-  if (error && !may_replace) ResultAdded(*error);
+  if (error && !may_replace) JournalLineAdded(*error);
   // The journal that tells how the run ended can be saved, a failure's too.
   if (!journal_.empty()) SetEnabled(Command::kSaveJournal, true);
   if (error && !may_replace) {

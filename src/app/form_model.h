@@ -168,11 +168,11 @@ class FormModel : private RunObserver {
   void ReleaseCommandsAfterRun();
 
   // The run's reports, handed over on the window's thread.
-  void ResultsCleared() override;
+  void JournalCleared() override;
   void StatusChanged(std::string_view text) override;
   void ProgressChanged(int position) override;
   void TotalChanged(int position) override;
-  void ResultAdded(std::string_view line) override;
+  void JournalLineAdded(std::string_view line) override;
   void FileStarted() override;
   void FileFinished() override;
   void ShowExtracted(std::string text);

@@ -14,8 +14,8 @@ class PostingObserver : public RunObserver {
   PostingObserver(UiThread& ui, RunObserver& target, std::shared_ptr<bool> alive)
       : ui_(ui), target_(target), alive_(std::move(alive)) {}
 
-  void ResultsCleared() override {
-    Send([&target = target_] { target.ResultsCleared(); });
+  void JournalCleared() override {
+    Send([&target = target_] { target.JournalCleared(); });
   }
   void StatusChanged(std::string_view text) override {
     Send([&target = target_, text = std::string(text)] { target.StatusChanged(text); });
@@ -26,8 +26,8 @@ class PostingObserver : public RunObserver {
   void TotalChanged(int position) override {
     Send([&target = target_, position] { target.TotalChanged(position); });
   }
-  void ResultAdded(std::string_view line) override {
-    Send([&target = target_, line = std::string(line)] { target.ResultAdded(line); });
+  void JournalLineAdded(std::string_view line) override {
+    Send([&target = target_, line = std::string(line)] { target.JournalLineAdded(line); });
   }
   void FileStarted() override {
     Send([&target = target_] { target.FileStarted(); });

@@ -28,7 +28,7 @@ void TerminalObserver::TotalChanged(int position) {
   Redraw();
 }
 
-void TerminalObserver::ResultAdded(std::string_view line) {
+void TerminalObserver::JournalLineAdded(std::string_view line) {
   ClearProgressLine();
   // Once the journal failed, later lines could only fail too or, worse,
   // follow a gap: it is left as it is.

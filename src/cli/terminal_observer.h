@@ -26,7 +26,7 @@ class TerminalObserver : public RunObserver {
   void StatusChanged(std::string_view text) override;
   void ProgressChanged(int position) override;
   void TotalChanged(int position) override;
-  void ResultAdded(std::string_view line) override;
+  void JournalLineAdded(std::string_view line) override;
 
   /// Clears the progress line and flushes the journal, so that a failure to
   /// write its last lines is known. Call before asking JournalFailed().

@@ -107,14 +107,14 @@ app::RunWorker::Runner SteppedRunner::Runner() {
 
 RunEnd SteppedRunner::Run(RunReporter& reporter, const RunRequest& request) {
   reporter.StartRun(request.check_only);
-  reporter.Observer().ResultsCleared();
+  reporter.Observer().JournalCleared();
   for (const std::string& file : request.files) {
     reporter.Observer().FileStarted();
     {
       std::lock_guard lock(mutex_);
       ++files_started_;
     }
-    if (journal_lines_) reporter.AddResult("Handled " + file);
+    if (journal_lines_) reporter.AddJournalLine("Handled " + file);
     Pause();
     reporter.Observer().FileFinished();
     Pause();
@@ -160,12 +160,12 @@ const std::vector<RunEnding>& RunEndings() {
 app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending) {
   return [end = ending.end](RunReporter& reporter, const RunRequest& request) {
     reporter.StartRun(request.check_only);
-    reporter.Observer().ResultsCleared();
+    reporter.Observer().JournalCleared();
     reporter.Observer().FileStarted();
     reporter.SetStatus("Processing MENU.OFS...");
     reporter.SetProgress(40);
     reporter.SetTotal(50);
-    reporter.AddResult("Text from MENU.bin half read.");
+    reporter.AddJournalLine("Text from MENU.bin half read.");
     return end();
   };
 }

@@ -304,12 +304,12 @@ TEST_F(FormRunTest, AFileAbandonedAtAStopIsNotCountedAsExtracted) {
                       [](RunReporter& reporter, const RunRequest&) {
                         for (const char* name : {"A.MTD", "B.MTD"}) {
                           reporter.Observer().FileStarted();
-                          reporter.AddResult(std::string(name) + " extracted.");
+                          reporter.AddJournalLine(std::string(name) + " extracted.");
                           reporter.Observer().FileFinished();
                           if (std::string_view(name) == "A.MTD") {
                             reporter.SetTotal(50);
                           } else {
-                            reporter.AddJournalLine("Stopped during B.MTD");
+                            reporter.AddJournalLineEvenInCheck("Stopped during B.MTD");
                           }
                         }
                         reporter.SetTotal(0);

@@ -39,7 +39,7 @@ class TempDir {
 /// "progress:33", "total:25", "result:LOGO.TIM extracted.", ...
 class RecordingObserver : public RunObserver {
  public:
-  void ResultsCleared() override { events.push_back("cleared"); }
+  void JournalCleared() override { events.push_back("cleared"); }
   void StatusChanged(std::string_view text) override {
     events.push_back("status:" + std::string(text));
   }
@@ -47,7 +47,7 @@ class RecordingObserver : public RunObserver {
     events.push_back("progress:" + std::to_string(position));
   }
   void TotalChanged(int position) override { events.push_back("total:" + std::to_string(position)); }
-  void ResultAdded(std::string_view line) override {
+  void JournalLineAdded(std::string_view line) override {
     events.push_back("result:" + std::string(line));
   }
   void FileStarted() override { events.push_back("file-started"); }

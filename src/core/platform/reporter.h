@@ -28,7 +28,7 @@ class Reporter {
   /// every long loop.
   virtual void StepProgressTo(int position) = 0;
   /// Appends a journal line.
-  virtual void AddResult(std::string_view line) = 0;
+  virtual void AddJournalLine(std::string_view line) = 0;
   /// A point between two pieces of work (images, chunks of a copy) where a
   /// long job gives way to a stop request by throwing FileAbandoned. Reports
   /// nothing; a reporter that cannot be stopped does nothing.
@@ -40,13 +40,13 @@ class Reporter {
   }
   /// Something the translator should look at; the work goes on. A journal
   /// line that starts with "Warning: ".
-  virtual void AddWarning(std::string_view text) { AddResult("Warning: " + std::string(text)); }
+  virtual void AddWarning(std::string_view text) { AddJournalLine("Warning: " + std::string(text)); }
   /// A line that says what was found, such as how much of a text is
   /// translated; shown in a check as well, where nothing is written.
-  virtual void AddCount(std::string_view line) { AddResult(line); }
+  virtual void AddCount(std::string_view line) { AddJournalLine(line); }
   /// One of several reasons why the work in hand is refused, reported before
   /// the Error that ends it, so that all of them are seen at once.
-  virtual void AddError(std::string_view text) { AddResult(text); }
+  virtual void AddError(std::string_view text) { AddJournalLine(text); }
 };
 
 /// A reporter that shows nothing, for work whose report nobody reads (an
@@ -64,7 +64,7 @@ class NullReporter : public Reporter {
   void SetStatus(std::string_view) override {}
   void SetProgress(int) override {}
   void StepProgressTo(int) override { StopPoint(); }
-  void AddResult(std::string_view) override {}
+  void AddJournalLine(std::string_view) override {}
   void StopPoint() override {
     if (stops_with_ != nullptr) stops_with_->StopPoint();
   }

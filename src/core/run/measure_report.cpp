@@ -93,7 +93,7 @@ void ReportMeasurements(RunReporter& reporter, const MeasuredProject& project) {
   for (const MeasuredTable& table : project.tables) {
     if (!WorthReporting(project, table)) continue;
     for (const MeasuredEntry& entry : table.entries) ReportEntry(reporter, table, entry);
-    reporter.AddJournalLine(TableLine(table));
+    reporter.AddJournalLineEvenInCheck(TableLine(table));
   }
 }
 

@@ -11,7 +11,7 @@ class RunObserver {
   virtual ~RunObserver() = default;
 
   /// The journal was emptied because a run starts.
-  virtual void ResultsCleared() {}
+  virtual void JournalCleared() {}
   /// The status line (`CurrentMessage`) now reads `text`.
   virtual void StatusChanged(std::string_view text) { (void)text; }
   /// The per-file bar (`Progress`, range 0 to 100) moved to `position`.
@@ -19,7 +19,7 @@ class RunObserver {
   /// The whole-run bar (`Total`, range 0 to 100) moved to `position`.
   virtual void TotalChanged(int position) { (void)position; }
   /// A line was appended to the journal (`Results`).
-  virtual void ResultAdded(std::string_view line) { (void)line; }
+  virtual void JournalLineAdded(std::string_view line) { (void)line; }
   /// A file is handed to its handler: Stop becomes usable, Save results not.
   virtual void FileStarted() {}
   /// The handler returned: Stop is no longer usable.

@@ -294,13 +294,13 @@ void Extraction::SaveResultLog() {
     outputs_.WriteOwnFile(ResultLogPath(), merged);
   } catch (const Error&) {
     if (KeepWhatStillHolds(carried)) {
-      reporter_.AddJournalLine("result.log was not written; it still holds what an earlier "
+      reporter_.AddJournalLineEvenInCheck("result.log was not written; it still holds what an earlier "
                                "extraction logged for " + Counted(carried.size(), "other file") +
                                ", and nothing of this run.");
     }
     throw;
   }
-  if (!carried.empty()) reporter_.AddJournalLine(CarriedOverLine(carried));
+  if (!carried.empty()) reporter_.AddJournalLineEvenInCheck(CarriedOverLine(carried));
 }
 
 void Extraction::SaveLogOfFinishedFiles(std::size_t files_started) {
@@ -357,7 +357,7 @@ void ProcessingRun::AbandonFile(const std::string& path) {
   if (extraction_) extraction_->AbandonFile();
   reporter_.Observer().FileFinished();
   const std::string name(FileNamePart(extraction_ ? path : tally_.source_in_hand));
-  reporter_.AddJournalLine("Stopped during " + name +
+  reporter_.AddJournalLineEvenInCheck("Stopped during " + name +
                            ": its output was not written, and an earlier file of that name is as "
                            "it was.");
   reporter_.MarkStopped();
@@ -429,7 +429,7 @@ bool ProcessingRun::WorkDirIsUsable() {
 
 RunEnd ProcessingRun::Run() {
   reporter_.StartRun(request_.check_only);
-  reporter_.Observer().ResultsCleared();
+  reporter_.Observer().JournalCleared();
   reporter_.SetTotal(0);
 
   outputs_.StartPass(RunOutputs::Pass::kWrite, reporter_);
@@ -452,12 +452,12 @@ RunEnd ProcessingRun::Run() {
   reporter_.SetProgress(0);
   reporter_.SetTotal(0);
   if (extraction_) extraction_->Finish();
-  if (reporter_.Stopped()) reporter_.AddJournalLine(kStoppedLine);
+  if (reporter_.Stopped()) reporter_.AddJournalLineEvenInCheck(kStoppedLine);
   if (MeasuresTexts() && !reporter_.Stopped()) {
     ReportMeasurements(reporter_, MeasureInserted(std::move(inserted_), false));
   }
   if (request_.check_only) {
-    reporter_.AddJournalLine(
+    reporter_.AddJournalLineEvenInCheck(
         CheckSummary(reporter_.CheckErrors(), reporter_.CheckWarnings(), reporter_.Stopped()));
   }
   return reporter_.Stopped() ? RunEnd::kStopped : RunEnd::kCompleted;

@@ -118,7 +118,7 @@ void Replay::OpenSource(const std::string& source) {
 void Replay::ResolveListedFiles() {
   const LogFiles files(log_file_, lines_, work_dir_);
   if (files.MovedFrom()) {
-    reporter_.AddJournalLine(std::string(FileNamePart(path_)) + " was written in " +
+    reporter_.AddJournalLineEvenInCheck(std::string(FileNamePart(path_)) + " was written in " +
                              *files.MovedFrom() + "; the files it lists there are read from its "
                              "own folder, " + std::string(FolderPart(log_file_)) + ".");
   }

@@ -33,8 +33,8 @@ void RunReporter::AdvanceProgress() {
 
 void RunReporter::SetTotal(int position) { observer_.TotalChanged(position); }
 
-void RunReporter::AddResult(std::string_view line) {
-  if (!check_only_) observer_.ResultAdded(line);
+void RunReporter::AddJournalLine(std::string_view line) {
+  if (!check_only_) observer_.JournalLineAdded(line);
 }
 
 void RunReporter::AddWarning(std::string_view text) {
@@ -71,7 +71,7 @@ void RunReporter::SetProblemPlace(std::string log, std::size_t line, std::string
 void RunReporter::AddProblem(std::string_view kind, std::string_view text) {
   std::string line = problem_place_ + std::string(kind) + ": ";
   if (!game_file_.empty() && !text.starts_with(game_file_)) line += game_file_ + ": ";
-  observer_.ResultAdded(line + std::string(text));
+  observer_.JournalLineAdded(line + std::string(text));
 }
 
 }  // namespace eitool

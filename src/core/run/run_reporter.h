@@ -38,12 +38,12 @@ class RunReporter : public Reporter {
   void SetProgress(int position) override;
   void StepProgressTo(int position) override;
   /// In a check, lines that say what was written are not added: nothing was.
-  void AddResult(std::string_view line) override;
+  void AddJournalLine(std::string_view line) override;
   void AddWarning(std::string_view text) override;
   void AddError(std::string_view text) override;
-  void AddCount(std::string_view line) override { observer_.ResultAdded(line); }
+  void AddCount(std::string_view line) override { observer_.JournalLineAdded(line); }
   /// A journal line added in a check as well (the stop line, the summary).
-  void AddJournalLine(std::string_view line) { observer_.ResultAdded(line); }
+  void AddJournalLineEvenInCheck(std::string_view line) { observer_.JournalLineAdded(line); }
   /// Throws FileAbandoned once a stop request has come.
   void StopPoint() override;
   /// Advances the per-file bar by one; it stays at 100 once there.

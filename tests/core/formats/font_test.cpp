@@ -61,9 +61,9 @@ Bitmap Atlas(PixelFormat format, int width, int height, const std::vector<GlyphR
 
 class FontTest : public ::testing::TestWithParam<PixelFormat> {
  protected:
-  FontTest() : state(observer) {
-    state.WorkDir = dir / "work";
-    fs::create_directory(state.WorkDir);
+  FontTest() : bench(observer) {
+    bench.WorkDir = dir / "work";
+    fs::create_directory(bench.WorkDir);
   }
 
   std::string WriteFont(const std::vector<GlyphRect>& glyphs, const Bitmap& atlas,
@@ -74,19 +74,19 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
   }
 
   Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64, int atlas_height = 64) {
-    test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
-    return LoadBmp(test::InFolder(state.WorkDir, "font.bmp"));
+    test::Extract(bench, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
+    return LoadBmp(test::InFolder(bench.WorkDir, "font.bmp"));
   }
 
   // Rebuilds game/font.tab from the sheet at `sheet_path` into `folder`.
   void Rebuild(const std::string& sheet_path, const std::string& folder = "out") {
     fs::create_directories(dir / folder);
-    state.WorkDir = dir / folder;
-    state.LogLines = {sheet_path};
-    state.SourceFile = dir / "game/font.tab";
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    EXPECT_EQ(test::Insert(state, test::Format("FNT"), 0), 1u);
-    EXPECT_FALSE(state.SourceStream.IsOpen());
+    bench.WorkDir = dir / folder;
+    bench.LogLines = {sheet_path};
+    bench.SourceFile = dir / "game/font.tab";
+    bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+    EXPECT_EQ(test::Insert(bench, test::Format("FNT"), 0), 1u);
+    EXPECT_FALSE(bench.SourceStream.IsOpen());
   }
 
   std::vector<GlyphRect> RebuiltMetrics(const std::string& folder = "out") const {
@@ -95,7 +95,7 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  test::HandlerBench state;
+  test::HandlerBench bench;
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, FontTest,
@@ -139,7 +139,7 @@ TEST_P(FontTest, TheSheetHasOneMarkedBandPerGlyph) {
 
 TEST_P(FontTest, ExportReportsItsWork) {
   ExportSheet({{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 2, 2}});
-  EXPECT_EQ(state.ResultLog, Lines{test::InFolder(state.WorkDir, "font.bmp")});
+  EXPECT_EQ(bench.ResultLog, Lines{test::InFolder(bench.WorkDir, "font.bmp")});
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font from font.bmp extacted."}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
@@ -147,8 +147,8 @@ TEST_P(FontTest, ExportReportsItsWork) {
 
 TEST_P(FontTest, TrailingBytesOfTheMetricsFileAreIgnored) {
   const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {2, 0, 2, 2}};
-  test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
-  EXPECT_EQ(LoadBmp(test::InFolder(state.WorkDir, "font.bmp")).Height(), 2 * 12);
+  test::Extract(bench, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, glyphs), "1234567"));
+  EXPECT_EQ(LoadBmp(test::InFolder(bench.WorkDir, "font.bmp")).Height(), 2 * 12);
 }
 
 TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
@@ -157,8 +157,8 @@ TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
   Bitmap atlas = Atlas(GetParam(), 8, 8, {glyphs[0]});
   atlas.SetPixel(0, 2, kOther);
   atlas.SetPixel(0, 7, kOther);
-  test::Extract(state, ExtractFont, WriteFont(glyphs, atlas));
-  const Bitmap sheet = LoadBmp(test::InFolder(state.WorkDir, "font.bmp"));
+  test::Extract(bench, ExtractFont, WriteFont(glyphs, atlas));
+  const Bitmap sheet = LoadBmp(test::InFolder(bench.WorkDir, "font.bmp"));
   const int t = 18;  // band 1
   EXPECT_EQ(sheet.Pixel(3, t), kOther);      // atlas (0, 2)
   EXPECT_EQ(sheet.Pixel(3, t + 5), kOther);  // atlas (0, 7)
@@ -170,8 +170,8 @@ TEST_P(FontTest, ARecordLargerThanTheAtlasIsShownAtTheAtlasSize) {
   // Glyph 1's record is 60,000 pixels square on an 8 x 8 atlas: its band is
   // as tall as the atlas, not 60,000 rows, and it shows the whole atlas.
   const std::vector<GlyphRect> glyphs = {{0, 0, 2, 2}, {0, 0, 60000, 60000}};
-  test::Extract(state, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, {glyphs[0]})));
-  const Bitmap sheet = LoadBmp(state.WorkDir + "/font.bmp");
+  test::Extract(bench, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), 8, 8, {glyphs[0]})));
+  const Bitmap sheet = LoadBmp(bench.WorkDir + "/font.bmp");
   ASSERT_EQ(sheet.Width(), 8 + 30);
   ASSERT_EQ(sheet.Height(), 2 * (8 + 10));
   const int t = 18;  // band 1
@@ -188,23 +188,23 @@ TEST_P(FontTest, ExportRefusals) {
   const std::string tab = WriteFont(glyphs, Atlas(GetParam(), 4, 4, glyphs));
   const std::string atlas_before = test::ReadFile(dir / "game/font.bmp");
 
-  state.WorkDir = dir / "game";
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }),
+  bench.WorkDir = dir / "game";
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, tab); }),
             "The glyph sheet " + (dir / "game/font.bmp") +
                 " would overwrite the atlas of font.tab; choose a working folder other than the "
                 "font's own. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "game/font.bmp"), atlas_before);
 
-  state.WorkDir = dir / "work";
+  bench.WorkDir = dir / "work";
   dir.Write("game/font.tab", "HEADER-16-BYTES!1234567");
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, tab); }),
             "font.tab holds no glyph record: a metrics file needs a 16-byte header and 8 bytes per "
             "glyph, and it has 23 bytes");
   fs::remove(dir / "game/font.bmp");
   dir.Write("game/font.tab", Metrics(glyphs));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
-  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "font.bmp")));
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
+  EXPECT_FALSE(fs::exists(test::InFolder(bench.WorkDir, "font.bmp")));
+  EXPECT_TRUE(bench.ResultLog.empty());
 }
 
 // ---- Rebuild ---------------------------------------------------------------------
@@ -318,7 +318,7 @@ TEST_P(FontTest, AnUneditedSheetGivesTheNewCodesTheFirstGlyphs) {
   std::vector<GlyphRect> glyphs = Grid(70);
   glyphs[0].Height = 2;
   ExportSheet(glyphs);
-  Rebuild(test::InFolder(state.WorkDir, "font.bmp"));
+  Rebuild(test::InFolder(bench.WorkDir, "font.bmp"));
   const std::vector<GlyphRect> rebuilt = RebuiltMetrics();
   for (std::size_t i = 66; i < 70; ++i) {
     EXPECT_EQ(rebuilt[i].Width, 3) << i;   // the three columns of the glyph
@@ -492,36 +492,36 @@ TEST_P(FontTest, AnAtlasGivenAsTheMetricsFileIsRefused) {
   const std::vector<GlyphRect> glyphs = Grid(67);
   const std::string tab = WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
   const std::string atlas = dir / "game/font.bmp";
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, atlas); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, atlas); }),
             "font.bmp would be its own atlas; give the font's .tab file, whose atlas lies beside "
             "it. Nothing was written");
   dir.Write("game/pic.tab", test::ReadFile(atlas));
   dir.Write("game/pic.bmp", test::ReadFile(atlas));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/pic.tab"); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/pic.tab"); }),
             "pic.tab is a BMP image, not a font's metrics file; give the font's .tab file, whose "
             "atlas lies beside it. Nothing was written");
-  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "font.bmp")));
-  EXPECT_FALSE(fs::exists(test::InFolder(state.WorkDir, "pic.bmp")));
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_FALSE(fs::exists(test::InFolder(bench.WorkDir, "font.bmp")));
+  EXPECT_FALSE(fs::exists(test::InFolder(bench.WorkDir, "pic.bmp")));
+  EXPECT_TRUE(bench.ResultLog.empty());
 
   // A text table or a package given as the font is named for what it is.
   dir.Write("game/MENU.OFS", std::string(40, '\x01'));
   dir.Write("game/MENU.bin", std::string(4, '\x22'));
   dir.Write("game/DATA.MTD", std::string(48, '\0'));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/MENU.OFS"); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/MENU.OFS"); }),
             "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
             "format, OFS, not a font's metrics file. Nothing was written");
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractFont, dir / "game/DATA.MTD"); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/DATA.MTD"); }),
             "DATA.MTD is an image package; give it to the package format, PAK, not a font's metrics "
             "file. Nothing was written");
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
 
   SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
-  state.WorkDir = dir / "out";
-  fs::create_directories(state.WorkDir);
-  state.LogLines = {dir / "sheet.bmp"};
-  state.SourceFile = atlas;
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
+  bench.WorkDir = dir / "out";
+  fs::create_directories(bench.WorkDir);
+  bench.LogLines = {dir / "sheet.bmp"};
+  bench.SourceFile = atlas;
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
             "font.bmp would be its own atlas; give the font's .tab file, whose atlas lies beside "
             "it. Nothing was written");
   EXPECT_FALSE(fs::exists(dir / "out/font.bmp"));
@@ -555,36 +555,36 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
     SCOPED_TRACE(c.what);
     c.prepare();
     const std::string sheet_before = test::ReadFile(sheet_path);
-    state.WorkDir = dir / "out";
-    state.LogLines = {sheet_path};
-    state.SourceFile = dir / "game/font.tab";
-    EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }), c.message);
+    bench.WorkDir = dir / "out";
+    bench.LogLines = {sheet_path};
+    bench.SourceFile = dir / "game/font.tab";
+    EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }), c.message);
     EXPECT_EQ(test::ReadFile(sheet_path), sheet_before);
     EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
   }
 
   // A glyph too tall for the rows left below the retained ones.
   SaveBmp(PaintedSheet(GetParam(), {50}), dir / "sheet.bmp");
-  state.LogLines = {dir / "sheet.bmp"};
+  bench.LogLines = {dir / "sheet.bmp"};
   Bitmap tall = PaintedSheet(GetParam(), {0});
   tall.SetSize(60, 30);
   tall.DrawVerticalLine(0, 0, 20, kWhite);
   tall.FillRect({2, 0, 50, 20}, kInk);
   SaveBmp(tall, dir / "sheet.bmp");
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
             "rows; make the new glyphs smaller. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
 
-  state.LogLines = {"#Format: FNT"};
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 1); }), "List index out of bounds (1)");
+  bench.LogLines = {"#Format: FNT"};
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 1); }), "List index out of bounds (1)");
 
   // Codes without a band would be warned about, but nothing is written, so nothing is said.
   fs::remove(dir / "out/font.tab");
   fs::create_directories(dir / "out/font.tab/inside");
   SaveBmp(PaintedSheet(GetParam(), {}), dir / "sheet.bmp");
-  state.LogLines = {dir / "sheet.bmp"};
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
+  bench.LogLines = {dir / "sheet.bmp"};
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
             "Cannot create file " + (dir / "out/font.tab"));
   EXPECT_TRUE(observer.Channel("result:").empty());
 }
@@ -596,10 +596,10 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
   glyphs[65] = {10, 5, 3, 4};
   WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
   SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
-  state.WorkDir = dir / "work";
-  state.LogLines = {dir / "sheet.bmp"};
-  state.SourceFile = dir / "game/font.tab";
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("FNT"), 0); }),
+  bench.WorkDir = dir / "work";
+  bench.LogLines = {dir / "sheet.bmp"};
+  bench.SourceFile = dir / "game/font.tab";
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
             "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
             "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }

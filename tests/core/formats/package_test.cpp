@@ -38,16 +38,16 @@ std::string RawEntry(std::string name, std::uint32_t offset, std::uint32_t size)
 
 class PackageTest : public ::testing::Test {
  protected:
-  PackageTest() : state(observer) {
-    state.WorkDir = dir / "work";
-    fs::create_directory(state.WorkDir);
+  PackageTest() : bench(observer) {
+    bench.WorkDir = dir / "work";
+    fs::create_directory(bench.WorkDir);
   }
 
-  std::string Work(const std::string& name) const { return test::InFolder(state.WorkDir, name); }
+  std::string Work(const std::string& name) const { return test::InFolder(bench.WorkDir, name); }
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  test::HandlerBench state;
+  test::HandlerBench bench;
 };
 
 // ---- Extraction -----------------------------------------------------------
@@ -59,11 +59,11 @@ TEST_F(PackageTest, ExtractsImagesInDirectoryOrderWithTheirLines) {
   const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", logo},
                                                                {"FACE.TIM", face},
                                                                {"TITLE.BMP", title}}));
-  test::Extract(state, ExtractPackage, path);
+  test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), logo);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_FACE.tim")), face);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_TITLE.bmp")), title);
-  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA_FACE.TIM"),
+  EXPECT_EQ(bench.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA_FACE.TIM"),
                                     Work("TIM/DATA_TITLE.BMP")}));
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{"LOGO.TIM extracted.", "FACE.TIM extracted.", "TITLE.BMP extracted."}));
@@ -101,23 +101,23 @@ TEST_F(PackageTest, FileNamesComeFromThePackageBaseAndTheStoredName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    state.ResultLog.clear();
-    test::Extract(state, ExtractPackage, dir.Write(c.package, MakePackage({{c.entry, "img"}})));
+    bench.ResultLog.clear();
+    test::Extract(bench, ExtractPackage, dir.Write(c.package, MakePackage({{c.entry, "img"}})));
     EXPECT_EQ(test::ReadFile(Work(c.file)), "img");
-    EXPECT_EQ(state.ResultLog, Lines{Work(c.logged)});
+    EXPECT_EQ(bench.ResultLog, Lines{Work(c.logged)});
   }
 }
 
 TEST_F(PackageTest, ANameFillingAll16BytesIsTakenWhole) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"ABCDEFGHIJKL.TIM", "x"}}) );
-  test::Extract(state, ExtractPackage, path);
+  test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"ABCDEFGHIJKL.TIM extracted."}));
 }
 
 TEST_F(PackageTest, NonImagesLeaveNoTrace) {
-  test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
+  test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
   EXPECT_EQ(FilesIn(Work("TIM")), 1u);
-  EXPECT_EQ(state.ResultLog.size(), 1u);
+  EXPECT_EQ(bench.ResultLog.size(), 1u);
   EXPECT_EQ(observer.Channel("result:").size(), 1u);
 }
 
@@ -125,25 +125,25 @@ TEST_F(PackageTest, DirectorySizeComesFromTheFirstOffset) {
   // Entry 0 at offset 100: four entries; bytes 96 to 99 belong to none.
   std::string bytes = RawEntry("A.TIM", 100, 1) + RawEntry("B.TIM", 101, 1) +
                       RawEntry("C.TIM", 102, 1) + RawEntry("D.TIM", 103, 1) + "gap!" + "abcd";
-  test::Extract(state, ExtractPackage, dir.Write("D.MTD", bytes));
-  EXPECT_EQ(state.ResultLog.size(), 4u);
+  test::Extract(bench, ExtractPackage, dir.Write("D.MTD", bytes));
+  EXPECT_EQ(bench.ResultLog.size(), 4u);
   EXPECT_EQ(test::ReadFile(Work("TIM/D_D.tim")), "d");
 
   // An offset below 24 means an empty directory; the image folder still appears.
   fs::remove_all(Work("TIM"));
-  state.ResultLog.clear();
+  bench.ResultLog.clear();
   observer.events.clear();
-  test::Extract(state, ExtractPackage, dir.Write("E.MTD", RawEntry("A.TIM", 23, 1)));
-  EXPECT_TRUE(state.ResultLog.empty());
+  test::Extract(bench, ExtractPackage, dir.Write("E.MTD", RawEntry("A.TIM", 23, 1)));
+  EXPECT_TRUE(bench.ResultLog.empty());
   EXPECT_TRUE(fs::is_directory(Work("TIM")));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0"}));
 }
 
 TEST_F(PackageTest, AnEmptyImageGivesAnEmptyFileAndExistingFilesAreReplaced) {
   dir.Write("work/TIM/D_A.tim", "older");
-  test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", ""}})));
+  test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", ""}})));
   EXPECT_EQ(test::ReadFile(Work("TIM/D_A.tim")), "");
-  EXPECT_EQ(state.ResultLog, Lines{Work("TIM/D_A.TIM")});
+  EXPECT_EQ(bench.ResultLog, Lines{Work("TIM/D_A.TIM")});
 }
 
 TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
@@ -163,7 +163,7 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Work("TIM"));
     const std::string package = dir.Write("BAD.MTD", c.bytes);
-    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, package); }),
+    EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, package); }),
               "Stream read error: " + package);
     EXPECT_EQ(FilesIn(Work("TIM")), 0u);
   }
@@ -172,7 +172,7 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
 TEST_F(PackageTest, ATextTableGivenAsAPackageIsNamedForWhatItIs) {
   dir.Write("MENU.bin", std::string("\x22\0", 2));
   const std::string table = dir.Write("MENU.OFS", std::string("\0\0", 2));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, table); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, table); }),
             "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
             "format, OFS, not an image package. Nothing was written");
   EXPECT_EQ(FilesIn(Work("TIM")), 0u);
@@ -184,7 +184,7 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string message = test::MessageOf([&] {
-      test::Extract(state, ExtractPackage, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
+      test::Extract(bench, ExtractPackage, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
     });
     EXPECT_NE(message.find("EVIL.MTD, entry 1"), std::string::npos) << message;
     EXPECT_NE(message.find("not a plain file name"), std::string::npos) << message;
@@ -196,12 +196,12 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
 TEST_F(PackageTest, APackageHeldOpenCannotBeExtracted) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}));
   FileStream holder = FileStream::Open(path, Access::kReadShared);
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, path); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, path); }), "Cannot open file " + path);
 }
 
 TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
   dir.Write("work/TIM", "not a folder");
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
             "Cannot create file " + Work("TIM/D_A.tim"));
 }
 
@@ -212,24 +212,24 @@ TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
   const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", "upper"},
                                                                {"logo.tim", "lower"},
                                                                {"Logo.Tim", "mixed"}}));
-  test::Extract(state, ExtractPackage, path);
+  test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), "upper");
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA~2_logo.tim")), "lower");
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA~3_Logo.tim")), "mixed");
-  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA~2_logo.tim"),
+  EXPECT_EQ(bench.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA~2_logo.tim"),
                                     Work("TIM/DATA~3_Logo.Tim")}));
   EXPECT_EQ(observer.Channel("result:")[1],
             "Warning: DATA.MTD: the entries LOGO.TIM and logo.tim differ only in letter case; "
             "logo.tim is written as DATA~2_logo.tim");
 
-  state.LogLines = {"#Format: PAK", "#Source: " + path};
-  state.LogLines.insert(state.LogLines.end(), state.ResultLog.begin(), state.ResultLog.end());
-  state.WorkDir = dir / "out";
-  fs::create_directory(state.WorkDir);
-  state.SourceFile = path;
-  state.SourceStream = FileStream::Open(path, Access::kReadWriteExclusive);
-  test::Insert(state, test::Format("PAK"), 2);
-  state.SourceStream.Close();
+  bench.LogLines = {"#Format: PAK", "#Source: " + path};
+  bench.LogLines.insert(bench.LogLines.end(), bench.ResultLog.begin(), bench.ResultLog.end());
+  bench.WorkDir = dir / "out";
+  fs::create_directory(bench.WorkDir);
+  bench.SourceFile = path;
+  bench.SourceStream = FileStream::Open(path, Access::kReadWriteExclusive);
+  test::Insert(bench, test::Format("PAK"), 2);
+  bench.SourceStream.Close();
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(path));
   // The extraction's lines and the rebuilt package's: no warning about the names.
   EXPECT_EQ(observer.Channel("result:").size(), 6u);
@@ -237,10 +237,10 @@ TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
 }
 
 TEST_F(PackageTest, TwoPackagesWithOneBaseShareFileNames) {
-  test::Extract(state, ExtractPackage, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
-  test::Extract(state, ExtractPackage, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));
+  test::Extract(bench, ExtractPackage, dir.Write("DATA.MTD", MakePackage({{"A.TIM", "first"}})));
+  test::Extract(bench, ExtractPackage, dir.Write("DATA.MAD", MakePackage({{"A.TIM", "second"}})));
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_A.tim")), "second");
-  EXPECT_EQ(state.ResultLog, (Lines{Work("TIM/DATA_A.TIM"), Work("TIM/DATA_A.TIM")}));
+  EXPECT_EQ(bench.ResultLog, (Lines{Work("TIM/DATA_A.TIM"), Work("TIM/DATA_A.TIM")}));
 }
 
 // ---- Rebuild ----------------------------------------------------------------
@@ -249,20 +249,20 @@ class RebuildTest : public PackageTest {
  protected:
   // Extracts the package, then rebuilds it from the lines of its section.
   void Extract(const std::string& package, ExtractOptions options = {}) {
-    state.ResultLog.clear();
-    test::Extract(state, ExtractPackage, package, options);
-    section = state.ResultLog;
+    bench.ResultLog.clear();
+    test::Extract(bench, ExtractPackage, package, options);
+    section = bench.ResultLog;
   }
 
   std::size_t Rebuild(const std::string& package, const Lines& lines, const std::string& output) {
-    state.SourceFile = package;
-    state.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
+    bench.SourceFile = package;
+    bench.SourceStream = FileStream::Open(package, Access::kReadWriteExclusive);
     std::vector<std::string_view> views(lines.begin(), lines.end());
     const std::size_t end = SectionEnd(views, 0);
     views.resize(end);
-    InsertContext context{state, state.WorkDir, state.SourceFile, state.SourceStream, views, output};
+    InsertContext context{bench, bench.WorkDir, bench.SourceFile, bench.SourceStream, views, output};
     InsertPackage(context);
-    state.SourceStream.Close();
+    bench.SourceStream.Close();
     return end;
   }
 
@@ -373,8 +373,8 @@ TEST_F(RebuildTest, TheSectionEndsAtTheFirstTagLine) {
 
 TEST_F(RebuildTest, NothingToReadMeansNothingWritten) {
   const std::string package = dir.Write("D.MTD", MakePackage({{"A.TIM", "aa"}}));
-  state.LogLines = {"#Format: PAK"};
-  EXPECT_EQ(test::Insert(state, test::Format("PAK"), 1), 1u);
+  bench.LogLines = {"#Format: PAK"};
+  EXPECT_EQ(test::Insert(bench, test::Format("PAK"), 1), 1u);
   EXPECT_FALSE(fs::exists(dir / "out.mtd"));
 }
 
@@ -414,7 +414,7 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(test::MessageOf([&] { Rebuild(package, c.lines, c.output); }), c.message);
-    state.SourceStream.Close();
+    bench.SourceStream.Close();
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(test::ReadFile(package), bytes);
     EXPECT_EQ(FilesIn(dir / "game"), 1u);
@@ -422,9 +422,9 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
 }
 
 TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
-  state.LogLines = {"x.tim"};
-  state.SourceFile = dir / "NONE.MTD";
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("PAK"), 0); }),
+  bench.LogLines = {"x.tim"};
+  bench.SourceFile = dir / "NONE.MTD";
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("PAK"), 0); }),
             "Cannot open file " + (dir / "NONE.MTD"));
 
   const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});
@@ -433,7 +433,7 @@ TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
     const std::string package = dir.Write("BAD.MTD", bytes);
     EXPECT_EQ(test::MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }),
               "Stream read error: " + package);
-    state.SourceStream.Close();
+    bench.SourceStream.Close();
     EXPECT_FALSE(fs::exists(dir / "out.mtd"));
   }
 }
@@ -547,7 +547,7 @@ TEST_F(EditableTimTest, WhatATimCannotHoldIsRefusedAndNothingIsWritten) {
     samplekit::WriteFile(section[0], EncodeBmp(c.edited));
     const std::string output = Work("D.MTD");
     EXPECT_EQ(test::MessageOf([&] { Rebuild(package, section, output); }), c.message);
-    state.SourceStream.Close();
+    bench.SourceStream.Close();
     EXPECT_FALSE(fs::exists(output));
   }
 }

@@ -548,9 +548,9 @@ TEST(EditedText, TheProgressLineCountsWithThousandsAndRoundsDown) {
 
 class PoTableTest : public ::testing::Test {
  protected:
-  PoTableTest() : state(observer) {
-    state.WorkDir = dir / "work";
-    fs::create_directory(state.WorkDir);
+  PoTableTest() : bench(observer) {
+    bench.WorkDir = dir / "work";
+    fs::create_directory(bench.WorkDir);
     UseTable({"HELLO", "", "YES", "HELLO", "\xCF\xD0\xC8\xC2\xC5\xD2"});
   }
 
@@ -561,23 +561,23 @@ class PoTableTest : public ::testing::Test {
   }
 
   std::string ExportPo() {
-    test::Extract(state, ExtractText, dir / "game/MENU.OFS", {.Variant = &kTextAsPo});
-    return test::ReadFile(test::InFolder(state.WorkDir, "MENU.po"));
+    test::Extract(bench, ExtractText, dir / "game/MENU.OFS", {.Variant = &kTextAsPo});
+    return test::ReadFile(test::InFolder(bench.WorkDir, "MENU.po"));
   }
   std::string ExportTxt() {
-    test::Extract(state, ExtractText, dir / "game/MENU.OFS");
-    return test::ReadFile(test::InFolder(state.WorkDir, "MENU.txt"));
+    test::Extract(bench, ExtractText, dir / "game/MENU.OFS");
+    return test::ReadFile(test::InFolder(bench.WorkDir, "MENU.txt"));
   }
 
   // Inserts `text` (saved as `name`) into `folder`; returns the Error's message or "(no error)".
   std::string Insert(const std::string& name, const std::string& text, const std::string& folder) {
     observer.events.clear();
-    state.WorkDir = dir / folder;
-    fs::create_directories(state.WorkDir);
-    state.LogLines = {dir.Write("edited/" + name, text)};
-    state.SourceFile = dir / "game/MENU.OFS";
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    return test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); });
+    bench.WorkDir = dir / folder;
+    fs::create_directories(bench.WorkDir);
+    bench.LogLines = {dir.Write("edited/" + name, text)};
+    bench.SourceFile = dir / "game/MENU.OFS";
+    bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+    return test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
   }
   std::string Table(const std::string& folder) {
     return test::ReadFile(dir / (folder + "/MENU.OFS")) + "|" + test::ReadFile(dir / (folder + "/MENU.bin"));
@@ -585,12 +585,12 @@ class PoTableTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  test::HandlerBench state;
+  test::HandlerBench bench;
 };
 
 TEST_F(PoTableTest, TheExportIsOneMessagePerEntryInEntryOrder) {
   const std::string po = ExportPo();
-  EXPECT_EQ(state.ResultLog, Lines{test::InFolder(state.WorkDir, "MENU.po")});
+  EXPECT_EQ(bench.ResultLog, Lines{test::InFolder(bench.WorkDir, "MENU.po")});
   // Line breaks come back through the PO; letters still do not.
   EXPECT_EQ(observer.Channel("result:"),
             (std::vector<std::string>{

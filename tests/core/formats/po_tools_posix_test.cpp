@@ -69,17 +69,17 @@ bool Have(const char* program) { return Shell(std::string("command -v ") + progr
 
 class PoToolsTest : public ::testing::Test {
  protected:
-  PoToolsTest() : state(observer) {}
+  PoToolsTest() : bench(observer) {}
 
   // Exports the table of `offsets` and `block` as game/NAME.OFS into `folder`.
   std::string ExportPo(const std::string& offsets, const std::string& block, const std::string& folder,
                        const std::string& name = "MENU") {
     dir.Write("game/" + name + ".bin", block);
     const std::string table = dir.Write("game/" + name + ".OFS", offsets);
-    state.WorkDir = dir / folder;
-    fs::create_directories(state.WorkDir);
-    test::Extract(state, ExtractText, table, {.Variant = &kTextAsPo});
-    return test::InFolder(state.WorkDir, name + ".po");
+    bench.WorkDir = dir / folder;
+    fs::create_directories(bench.WorkDir);
+    test::Extract(bench, ExtractText, table, {.Variant = &kTextAsPo});
+    return test::InFolder(bench.WorkDir, name + ".po");
   }
   std::string ExportPo(const std::vector<std::string>& texts, const std::string& folder) {
     const samplekit::TextTable table = samplekit::MakeTextTable(texts);
@@ -89,12 +89,12 @@ class PoToolsTest : public ::testing::Test {
   // Inserts the edited file at `path` for game/MENU.OFS into `folder`.
   std::string Insert(const std::string& path, const std::string& folder) {
     observer.events.clear();
-    state.WorkDir = dir / folder;
-    fs::create_directories(state.WorkDir);
-    state.LogLines = {path};
-    state.SourceFile = dir / "game/MENU.OFS";
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    return test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); });
+    bench.WorkDir = dir / folder;
+    fs::create_directories(bench.WorkDir);
+    bench.LogLines = {path};
+    bench.SourceFile = dir / "game/MENU.OFS";
+    bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+    return test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
   }
   std::string Table(const std::string& folder) {
     return test::ReadFile(dir / (folder + "/MENU.OFS")) + "|" + test::ReadFile(dir / (folder + "/MENU.bin"));
@@ -110,7 +110,7 @@ class PoToolsTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  test::HandlerBench state;
+  test::HandlerBench bench;
 };
 
 std::string AllByteValues() {

@@ -81,28 +81,28 @@ TEST(TextEncoding, HeaderLines) {
 
 class TextTableTest : public ::testing::Test {
  protected:
-  TextTableTest() : state(observer) {
-    state.WorkDir = dir / "work";
-    fs::create_directory(state.WorkDir);
+  TextTableTest() : bench(observer) {
+    bench.WorkDir = dir / "work";
+    fs::create_directory(bench.WorkDir);
   }
 
-  std::string Work(const std::string& name) const { return test::InFolder(state.WorkDir, name); }
+  std::string Work(const std::string& name) const { return test::InFolder(bench.WorkDir, name); }
 
   // Writes MENU.OFS and MENU.bin into "game" and exports them.
   std::string Export(const std::string& offsets, const std::string& block, const std::string& name = "MENU") {
     dir.Write("game/" + name + ".bin", block);
     const std::string path = dir.Write("game/" + name + ".OFS", offsets);
-    test::Extract(state, ExtractText, path);
+    test::Extract(bench, ExtractText, path);
     return test::ReadFile(Work(name + ".txt"));
   }
 
   // Inserts `text` as the edited file of the table game/MENU.OFS.
   void Insert(const std::string& text, const std::string& folder = "work") {
     const std::string text_path = dir.Write("edited/MENU.txt", text);
-    state.WorkDir = dir / folder;
-    state.LogLines = {text_path};
-    state.SourceFile = dir / "game/MENU.OFS";
-    EXPECT_EQ(test::Insert(state, test::Format("OFS"), 0), 1u);
+    bench.WorkDir = dir / folder;
+    bench.LogLines = {text_path};
+    bench.SourceFile = dir / "game/MENU.OFS";
+    EXPECT_EQ(test::Insert(bench, test::Format("OFS"), 0), 1u);
   }
 
   std::string Offsets() const { return test::ReadFile(dir / "work/MENU.OFS"); }
@@ -110,13 +110,13 @@ class TextTableTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingObserver observer;
-  test::HandlerBench state;
+  test::HandlerBench bench;
 };
 
 TEST_F(TextTableTest, ExportsTheHelloTable) {
   const std::string text = Export(Bytes({0, 0, 6, 0}), Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0, 0}));
   EXPECT_EQ(text, "[00000000]\r\nHELLO\r\n[########]\r\n[00000001]\r\n\r\n[########]\r\n");
-  EXPECT_EQ(state.ResultLog, Lines{Work("MENU.txt")});
+  EXPECT_EQ(bench.ResultLog, Lines{Work("MENU.txt")});
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Text from MENU.bin extacted."}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing MENU.OFS..."}));
 }
@@ -209,7 +209,7 @@ TEST_F(TextTableTest, ExportProgressAndNames) {
 
   // A table without extension reads NAME.bin and writes NAME.txt.
   dir.Write("game/PLAIN.bin", Bytes({0x22, 0}));
-  test::Extract(state, ExtractText, dir.Write("game/PLAIN", Bytes({0, 0})));
+  test::Extract(bench, ExtractText, dir.Write("game/PLAIN", Bytes({0, 0})));
   EXPECT_EQ(test::ReadFile(Work("PLAIN.txt")), "[00000000]\r\nA\r\n[########]\r\n");
 }
 
@@ -218,7 +218,7 @@ TEST_F(TextTableTest, AnExportThatCannotBeWrittenAddsNoLine) {
   EXPECT_EQ(test::MessageOf([&] { Export(Bytes({0, 0}), Bytes({0xEB, 0})); }),
             "Cannot create file " + Work("MENU.txt"));
   EXPECT_TRUE(observer.Channel("result:").empty());
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
 }
 
 // 128 KiB of entries that all start at one 64 KiB string would ask for a
@@ -229,12 +229,12 @@ TEST_F(TextTableTest, AnExportFarLargerThanAnyRealTableIsRefused) {
   dir.Write("work/HUGE.txt", "an earlier text");
   dir.Write("game/HUGE.bin", block);
   const std::string path = dir.Write("game/HUGE.OFS", offsets);
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, path); }),
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractText, path); }),
             "HUGE.OFS: its text would take 4,296,605,696 bytes, more than the 268,435,456 a text "
             "file may have; its entries share or overlap their strings far more than a game's "
             "table does. Nothing was written");
   EXPECT_EQ(test::ReadFile(Work("HUGE.txt")), "an earlier text");
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
 }
 
 // The export makes each entry's digits from its number at once: every
@@ -265,9 +265,9 @@ TEST_F(TextTableTest, ATableWithOneLongStringAmongManyEntriesIsExported) {
 
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
   EXPECT_FALSE(fs::exists(Work("LONE.txt")));
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
 }
 
 // A file of another kind given as the table says what it is: the string
@@ -292,13 +292,13 @@ TEST_F(TextTableTest, AFileOfAnotherKindGivenAsTheTableIsNamedForWhatItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(test::MessageOf([&] { test::Extract(state, ExtractText, c.path); }), c.message);
+    EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractText, c.path); }), c.message);
   }
   EXPECT_TRUE(fs::is_empty(dir / "work"));
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
   // A table named like a font but with its string block beside it is a table.
   dir.Write("game/FONT.bin", Bytes({0x22, 0}));
-  test::Extract(state, ExtractText, font);
+  test::Extract(bench, ExtractText, font);
   EXPECT_TRUE(fs::exists(Work("FONT.txt")));
 }
 
@@ -366,7 +366,7 @@ TEST_F(TextTableTest, InsertionReportsProgressStatusAndJournal) {
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "25", "50", "75"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing MENU.OFS..."}));
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Text inserted to MENU.bin"}));
-  EXPECT_TRUE(state.ResultLog.empty());
+  EXPECT_TRUE(bench.ResultLog.empty());
 }
 
 TEST_F(TextTableTest, ACleanTableComesBackByteForByte) {
@@ -408,9 +408,9 @@ TEST_F(TextTableTest, AnUncleanTableDiffersExactlyAsExpected) {
 TEST_F(TextTableTest, RebuildingIntoTheSourceFolderReplacesTheSourcePair) {
   dir.Write("game/MENU.OFS", Bytes({0, 0}));
   dir.Write("game/MENU.BIN", Bytes({0x22, 0}));
-  state.SourceStream = FileStream::Open(dir / "game/MENU.OFS", Access::kReadWriteExclusive);
+  bench.SourceStream = FileStream::Open(dir / "game/MENU.OFS", Access::kReadWriteExclusive);
   Insert("[00000000]\nB\n[########]", "game");
-  EXPECT_FALSE(state.SourceStream.IsOpen());
+  EXPECT_FALSE(bench.SourceStream.IsOpen());
   EXPECT_EQ(test::ReadFile(dir / "game/MENU.OFS"), Bytes({0, 0}));
   EXPECT_EQ(test::ReadFile(dir / "game/MENU.BIN"), Bytes({0x23, 0}));  // its own letter case kept
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 2);
@@ -420,23 +420,23 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
   dir.Write("work/MENU.OFS", "old offsets");
   dir.Write("work/MENU.bin", "old block");
   dir.Write("game/MENU.OFS", Bytes({0, 0}));
-  state.SourceFile = dir / "game/MENU.OFS";
+  bench.SourceFile = dir / "game/MENU.OFS";
 
-  state.LogLines = {"#Format: OFS"};
-  state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 1); }), "List index out of bounds (1)");
-  EXPECT_TRUE(state.SourceStream.IsOpen());
+  bench.LogLines = {"#Format: OFS"};
+  bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_TRUE(bench.SourceStream.IsOpen());
 
-  state.LogLines = {dir / "edited/none.txt"};
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
+  bench.LogLines = {dir / "edited/none.txt"};
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); }),
             "Cannot open file " + (dir / "edited/none.txt"));
-  EXPECT_TRUE(state.SourceStream.IsOpen());
-  state.SourceStream.Close();
+  EXPECT_TRUE(bench.SourceStream.IsOpen());
+  bench.SourceStream.Close();
 
   // The block's name is held open by someone else: neither file changes.
   FileStream holder = FileStream::Open(Work("MENU.bin"), Access::kReadShared);
-  state.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
+  bench.LogLines = {dir.Write("edited/MENU.txt", "[00000000]\nA\n[########]\n")};
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); }),
             "Cannot create file " + Work("MENU.bin") + ": the file is in use by another program");
   holder.Close();
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
@@ -471,18 +471,18 @@ TEST_F(TextTableTest, ATextWithoutAnyEntryForATableWithEntriesIsRefused) {
     dir.Write("game/MENU.OFS", Bytes({0, 0, 2, 0}));
     dir.Write("work/MENU.OFS", "old offsets");
     const std::string text_path = dir.Write("edited/MENU.txt", c.text);
-    state.LogLines = {text_path};
-    state.SourceFile = dir / "game/MENU.OFS";
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
+    bench.LogLines = {text_path};
+    bench.SourceFile = dir / "game/MENU.OFS";
+    bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+    EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); }),
               "MENU.txt: no entry found, but MENU.OFS has 2; " + c.cause + ". Nothing was written");
-    state.SourceStream.Close();
+    bench.SourceStream.Close();
     EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
   }
 
   // One entry of two is the short text the game may well take.
   observer.events.clear();
-  state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
+  bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
   Insert("[00000000]\r\nA\r\n[########]\r\n");
   EXPECT_EQ(Offsets(), Bytes({0, 0}));
   EXPECT_EQ(observer.Channel("result:"),
@@ -517,12 +517,12 @@ TEST_F(TextTableTest, ATextWhoseEntriesWouldShiftIsRefused) {
     dir.Write("game/MENU.bin", Bytes({0x22, 0, 0x23, 0, 0x24, 0}));
     dir.Write("work/MENU.OFS", "old offsets");
     const std::string text_path = dir.Write("edited/MENU.txt", c.text);
-    state.WorkDir = dir / "work";
-    state.LogLines = {text_path};
-    state.SourceFile = dir / "game/MENU.OFS";
-    state.SourceStream = FileStream::Open(state.SourceFile, Access::kReadWriteExclusive);
-    const std::string message = test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); });
-    state.SourceStream.Close();
+    bench.WorkDir = dir / "work";
+    bench.LogLines = {text_path};
+    bench.SourceFile = dir / "game/MENU.OFS";
+    bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
+    const std::string message = test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
+    bench.SourceStream.Close();
     if (c.message.empty()) {
       EXPECT_EQ(message, "(no error)");
       EXPECT_EQ(Offsets(), Bytes({0, 0, 2, 0}));
@@ -541,9 +541,9 @@ TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   for (int k = 0; k < 5; ++k) text += EntryHeaderLine(k) + "\n" + std::string(30000, 'x') + "\n[########]\n";
   dir.Write("work/MENU.OFS", "old offsets");
   const std::string text_path = dir.Write("edited/MENU.txt", text);
-  state.LogLines = {text_path};
-  state.SourceFile = dir / "game/MENU.OFS";
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(state, test::Format("OFS"), 0); }),
+  bench.LogLines = {text_path};
+  bench.SourceFile = dir / "game/MENU.OFS";
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); }),
             "MENU.OFS: 2 entries, from entry 3 [00000003] on, would start past byte 65,535 of the "
             "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
             "Nothing was written");

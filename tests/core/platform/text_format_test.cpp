@@ -68,7 +68,7 @@ struct StopCounter : Reporter {
   void SetStatus(std::string_view) override {}
   void SetProgress(int) override {}
   void StepProgressTo(int) override {}
-  void AddResult(std::string_view) override {}
+  void AddJournalLine(std::string_view) override {}
   void StopPoint() override { ++stops; }
   int stops = 0;
 };
@@ -76,7 +76,7 @@ struct StopCounter : Reporter {
 TEST(NullReporter, ShowsNothingButPassesStoppingPointsOn) {
   StopCounter around;
   NullReporter quiet(around);
-  quiet.AddResult("nothing");
+  quiet.AddJournalLine("nothing");
   quiet.AddWarning("nothing");
   quiet.StepProgressTo(50);
   quiet.StopPoint();

@@ -187,8 +187,8 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});
   struct StopOnFirstFile : test::RecordingObserver {
     std::atomic<bool>* stop = nullptr;
-    void ResultAdded(std::string_view line) override {
-      RecordingObserver::ResultAdded(line);
+    void JournalLineAdded(std::string_view line) override {
+      RecordingObserver::JournalLineAdded(line);
       stop->store(true);  // the first file's only image is done
     }
   } stopping;
@@ -218,8 +218,8 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
   dir.Write("work/TIM/DATA_B.tim", "an earlier B");
   struct StopAfterFirstImage : test::RecordingObserver {
     std::atomic<bool>* stop = nullptr;
-    void ResultAdded(std::string_view line) override {
-      RecordingObserver::ResultAdded(line);
+    void JournalLineAdded(std::string_view line) override {
+      RecordingObserver::JournalLineAdded(line);
       if (line == "A.TIM extracted.") stop->store(true);
     }
   } stopping;

@@ -265,7 +265,7 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   };
   if (!WriteOutput(context, sheet_path, write)) return;
   // "extacted." as the journal has always spelt it: scripts read the journal.
-  report.AddResult("Font from " + sheet_name + " extacted.");
+  report.AddJournalLine("Font from " + sheet_name + " extacted.");
 }
 
 // ---- Rebuild -------------------------------------------------------------------
@@ -862,7 +862,7 @@ void InsertFont(InsertContext& context) {
   }
   for (const std::string& warning : rebuild.Warnings()) report.AddWarning(warning);
   for (const std::string& warning : lost_paint) report.AddWarning(warning);
-  report.AddResult("Font inserted to " + std::string(FileNamePart(atlas_path)));
+  report.AddJournalLine("Font inserted to " + std::string(FileNamePart(atlas_path)));
   if (context.Inserted) {
     // The new atlas is drawn from the old one before that is handed over.
     Bitmap new_atlas = rebuild.Atlas();

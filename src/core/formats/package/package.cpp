@@ -379,7 +379,7 @@ void ExtractPackage(ExtractContext& context, const std::string& path) {
       const ImageName name = image_names.NameOfNext(entry);
       if (name.number > 1) image_names.WarnOfTwin(entry, name, report);
       ExtractImage(context, package, window, entry, folder, name);
-      report.AddResult(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
+      report.AddJournalLine(name.rest.substr(1) + " extracted.");  // rest is "_" + the entry's name
     }
     report.StepProgressTo(static_cast<int>(std::uint64_t{i} * 100 / count));
   }
@@ -756,7 +756,7 @@ void InsertPackage(InsertContext& context) {
   }
   errors.ThrowAny();
   output.Commit();
-  context.Report.AddResult("Images inserted to " + std::string(FileNamePart(context.OutputPath)));
+  context.Report.AddJournalLine("Images inserted to " + std::string(FileNamePart(context.OutputPath)));
 }
 
 }  // namespace eitool

@@ -212,7 +212,7 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   };
   if (!WriteOutput(context, po_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  report.AddResult("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
+  report.AddJournalLine("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
 }
 
 struct TablePair {
@@ -280,7 +280,7 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   if (!WriteOutput(context, text_path, write)) return;
   unsafe_entries.Report(report, block_name);
   // "extacted." as the journal has always spelt it: scripts read the journal.
-  report.AddResult("Text from " + block_name + " extacted.");
+  report.AddJournalLine("Text from " + block_name + " extacted.");
 }
 
 // ---- Insertion --------------------------------------------------------------
@@ -421,7 +421,7 @@ void InsertText(InsertContext& context) {
   WriteOutputs(context, {{context.OutputPath, table.offsets}, {block_path, table.strings}});
   for (const std::string& warning : warnings) report.AddWarning(warning);
   if (text.states_known) report.AddCount(ProgressLine(table_name, text.entries));
-  report.AddResult("Text inserted to " + std::string(FileNamePart(block_path)));
+  report.AddJournalLine("Text inserted to " + std::string(FileNamePart(block_path)));
   if (context.Inserted) {
     context.Inserted->texts.push_back(
         TextAsInserted(table_name, text_path, std::move(source.texts), std::move(text.entries)));
