@@ -26,7 +26,8 @@ int WritePackage(const char* path, long count, const std::string& image) {
   const std::string directory = samplekit::MakeDirectory(sized);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(directory.data(), static_cast<std::streamsize>(directory.size()));
-  for (long i = 0; i < count; ++i) out.write(image.data(), static_cast<std::streamsize>(image.size()));
+  for (long i = 0; i < count; ++i)
+    out.write(image.data(), static_cast<std::streamsize>(image.size()));
   if (!out) {
     std::fprintf(stderr, "make-big-package: cannot write %s\n", path);
     return 1;
@@ -38,14 +39,17 @@ int WritePackage(const char* path, long count, const std::string& image) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: make-big-package OUT SIZE_IN_MIB\n"
-                         "       make-big-package OUT COUNT IMAGE_KIB\n");
+    std::fprintf(stderr,
+                 "usage: make-big-package OUT SIZE_IN_MIB\n"
+                 "       make-big-package OUT COUNT IMAGE_KIB\n");
     return 2;
   }
   const long number = std::atol(argv[2]);
   const long kib = argc == 4 ? std::atol(argv[3]) : 0;
   if (number <= 0 || number > 1000000 || (argc == 4 && (kib <= 0 || kib > 65536))) {
-    std::fprintf(stderr, "make-big-package: sizes and counts must be positive (at most 1,000,000 images of 64 MiB)\n");
+    std::fprintf(stderr,
+                 "make-big-package: sizes and counts must be positive (at most 1,000,000 images of "
+                 "64 MiB)\n");
     return 2;
   }
   // 16-bit TIMs of 512 x 1024 pixels: 1 MiB of pixels each, plus headers.

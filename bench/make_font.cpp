@@ -35,7 +35,8 @@ constexpr int kDrawnGlyphs = 98;
 // The font of `glyphs` whose first kDrawnGlyphs are drawn as the sample kit
 // draws them and whose others are blank and reach down to row `tall` - 1.
 samplekit::Font MakeTallFont(int glyphs, int width, int height, int bits, int per_row, int tall) {
-  samplekit::Font font = samplekit::MakeFont(std::min(glyphs, kDrawnGlyphs), width, height, bits, per_row);
+  samplekit::Font font =
+      samplekit::MakeFont(std::min(glyphs, kDrawnGlyphs), width, height, bits, per_row);
   eitool::Bitmap atlas = eitool::DecodeBmp(font.atlas);
   const int drawn_rows = (kDrawnGlyphs + per_row - 1) / per_row * (height + 1);
   const eitool::Colour paper = atlas.Pixel(atlas.Width() - 1, atlas.Height() - 1);
@@ -65,7 +66,8 @@ long Number(const char* text) {
 std::string AtlasPath(const std::string& metrics_path) {
   const std::size_t slash = metrics_path.find_last_of('/');
   const std::size_t dot = metrics_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (has_extension ? metrics_path.substr(0, dot) : metrics_path) + ".bmp";
 }
 
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
   const long bits = Number(argv[5]);
   const long per_row = argc >= 7 ? Number(argv[6]) : 64;
   const long tall = argc == 8 ? Number(argv[7]) : 0;
-  if (glyphs < 0 || width < 0 || height < 0 || per_row < 0 || tall < 0 || (bits != 8 && bits != 24)) {
+  if (glyphs < 0 || width < 0 || height < 0 || per_row < 0 || tall < 0 ||
+      (bits != 8 && bits != 24)) {
     return Usage();
   }
   if (tall > 0) {
@@ -88,14 +91,15 @@ int main(int argc, char** argv) {
     if (width > 4000 || height > 4000 || per_row > 4000 || glyphs > 131070 || tall > 65000 ||
         tall <= (kDrawnGlyphs + per_row - 1) / per_row * (height + 1) * 2 + height + 2 ||
         per_row * (width + 1) * tall > eitool::kMaxBitmapPixels) {
-      std::fprintf(stderr, "make-font: a tall font takes at most 131,070 glyphs, an atlas of at most "
-                           "65,000 rows, taller than its drawn glyphs\n");
+      std::fprintf(stderr,
+                   "make-font: a tall font takes at most 131,070 glyphs, an atlas of at most "
+                   "65,000 rows, taller than its drawn glyphs\n");
       return 2;
     }
     try {
-      const samplekit::Font font = MakeTallFont(static_cast<int>(glyphs), static_cast<int>(width),
-                                                static_cast<int>(height), static_cast<int>(bits),
-                                                static_cast<int>(per_row), static_cast<int>(tall));
+      const samplekit::Font font =
+          MakeTallFont(static_cast<int>(glyphs), static_cast<int>(width), static_cast<int>(height),
+                       static_cast<int>(bits), static_cast<int>(per_row), static_cast<int>(tall));
       samplekit::WriteFile(path, font.metrics);
       samplekit::WriteFile(AtlasPath(path), font.atlas);
     } catch (const std::exception& error) {
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
   try {
     const samplekit::Font font =
         samplekit::MakeFont(static_cast<int>(glyphs), static_cast<int>(width),
-                            static_cast<int>(height), static_cast<int>(bits), static_cast<int>(per_row));
+                            static_cast<int>(height), static_cast<int>(bits),
+                            static_cast<int>(per_row));
     samplekit::WriteFile(path, font.metrics);
     samplekit::WriteFile(AtlasPath(path), font.atlas);
   } catch (const std::exception& error) {

@@ -46,7 +46,8 @@ long Number(const char* text) {
 std::string Letters(long variant, long length) {
   std::string text;
   for (long i = 0; i < length; ++i) {
-    text += kLetters[static_cast<std::size_t>((variant + i * 7 + variant / kLetterCount) % kLetterCount)];
+    text += kLetters[static_cast<std::size_t>((variant + i * 7 + variant / kLetterCount) %
+                                              kLetterCount)];
   }
   return text;
 }
@@ -54,7 +55,8 @@ std::string Letters(long variant, long length) {
 std::string BlockPath(const std::string& offsets_path) {
   const std::size_t slash = offsets_path.find_last_of('/');
   const std::size_t dot = offsets_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (has_extension ? offsets_path.substr(0, dot) : offsets_path) + ".bin";
 }
 

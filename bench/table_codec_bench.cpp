@@ -17,8 +17,8 @@
 
 #include "core/formats/text/character_table.h"
 #include "core/formats/text/po_text.h"
-#include "core/formats/text/text_table.h"
 #include "core/formats/text/stored_text.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/codepage.h"
 
 namespace {
@@ -26,9 +26,9 @@ namespace {
 using eitool::CharacterTable;
 
 // Codes of two bytes (F0 01 to F0 14) for 20 words: the table's MTE entries.
-constexpr std::string_view kWords[] = {"the", "and", "you", "that", "with", "have", "this", "from", "will",
-                                       "your", "ЧТО", "КАК", "ЭТО", "ВСЕ", "ОНА", "ТАК", "ЕГО", "НО ", "ВЫ ",
-                                       "ДА "};
+constexpr std::string_view kWords[] = {"the",  "and",  "you",  "that", "with", "have", "this",
+                                       "from", "will", "your", "ЧТО",  "КАК",  "ЭТО",  "ВСЕ",
+                                       "ОНА",  "ТАК",  "ЕГО",  "НО ",  "ВЫ ",  "ДА "};
 
 // 180 codes of one byte: 01 to 95 the Windows-1251 characters the fixed
 // mapping shows there (the code without one, 79, is left out), A1 to C0
@@ -75,15 +75,17 @@ Piece PieceOf(const CharacterTable& table, std::string_view text) {
   }
   const eitool::TableEncoding encoding = table.Encode(text);
   if (!encoding.Encoded() || !missing.empty()) {
-    std::fprintf(stderr, "table-codec-bench: cannot encode \"%.*s\"\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "table-codec-bench: cannot encode \"%.*s\"\n",
+                 static_cast<int>(text.size()), text.data());
     std::exit(1);
   }
   return {std::string(text), std::move(fixed), encoding.stored};
 }
 
 Entries MakeEntries(const CharacterTable& table, std::size_t count) {
-  static constexpr std::string_view kOtherWords[] = {"Hello", "world", "sword", "Gold", "ПРИВЕТ", "МИР",
-                                                     "МЕЧ", "ЗОЛОТО", "level", "42", "БОЙ", "УРОВЕНЬ"};
+  static constexpr std::string_view kOtherWords[] = {"Hello",  "world", "sword", "Gold",
+                                                     "ПРИВЕТ", "МИР",   "МЕЧ",   "ЗОЛОТО",
+                                                     "level",  "42",    "БОЙ",   "УРОВЕНЬ"};
   std::vector<Piece> words;
   for (const std::string_view word : kOtherWords) words.push_back(PieceOf(table, word));
   for (const std::string_view word : kWords) words.push_back(PieceOf(table, word));
@@ -134,7 +136,8 @@ std::size_t FixedEncode(const Entries& entries) {
   std::vector<eitool::MissingCharacter> missing;
   for (const std::string& text : entries.texts) {
     std::string stored = eitool::PoTextToTextBytes(text, missing);
-    for (char& c : stored) c = static_cast<char>(eitool::EncodeTextByte(static_cast<std::uint8_t>(c)));
+    for (char& c : stored)
+      c = static_cast<char>(eitool::EncodeTextByte(static_cast<std::uint8_t>(c)));
     bytes += stored.size();
   }
   return bytes;
@@ -178,9 +181,10 @@ int main(int argc, char** argv) {
   } else if (mode == "table-encode") {
     bytes = TableEncode(table, entries);
   } else {
-    std::fprintf(stderr,
-                 "usage: table-codec-bench generate|fixed-decode|table-decode|fixed-encode|table-encode "
-                 "[ENTRIES]\n");
+    std::fprintf(
+        stderr,
+        "usage: table-codec-bench generate|fixed-decode|table-decode|fixed-encode|table-encode "
+        "[ENTRIES]\n");
     return 2;
   }
   std::printf("%s: %zu entries, %zu bytes out\n", mode.c_str(), count, bytes);

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   for (int b = 0; b < 256; ++b) advance[b] = b == ' ' ? 3 : 4 + b % 5;
   const eitool::WrapMetrics metrics{[&advance](std::string_view piece) {
                                       std::int64_t width = 0;
-                                      for (const char c : piece) width += advance[static_cast<std::uint8_t>(c)] + 1;
+                                      for (const char c : piece)
+                                        width += advance[static_cast<std::uint8_t>(c)] + 1;
                                       return width - 1;
                                     },
                                     1};
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%zu entries, %zu bytes: %zu wrapped, %zu breaks added, %zu errors\n", entries.size(), bytes, wrapped,
-              added, errors);
+  std::printf("%zu entries, %zu bytes: %zu wrapped, %zu breaks added, %zu errors\n", entries.size(),
+              bytes, wrapped, added, errors);
   return 0;
 }

@@ -10,15 +10,15 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
+#include "core/formats/font/glyph_sheet.h"
 #include "core/formats/format_table.h"
+#include "core/formats/package/package.h"
 #include "core/formats/text/character_table.h"
 #include "core/formats/text/edited_text.h"
-#include "core/formats/font/glyph_sheet.h"
-#include "core/measure/line_wrap.h"
-#include "core/measure/measure_settings.h"
-#include "core/formats/package/package.h"
 #include "core/formats/text/po_text.h"
 #include "core/formats/text/po_writer.h"
+#include "core/measure/line_wrap.h"
+#include "core/measure/measure_settings.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/case_lookup.h"
 #include "core/platform/error.h"
@@ -302,7 +302,8 @@ void TimInput(std::string_view bytes) {
   try {
     image = DecodeTim(bytes, "FUZZ.TIM");
   } catch (const Error&) {
-    if (IsWellFormedTim(bytes)) throw PropertyBroken("IsWellFormedTim takes what DecodeTim refuses");
+    if (IsWellFormedTim(bytes))
+      throw PropertyBroken("IsWellFormedTim takes what DecodeTim refuses");
     return;
   }
   if (!IsWellFormedTim(bytes)) throw PropertyBroken("IsWellFormedTim refuses what DecodeTim reads");
@@ -329,7 +330,8 @@ void PackageExtractInput(std::string_view bytes) {
   const std::string package = dir + "/GAME.MTD";
   Put(package, bytes);
   ExtractOptions options;
-  if (!bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 1) != 0) options.Variant = &kTimAsBmp;
+  if (!bytes.empty() && (static_cast<unsigned char>(bytes.back()) & 1) != 0)
+    options.Variant = &kTimAsBmp;
 
   Lines written;
   if (!Extract(Row("PAK"), dir + "/work", package, options, written)) return;
@@ -363,7 +365,8 @@ void TextExportInput(std::string_view bytes) {
 }
 
 void PoReaderInput(std::string_view bytes) {
-  for (const std::optional<std::size_t> entries : {std::optional<std::size_t>(4), std::optional<std::size_t>()}) {
+  for (const std::optional<std::size_t> entries :
+       {std::optional<std::size_t>(4), std::optional<std::size_t>()}) {
     try {
       const EditedText text = ParseEditedText(bytes, "MENU.po", {.entries = entries});
       if (entries && text.errors.empty() && text.entries.size() != *entries) {
@@ -457,8 +460,10 @@ void MeasureSettingsInput(std::string_view bytes) {
     const TableRules rules = parsed.ForTable(name);
     (void)rules.For(0);
     for (const TableRules::Range& range : rules.ranges) {
-      if (range.first > range.last) throw PropertyBroken("a range of entries ends before it starts");
-      for (const std::size_t k : {range.first, range.last, range.last + 1}) (void)rules.BoxSetFor(k);
+      if (range.first > range.last)
+        throw PropertyBroken("a range of entries ends before it starts");
+      for (const std::size_t k : {range.first, range.last, range.last + 1})
+        (void)rules.BoxSetFor(k);
     }
   }
   const std::string& dir = EmptyScratchFolder();
@@ -486,8 +491,10 @@ void MeasurePreviewInput(std::string_view bytes) {
   Put(dir + "/sheet/FONT.bmp", sheet);
   Put(dir + "/text/MENU.txt", bytes);
   Put(dir + "/text/measure.ini", settings);
-  Put(dir + "/text.log", JoinLines({"#Format: OFS", "#Source: " + dir + "/game/MENU.OFS", dir + "/text/MENU.txt"}));
-  Put(dir + "/font.log", JoinLines({"#Format: FNT", "#Source: " + dir + "/game/FONT.TAB", dir + "/sheet/FONT.bmp"}));
+  Put(dir + "/text.log",
+      JoinLines({"#Format: OFS", "#Source: " + dir + "/game/MENU.OFS", dir + "/text/MENU.txt"}));
+  Put(dir + "/font.log",
+      JoinLines({"#Format: FNT", "#Source: " + dir + "/game/FONT.TAB", dir + "/sheet/FONT.bmp"}));
   const std::vector<std::string> logs = {dir + "/text.log", dir + "/font.log"};
   QuietObserver observer;
   RunReporter reporter(observer);
@@ -548,9 +555,11 @@ void LogReplayInput(std::string_view bytes) {
 namespace {
 
 bool SameSections(const std::vector<LogSection>& a, const std::vector<LogSection>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LogSection& x, const LogSection& y) {
-    return x.format_line == y.format_line && x.source == y.source && x.lines == y.lines;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const LogSection& x, const LogSection& y) {
+                      return x.format_line == y.format_line && x.source == y.source &&
+                             x.lines == y.lines;
+                    });
 }
 
 }  // namespace
@@ -585,8 +594,9 @@ void LogMergeInput(std::string_view bytes) {
   expected.push_back(table);
   const Lines merged = LoadLines(dir + "/work/result.log", kLogLimit);
   if (SourcesOf(merged) != expected) {
-    throw PropertyBroken("result.log does not hold the earlier sections of the other sources and "
-                         "then the one extracted");
+    throw PropertyBroken(
+        "result.log does not hold the earlier sections of the other sources and "
+        "then the one extracted");
   }
 }
 
@@ -616,7 +626,8 @@ void LineWrapInput(std::string_view bytes) {
       throw PropertyBroken("a word too wide that fits the box");
     }
     if (error.What == WrapError::Kind::kTooManyLines &&
-        (settings.MaxLines == 0 || error.LinesNeeded <= static_cast<std::size_t>(settings.MaxLines))) {
+        (settings.MaxLines == 0 ||
+         error.LinesNeeded <= static_cast<std::size_t>(settings.MaxLines))) {
       throw PropertyBroken("too many lines, yet no more than the box holds");
     }
     if (error.What == WrapError::Kind::kTooLong && text.size() <= kLargestWrappedText) {
@@ -636,30 +647,35 @@ void LineWrapInput(std::string_view bytes) {
   std::size_t written_breaks = 0;
   for (std::size_t i = 0; i < wrap.Lines.size(); ++i) {
     const WrappedLine& line = wrap.Lines[i];
-    if (line.Begin > line.End || line.End > text.size()) throw PropertyBroken("a line outside the text");
+    if (line.Begin > line.End || line.End > text.size())
+      throw PropertyBroken("a line outside the text");
     std::string drawn;
     for (const char c : text.substr(line.Begin, line.End - line.Begin)) {
       if (is_written_break(c)) throw PropertyBroken("a line across a written break");
       if (static_cast<std::uint8_t>(c) != kSoftHyphenByte) drawn += c;
     }
     if (line.Hyphen) drawn += '-';
-    if (!drawn.empty() && width(drawn) > settings.Box) throw PropertyBroken("a line wider than the box");
+    if (!drawn.empty() && width(drawn) > settings.Box)
+      throw PropertyBroken("a line wider than the box");
     if (i + 1 == wrap.Lines.size()) break;
     const std::size_t next = wrap.Lines[i + 1].Begin;
     if (next < line.End) throw PropertyBroken("lines out of order");
     const std::string_view between = text.substr(line.End, next - line.End);
     const bool written = between.size() == 1 && is_written_break(between[0]);
-    const bool soft = line.Hyphen && between.size() == 1 && static_cast<std::uint8_t>(between[0]) == kSoftHyphenByte;
+    const bool soft = line.Hyphen && between.size() == 1 &&
+                      static_cast<std::uint8_t>(between[0]) == kSoftHyphenByte;
     const bool spaces = between.find_first_not_of(' ') == std::string_view::npos;
     if (!written && !soft && !spaces) throw PropertyBroken("text lost between two lines");
     if (written) ++written_breaks;
   }
-  if (wrap.AddedBreaks != wrap.Lines.size() - 1 - written_breaks) throw PropertyBroken("added breaks miscounted");
+  if (wrap.AddedBreaks != wrap.Lines.size() - 1 - written_breaks)
+    throw PropertyBroken("added breaks miscounted");
 }
 
 void CharacterTableInput(std::string_view bytes) {
   const std::size_t split = std::min(bytes.find('\0'), bytes.size());
-  const std::string_view stored = split < bytes.size() ? bytes.substr(split + 1) : std::string_view();
+  const std::string_view stored =
+      split < bytes.size() ? bytes.substr(split + 1) : std::string_view();
   std::optional<CharacterTable> table;
   try {
     table = CharacterTable::Parse(bytes.substr(0, split), "game.tbl");

@@ -108,11 +108,10 @@ void LineWrapInput(std::string_view bytes);
 void CharacterTableInput(std::string_view bytes);
 
 /// The input as the result.log of a working folder into which a small text
-/// table (game/MENU.OFS in that folder) is extracted. Its sections must come back as they were from their
-/// own lines; when the extraction completes, the new result.log must hold
-/// the earlier sections of every other source, in order, and then exactly
-/// one section of the table. Inputs naming a path outside the scratch
-/// folder are skipped, as for LogReplayInput.
+/// table (game/MENU.OFS in that folder) is extracted. Its sections must come back as they were from
+/// their own lines; when the extraction completes, the new result.log must hold the earlier
+/// sections of every other source, in order, and then exactly one section of the table. Inputs
+/// naming a path outside the scratch folder are skipped, as for LogReplayInput.
 void LogMergeInput(std::string_view bytes);
 
 /// The fixed files the targets write beside an input, for the corpus

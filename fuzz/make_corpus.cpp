@@ -64,8 +64,9 @@ std::string Encoded(PixelFormat format, int width, int height) {
   Bitmap bitmap(width, height, format);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      bitmap.SetPixel(x, y, eitool::Rgb(static_cast<std::uint8_t>(x * 40),
-                                        static_cast<std::uint8_t>(y * 60), 90));
+      bitmap.SetPixel(x, y,
+                      eitool::Rgb(static_cast<std::uint8_t>(x * 40),
+                                  static_cast<std::uint8_t>(y * 60), 90));
     }
   }
   return eitool::EncodeBmp(bitmap);
@@ -122,8 +123,9 @@ void BmpCorpus() {
   SetU32(rle8, 10, 54 + 16);
   Add(target, "rle8.bmp", rle8);
 
-  std::string rle4 = InfoBmp(
-      5, 2, 4, 2, Palette(3) + std::string("\x05\x12\x00\x00\x00\x03\x21\x20\x00\x01", 10), 3);
+  std::string rle4 =
+      InfoBmp(5, 2, 4, 2, Palette(3) + std::string("\x05\x12\x00\x00\x00\x03\x21\x20\x00\x01", 10),
+              3);
   SetU32(rle4, 10, 54 + 12);
   Add(target, "rle4.bmp", rle4);
 
@@ -190,7 +192,8 @@ void TimCorpus() {
   PutU16(two_palettes, 480);
   PutU16(two_palettes, 4);
   PutU16(two_palettes, 2);
-  for (int i = 0; i < 8; ++i) PutU16(two_palettes, static_cast<std::uint32_t>(i == 0 ? 0 : 0x8000 | i * 997));
+  for (int i = 0; i < 8; ++i)
+    PutU16(two_palettes, static_cast<std::uint32_t>(i == 0 ? 0 : 0x8000 | i * 997));
   PutU32(two_palettes, 12 + 4);
   PutU16(two_palettes, 512);
   PutU16(two_palettes, 0);
@@ -246,11 +249,13 @@ void TextCorpus() {
 
 // The samples' table and the small one as the PO files the export writes,
 // and one as another editor saves it: translated, fuzzy, rewrapped, obsolete.
-std::string PoOfTable(const std::string& name, const std::string& offsets, const std::string& block) {
+std::string PoOfTable(const std::string& name, const std::string& offsets,
+                      const std::string& block) {
   std::string po;
   eitool::AppendPoHeader(po, name, "eitool");
   for (std::size_t k = 0; k + 1 < offsets.size(); k += 2) {
-    std::size_t at = static_cast<unsigned char>(offsets[k]) | static_cast<unsigned char>(offsets[k + 1]) << 8;
+    std::size_t at =
+        static_cast<unsigned char>(offsets[k]) | static_cast<unsigned char>(offsets[k + 1]) << 8;
     std::string text;
     for (; at < block.size() && block[at] != '\0'; ++at) {
       text += static_cast<char>(eitool::DecodeStoredByte(static_cast<std::uint8_t>(block[at])));
@@ -268,7 +273,8 @@ void PoCorpus() {
   Add(target, "edited.po",
       "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
       "#, fuzzy\nmsgctxt \"00000000\"\nmsgid \"New Game\"\nmsgstr \"\xD0\x9D\"\n\n"
-      "# comment\nmsgctxt \"00000001\"\nmsgid \"\"\n\"Contin\"\n\"ue\"\nmsgstr \"\xD0\x94\xD0\xB0{x0A}\"\n\n"
+      "# comment\nmsgctxt \"00000001\"\nmsgid \"\"\n\"Contin\"\n\"ue\"\nmsgstr "
+      "\"\xD0\x94\xD0\xB0{x0A}\"\n\n"
       "msgctxt \"00000002\"\nmsgid \"a\"\nmsgstr \"\\\"\xE2\x86\x92\\\"\"\n\n"
       "#~ msgctxt \"00000003\"\n#~ msgid \"old\"\n#~ msgstr \"\"\n");
 }

@@ -29,7 +29,7 @@ struct OpenFilesRequest {
 /// What the user confirmed in an open dialog.
 struct PickedFiles {
   std::vector<std::string> files;  ///< full paths, in the order the dialog gives them
-  int filter_entry = 1;            ///< the entry of `types` in force when the user confirmed, from 1
+  int filter_entry = 1;  ///< the entry of `types` in force when the user confirmed, from 1
 };
 
 /// A save dialog; it asks before replacing an existing file.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/open_dialog_entries.h"
 #include "core/platform/file_system.h"
 #include "core/platform/paths.h"
-#include "app/open_dialog_entries.h"
 
 namespace eitool::app {
 

@@ -26,7 +26,8 @@ constexpr const char* kOperationComplete = "Operation complete!";
 constexpr const char* kProcessStatus = "Process status:";
 constexpr const char* kOperationStatus = "Operation status";
 constexpr const char* kReplaceQuestion = "\n\nReplace them with what the extraction writes?";
-constexpr const char* kStoppingToClose = "Stopping: the window closes when the file in hand is done.";
+constexpr const char* kStoppingToClose =
+    "Stopping: the window closes when the file in hand is done.";
 
 // "Check found 2 errors and 1 warning; see the journal": a count of none is
 // left out.
@@ -40,7 +41,8 @@ std::string CheckFoundMessage(int errors, int warnings) {
 
 std::string BrowserNotStarted(const std::string& page) {
   return "The preview page was written, but the system's browser could not be started to show "
-         "it. Open it yourself:\n" + page;
+         "it. Open it yourself:\n" +
+         page;
 }
 
 // A chosen folder without the separators a dialog may leave at its end; a
@@ -252,7 +254,9 @@ bool FormModel::RequestClose() {
 
 // --- The run ------------------------------------------------------------------
 
-std::string FormModel::NextWorkDir() const { return work_dir_chosen_ ? work_dir_ : current_folder_; }
+std::string FormModel::NextWorkDir() const {
+  return work_dir_chosen_ ? work_dir_ : current_folder_;
+}
 
 // The chooser starts in the last working folder: the next run most often
 // goes where the last one went, not into the game's folder the file dialog
@@ -291,8 +295,8 @@ void FormModel::Preview() {
   if (entries_.empty() || Running() || !Enabled(Command::kPreview)) return;
   // The page's folder is no working folder: the logs still resolve against
   // the last one, and the next run starts there.
-  const std::optional<std::string> folder = dialogs_.ChooseFolder(
-      {std::string(texts::kPreviewFolderTitle), current_folder_, true});
+  const std::optional<std::string> folder =
+      dialogs_.ChooseFolder({std::string(texts::kPreviewFolderTitle), current_folder_, true});
   if (!folder) return;
   const std::string page_folder = WithoutTrailingSeparators(*folder);
   current_folder_ = page_folder;
@@ -334,7 +338,9 @@ void FormModel::BeginRun(RunRequest request) {
 void FormModel::HoldCommandsForRun() {
   running_ = true;
   held_ = enabled_;
-  SetEnabled({Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected, Command::kClearList}, false);
+  SetEnabled({Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected,
+              Command::kClearList},
+             false);
   SetProcessEnabled(false);
   // Drops follow the run, not any one command: the view looks again.
   Tell([](FormView& view) { view.CommandsChanged(); });

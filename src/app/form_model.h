@@ -11,10 +11,10 @@
 
 #include "app/browser.h"
 #include "app/dialogs.h"
+#include "app/open_dialog_entries.h"
 #include "app/run_worker.h"
 #include "app/ui_thread.h"
 #include "core/run/observer.h"
-#include "app/open_dialog_entries.h"
 
 // The window's logic without any toolkit: the file list and its mode, the
 // enabled state of every command, the dialogs, the run on a worker thread,
@@ -211,7 +211,7 @@ class FormModel : private RunObserver {
   bool folder_moved_by_dialog_ = false;
   bool work_dir_chosen_ = false;  // a run's folder chooser has given `work_dir_`
   bool close_requested_ = false;
-  bool running_ = false;  // from the run's start to the handling of its end
+  bool running_ = false;     // from the run's start to the handling of its end
   RunRequest last_request_;  // what the run in progress, or the last one, was asked
   // Declared before the worker, which holds a reference to it.
   std::atomic<bool> stop_request_{false};

@@ -7,13 +7,17 @@ namespace {
 std::vector<DialogEntry> MakeEntries() {
   std::vector<DialogEntry> entries;
   for (const FormatRow& row : Formats()) {
-    entries.push_back({std::string(row.FilterText), std::string(row.Patterns), std::string(row.Kind),
-                       RunMode::Extract(row), {}});
+    entries.push_back({std::string(row.FilterText),
+                       std::string(row.Patterns),
+                       std::string(row.Kind),
+                       RunMode::Extract(row),
+                       {}});
   }
   entries.push_back(
       {"Project list files (*.lst)", "*.lst", "project list files", RunMode::ReplayList(), {}});
   entries.push_back({"Log files (*.log)", "*.log", "project logs", RunMode::ReplayLogs(), {}});
-  // The variants (TIM images as BMPs, text as PO) come last, so that the first five entries keep their numbers.
+  // The variants (TIM images as BMPs, text as PO) come last, so that the first five entries keep
+  // their numbers.
   for (const FormatRow& row : Formats()) {
     for (const ExtractVariant& variant : row.Variants) {
       entries.push_back({std::string(row.FilterText) + std::string(variant.DialogSuffix),

@@ -63,7 +63,8 @@ RunWorker::~RunWorker() {
 }
 
 void RunWorker::Start(RunRequest request, RunObserver& observer, EndHandler on_end) {
-  StartWork([this, request = std::move(request)](RunReporter& reporter) { runner_(reporter, request); },
+  StartWork([this,
+             request = std::move(request)](RunReporter& reporter) { runner_(reporter, request); },
             observer, std::move(on_end));
 }
 

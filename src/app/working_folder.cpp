@@ -12,10 +12,10 @@ std::string CreateFolderQuestion(const std::string& path) {
   return "The folder \"" + path + "\" does not exist.\nCreate it?";
 }
 
-FolderAnswer AcceptChosenFolder(const std::string& path,
-                                const std::function<bool(const std::string& question)>& agree_to_create,
-                                const std::function<void(const std::string& message)>& report,
-                                bool create_missing) {
+FolderAnswer AcceptChosenFolder(
+    const std::string& path,
+    const std::function<bool(const std::string& question)>& agree_to_create,
+    const std::function<void(const std::string& message)>& report, bool create_missing) {
   if (path.empty()) return FolderAnswer::kStay;
   std::error_code error;
   const std::filesystem::path native = ToNativePath(path);
@@ -26,8 +26,8 @@ FolderAnswer AcceptChosenFolder(const std::string& path,
   if (!agree_to_create(CreateFolderQuestion(path))) return FolderAnswer::kStay;
   std::filesystem::create_directories(native, error);
   if (error || !system::IsFolder(path)) {
-    report("Cannot create the folder \"" + path + "\": " +
-           (error ? system::ErrorText(error) : std::string("it is not a folder")));
+    report("Cannot create the folder \"" + path +
+           "\": " + (error ? system::ErrorText(error) : std::string("it is not a folder")));
     return FolderAnswer::kStay;
   }
   return FolderAnswer::kTake;

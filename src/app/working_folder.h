@@ -23,9 +23,9 @@ std::string CreateFolderQuestion(const std::string& path);
 /// or, when `create_missing` is false, taken as it is without a question.
 /// A folder that cannot be created is reported through `report`, and the
 /// chooser stays open.
-FolderAnswer AcceptChosenFolder(const std::string& path,
-                                const std::function<bool(const std::string& question)>& agree_to_create,
-                                const std::function<void(const std::string& message)>& report,
-                                bool create_missing = true);
+FolderAnswer AcceptChosenFolder(
+    const std::string& path,
+    const std::function<bool(const std::string& question)>& agree_to_create,
+    const std::function<void(const std::string& message)>& report, bool create_missing = true);
 
 }  // namespace eitool::app

@@ -22,7 +22,8 @@ void RestoreConsoleCodePage() {
 
 HANDLE HandleOf(std::FILE* stream) {
   const int descriptor = _fileno(stream);
-  return descriptor < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  return descriptor < 0 ? INVALID_HANDLE_VALUE
+                        : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
 }  // namespace

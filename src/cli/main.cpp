@@ -49,8 +49,8 @@ extern "C" void OnInterrupt(int) {
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   // "\\?\Z:\work" is "Z:\work": the library would take "\\?" for a folder name.
-  fs::path result =
-      fs::absolute(eitool::ToNativePath(eitool::WithoutLongPathPrefix(path)), ec).lexically_normal();
+  fs::path result = fs::absolute(eitool::ToNativePath(eitool::WithoutLongPathPrefix(path)), ec)
+                        .lexically_normal();
   while (result.has_relative_path() && result.filename().empty()) result = result.parent_path();
   return eitool::FromNativePath(result);
 }
@@ -215,7 +215,8 @@ Replay ReplayOf(const Options& options, const std::string& command) {
   }
   eitool::RunRequest request;
   request.work_dir = Absolute(options.workdir);
-  request.mode = options.files.empty() ? eitool::RunMode::ReplayList() : eitool::RunMode::ReplayLogs();
+  request.mode =
+      options.files.empty() ? eitool::RunMode::ReplayList() : eitool::RunMode::ReplayLogs();
   if (!options.files.empty()) {
     request.files = AbsolutePaths(options.files);
     return {request};
@@ -245,8 +246,8 @@ int Preview(Options& options) {
   if (!replay.request) return replay.exit_code;
   if (!PrepareWorkDir(options.preview_folder)) return kExitError;
   try {
-    const std::string page =
-        eitool::WritePreview(replay.request->work_dir, replay.request->files, options.preview_folder);
+    const std::string page = eitool::WritePreview(replay.request->work_dir, replay.request->files,
+                                                  options.preview_folder);
     std::printf("Preview written to %s\n", page.c_str());
     return kExitDone;
   } catch (const eitool::Error& error) {
@@ -308,7 +309,8 @@ int WriteTableTemplate(const TableOptions& options) {
     }
     const std::string written = eitool::PathForCreation(path);
     eitool::WriteWholeFile(written, *table);
-    std::printf("Character table for %s written to %s\n", options.language.c_str(), written.c_str());
+    std::printf("Character table for %s written to %s\n", options.language.c_str(),
+                written.c_str());
     return kExitDone;
   } catch (const eitool::Error& error) {
     Fail(error.what());
@@ -370,14 +372,16 @@ int main(int argc, char** argv) {
       "usage, 130 stopped by Ctrl-C.");
 
   Options options;
-  CLI::App* extract = app.add_subcommand(
-      "extract", "Extract game files into the working folder and write result.log there");
+  CLI::App* extract =
+      app.add_subcommand("extract",
+                         "Extract game files into the working folder and write result.log there");
   const std::vector<std::string> format_names = FormatCliNames();
   extract->add_option("--format", options.format, FormatHelp(format_names))
       ->required()
       ->check(CLI::IsMember(format_names));
   for (VariantFlag& flag : options.variant_flags) {
-    extract->add_flag(std::string(flag.first->CliFlag), flag.given, std::string(flag.first->CliHelp));
+    extract->add_flag(std::string(flag.first->CliFlag), flag.given,
+                      std::string(flag.first->CliHelp));
   }
   extract->add_option("--language", options.language,
                       "Language the PO files' header names, a code such as ru, uk, pt_BR or "
@@ -389,37 +393,43 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   extract->add_option("FILE", options.files, "Game files to extract")->required();
 
-  CLI::App* insert = app.add_subcommand(
-      "insert", "Rebuild game files from project logs into the working folder");
-  AddReplayOptions(*insert, options, "Working folder (created when missing)", "Project logs to replay");
+  CLI::App* insert =
+      app.add_subcommand("insert", "Rebuild game files from project logs into the working folder");
+  AddReplayOptions(*insert, options, "Working folder (created when missing)",
+                   "Project logs to replay");
   insert->add_flag("--check-first", options.check_first,
                    "Check the whole project first and write nothing when it finds an error");
 
   CLI::App* check = app.add_subcommand(
       "check", "Replay project logs as insert would, writing nothing, and report every problem");
-  AddReplayOptions(*check, options, "Working folder the logs are replayed into", "Project logs to check");
+  AddReplayOptions(*check, options, "Working folder the logs are replayed into",
+                   "Project logs to check");
   check->add_flag("--no-measure", options.no_measure,
                   "Do not measure the translated lines in the game's font");
 
   CLI::App* preview = app.add_subcommand(
-      "preview", "Write preview.html: every text entry drawn in the game's font, source and translation");
+      "preview",
+      "Write preview.html: every text entry drawn in the game's font, source and translation");
   AddReplayOptions(*preview, options, "Working folder the logs are replayed into",
                    "Project logs whose texts are previewed");
-  preview->add_option("-o,--output", options.preview_folder,
-                      "Folder the page preview.html is written into (created when missing)")
+  preview
+      ->add_option("-o,--output", options.preview_folder,
+                   "Folder the page preview.html is written into (created when missing)")
       ->required();
 
   TableOptions table_options;
   CLI::App* table = app.add_subcommand(
       "table", "Write a starter character table: which stored codes show which characters");
-  table->add_option("--template", table_options.language,
-                    "Language of the table: " + TableTemplateLanguageList() +
-                        ". Its letters go into the codes of the game's letters c to z, those "
-                        "that look like Latin letters into the Latin letters' codes; ru is "
-                        "exactly the mapping used without a table")
+  table
+      ->add_option("--template", table_options.language,
+                   "Language of the table: " + TableTemplateLanguageList() +
+                       ". Its letters go into the codes of the game's letters c to z, those "
+                       "that look like Latin letters into the Latin letters' codes; ru is "
+                       "exactly the mapping used without a table")
       ->required();
-  table->add_option("-o,--output", table_options.output,
-                    "The table file to write (UTF-8, comments explain each line)")
+  table
+      ->add_option("-o,--output", table_options.output,
+                   "The table file to write (UTF-8, comments explain each line)")
       ->required();
   table->add_flag("--overwrite", table_options.overwrite, "Replace the file when it exists");
 

@@ -9,7 +9,10 @@ namespace eitool::cli {
 
 TerminalObserver::TerminalObserver(std::FILE* journal, std::FILE* progress, bool show_progress,
                                    bool flush_lines)
-    : journal_(journal), progress_(progress), show_progress_(show_progress), flush_lines_(flush_lines) {}
+    : journal_(journal),
+      progress_(progress),
+      show_progress_(show_progress),
+      flush_lines_(flush_lines) {}
 
 TerminalObserver::~TerminalObserver() { Finish(); }
 

@@ -11,7 +11,8 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 QStringList QtNameFilters(const std::vector<app::FileType>& types) {
   QStringList filters;
   for (const app::FileType& type : types) {
-    const QStringList patterns = FromUtf8(type.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList patterns =
+        FromUtf8(type.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     filters << QString("%1 (%2)").arg(FromUtf8(type.text), patterns.join(QLatin1Char(' ')));
   }
   return filters;

@@ -19,8 +19,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,7 +31,6 @@
 namespace eitool::gui {
 
 namespace {
-
 
 namespace layout = app::layout;
 
@@ -159,8 +158,9 @@ void MainWindow::BuildToolBar() {
   };
   int position = 0;
   for (const ToolButtonPlace& place : tool_buttons) {
-    QToolButton* button = MakeToolButton(tool_bar_, position++,
-                                         Picture(look, place.theme_picture, place.fallback), place.name);
+    QToolButton* button =
+        MakeToolButton(tool_bar_, position++, Picture(look, place.theme_picture, place.fallback),
+                       place.name);
     button->setToolTip(QtText(app::texts::ToolTip(place.command)));
     buttons_[static_cast<std::size_t>(place.command)] = button;
   }

@@ -1,6 +1,7 @@
 // eitool-gui.exe: the form as a native window over the engine.
 
 #include <windows.h>
+
 #include <ole2.h>
 
 #include <string>
@@ -41,8 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     window.OnDestroyed([] { PostQuitMessage(0); });
     if (!window.Create(instance)) {
       MessageBoxW(nullptr, winui::Wide(app::texts::kWindowNotCreated).c_str(),
-                  winui::Wide(app::texts::kCaption).c_str(),
-                  MB_OK | MB_ICONERROR);
+                  winui::Wide(app::texts::kCaption).c_str(), MB_OK | MB_ICONERROR);
       status = 1;
     } else {
       dialogs.SetOwner(window.Handle());

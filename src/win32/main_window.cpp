@@ -68,7 +68,9 @@ constexpr std::array<ToolButton, 8> kToolButtons = {{
     {Command::kPreview, Pictures::kStandard, STD_PRINTPRE},
 }};
 
-bool OnToolBar(Command command) { return command != Command::kStop && command != Command::kSaveJournal; }
+bool OnToolBar(Command command) {
+  return command != Command::kStop && command != Command::kSaveJournal;
+}
 
 HMENU AsMenu(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -97,7 +99,8 @@ UINT DpiOf(HWND window) {
 RECT OuterRect(int client_width, int client_height, UINT dpi) {
   RECT rect{0, 0, client_width, client_height};
   using AdjustFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  if (const auto adjust = SystemFunction<AdjustFunction>(L"user32.dll", "AdjustWindowRectExForDpi")) {
+  if (const auto adjust =
+          SystemFunction<AdjustFunction>(L"user32.dll", "AdjustWindowRectExForDpi")) {
     if (adjust(&rect, kWindowStyle, FALSE, kWindowExStyle, dpi)) return rect;
   }
   AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
@@ -174,9 +177,9 @@ bool MainWindow::Create(HINSTANCE instance) {
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0) return false;
   }
-  CreateWindowExW(kWindowExStyle, kWindowClass, Wide(app::texts::kCaption).c_str(), kWindowStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, layout::kClientWidth, layout::kClientHeight, nullptr, nullptr,
-                  instance, this);
+  CreateWindowExW(kWindowExStyle, kWindowClass, Wide(app::texts::kCaption).c_str(), kWindowStyle,
+                  CW_USEDEFAULT, CW_USEDEFAULT, layout::kClientWidth, layout::kClientHeight,
+                  nullptr, nullptr, instance, this);
   return window_ != nullptr;
 }
 
@@ -265,35 +268,36 @@ void MainWindow::BuildControls() {
   };
   BuildToolBar();
   child(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT |
-            LBS_NOTIFY | LBS_HASSTRINGS,
+        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY |
+            LBS_HASSTRINGS,
         kFileList);
   const HWND journal =
       child(WS_EX_CLIENTEDGE, journal_class_, L"",
-            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_DISABLENOSCROLL,
-            kJournal);
+            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_DISABLENOSCROLL, kJournal);
   // A long run's journal outgrows the control's default limit of 32 767 characters.
   SendMessageW(journal, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kCurrentMessage);
   child(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kExtracted);
-  child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::kSaveJournal));
-  child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON, CommandId(Command::kStop));
+  child(0, L"BUTTON", Wide(app::texts::kSaveJournal).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+        CommandId(Command::kSaveJournal));
+  child(0, L"BUTTON", Wide(app::texts::kStop).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+        CommandId(Command::kStop));
   for (const int bar : {kProgress, kTotal}) {
     const HWND progress = child(0, PROGRESS_CLASSW, nullptr, PBS_SMOOTH, bar);
     SendMessageW(progress, PBM_SETRANGE32, 0, 100);
   }
   // Made last, so lowest: it never paints over the controls it frames.
-  child(0, L"BUTTON", Wide(app::texts::kProcessGroup).c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS, kProcessGroup);
+  child(0, L"BUTTON", Wide(app::texts::kProcessGroup).c_str(), BS_GROUPBOX | WS_CLIPSIBLINGS,
+        kProcessGroup);
   LayOut();
 }
 
 void MainWindow::BuildToolBar() {
   if (const HWND old = Control(kToolBar)) DestroyWindow(old);
-  const HWND bar = CreateWindowExW(
-      0, TOOLBARCLASSNAMEW, nullptr,
-      WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE | CCS_NOPARENTALIGN |
-          CCS_NODIVIDER,
-      0, 0, 0, 0, window_, AsMenu(kToolBar), instance_, nullptr);
+  const HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                                   WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+                                       CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                   0, 0, 0, 0, window_, AsMenu(kToolBar), instance_, nullptr);
   if (bar == nullptr) return;
   SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   // The large pictures from one and a half times the usual density on.
@@ -301,10 +305,14 @@ void MainWindow::BuildToolBar() {
   const int picture_size = large ? 24 : 16;
   SendMessageW(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(picture_size, picture_size));
   const HINSTANCE common_controls = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(-1));
-  TBADDBITMAP standard{common_controls, static_cast<UINT_PTR>(large ? IDB_STD_LARGE_COLOR : IDB_STD_SMALL_COLOR)};
-  TBADDBITMAP history{common_controls, static_cast<UINT_PTR>(large ? IDB_HIST_LARGE_COLOR : IDB_HIST_SMALL_COLOR)};
-  const auto standard_first = static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard)));
-  const auto history_first = static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&history)));
+  TBADDBITMAP standard{common_controls,
+                       static_cast<UINT_PTR>(large ? IDB_STD_LARGE_COLOR : IDB_STD_SMALL_COLOR)};
+  TBADDBITMAP history{common_controls,
+                      static_cast<UINT_PTR>(large ? IDB_HIST_LARGE_COLOR : IDB_HIST_SMALL_COLOR)};
+  const auto standard_first =
+      static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard)));
+  const auto history_first =
+      static_cast<int>(SendMessageW(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&history)));
   // The tool tips live as long as the window: the bar may keep pointers to them.
   static const std::array<std::wstring, kToolButtons.size()> tips = [] {
     std::array<std::wstring, kToolButtons.size()> wide;
@@ -317,7 +325,8 @@ void MainWindow::BuildToolBar() {
   for (std::size_t i = 0; i < kToolButtons.size(); ++i) {
     const ToolButton& button = kToolButtons[i];
     TBBUTTON added{};
-    added.iBitmap = (button.pictures == Pictures::kStandard ? standard_first : history_first) + button.picture;
+    added.iBitmap =
+        (button.pictures == Pictures::kStandard ? standard_first : history_first) + button.picture;
     added.idCommand = CommandId(button.command);
     added.fsState = TBSTATE_ENABLED;
     added.fsStyle = BTNS_BUTTON;
@@ -406,7 +415,8 @@ void MainWindow::OnCommand(int id) {
       const auto count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
       std::vector<int> selected(count > 0 ? static_cast<std::size_t>(count) : 0);
       if (!selected.empty()) {
-        SendMessageW(list, LB_GETSELITEMS, selected.size(), reinterpret_cast<LPARAM>(selected.data()));
+        SendMessageW(list, LB_GETSELITEMS, selected.size(),
+                     reinterpret_cast<LPARAM>(selected.data()));
       }
       model_.RemoveSelected(std::vector<std::size_t>(selected.begin(), selected.end()));
       break;
@@ -475,7 +485,8 @@ void MainWindow::ListChanged(bool focus_last) {
   // Long paths scroll sideways instead of being cut off.
   SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Scaled(8)), 0);
   const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  if (focus_last && count > 0) SendMessageW(list, LB_SETCARETINDEX, static_cast<WPARAM>(count - 1), FALSE);
+  if (focus_last && count > 0)
+    SendMessageW(list, LB_SETCARETINDEX, static_cast<WPARAM>(count - 1), FALSE);
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
 }
@@ -486,7 +497,8 @@ void MainWindow::CommandsChanged() {
     const auto command = static_cast<Command>(i);
     const bool enabled = model_.Enabled(command);
     if (OnToolBar(command)) {
-      SendMessageW(bar, TB_ENABLEBUTTON, static_cast<WPARAM>(CommandId(command)), MAKELPARAM(enabled, 0));
+      SendMessageW(bar, TB_ENABLEBUTTON, static_cast<WPARAM>(CommandId(command)),
+                   MAKELPARAM(enabled, 0));
       continue;
     }
     const HWND button = Control(CommandId(command));
@@ -501,7 +513,8 @@ void MainWindow::CommandsChanged() {
 // shows, one line a paragraph.
 std::optional<std::vector<std::string>> MainWindow::JournalAsShown() const {
   const HWND journal = GetDlgItem(window_, kJournal);
-  std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(journal), 0)) + 1, L'\0');
+  std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(journal), 0)) + 1,
+                    L'\0');
   text.resize(static_cast<std::size_t>(
       std::max(GetWindowTextW(journal, text.data(), static_cast<int>(text.size())), 0)));
   std::vector<std::string> lines;
@@ -541,7 +554,8 @@ void MainWindow::JournalLineAdded(const std::string& line) {
   SendMessageW(journal, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&kept));
   const auto first_visible = SendMessageW(journal, EM_GETFIRSTVISIBLELINE, 0, 0);
   GETTEXTLENGTHEX length_of{GTL_NUMCHARS | GTL_PRECISE, 1200};
-  const auto end = static_cast<LONG>(SendMessageW(journal, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_of), 0));
+  const auto end = static_cast<LONG>(
+      SendMessageW(journal, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_of), 0));
   CHARRANGE at_end{end, end};
   SendMessageW(journal, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at_end));
   SendMessageW(journal, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -559,7 +573,8 @@ void MainWindow::StatusChanged(const std::string& text) {
 }
 
 void MainWindow::ProgressChanged(int position) {
-  SendMessageW(Control(kProgress), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)), 0);
+  SendMessageW(Control(kProgress), PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 100)),
+               0);
 }
 
 void MainWindow::TotalChanged(int position) {

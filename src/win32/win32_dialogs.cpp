@@ -73,7 +73,8 @@ class FileDialog {
 
 std::wstring PathOfItem(LPCITEMIDLIST item) {
   std::vector<wchar_t> path(kPathChars, L'\0');
-  if (item == nullptr || !SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), 0)) {
+  if (item == nullptr ||
+      !SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), 0)) {
     return {};
   }
   return path.data();
@@ -106,7 +107,8 @@ std::wstring EditText(HWND chooser) {
       reinterpret_cast<LPARAM>(&edit));
   if (edit == nullptr) return {};
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -128,8 +130,8 @@ bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& fol
   const app::FolderAnswer answer = app::AcceptChosenFolder(
       Utf8(folder),
       [chooser, &title](const std::string& question) {
-        return MessageBoxW(chooser, Wide(question).c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) ==
-               IDYES;
+        return MessageBoxW(chooser, Wide(question).c_str(), title.c_str(),
+                           MB_YESNO | MB_ICONQUESTION) == IDYES;
       },
       [chooser, &title](const std::string& problem) {
         MessageBoxW(chooser, Wide(problem).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
@@ -143,7 +145,8 @@ bool TakeTypedFolder(HWND chooser, FolderChoice& choice, const std::wstring& fol
 // OK in the chooser: a folder typed into its edit box is looked at first, so
 // that a new one is offered for creation on every system (not every shell
 // reports a failed validation).
-LRESULT CALLBACK ChooserEvent(HWND chooser, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK ChooserEvent(HWND chooser, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                              DWORD_PTR data) {
   auto& choice = *reinterpret_cast<FolderChoice*>(data);
   if (message == WM_COMMAND && LOWORD(w) == IDOK) {
     const std::wstring text = EditText(chooser);
@@ -163,7 +166,8 @@ int CALLBACK FolderChooserEvent(HWND chooser, UINT message, LPARAM parameter, LP
       SetWindowTextW(chooser, choice.title.c_str());
       SetWindowSubclass(chooser, ChooserEvent, 1, static_cast<DWORD_PTR>(data));
       if (!choice.start.empty()) {
-        SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(choice.start.c_str()));
+        SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE,
+                     reinterpret_cast<LPARAM>(choice.start.c_str()));
       }
       return 0;
     case BFFM_SELCHANGED:
@@ -189,8 +193,9 @@ std::wstring Win32Dialogs::Caption() const {
 
 std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequest& request) {
   FileDialog dialog(owner_, request.types, request.title, request.folder, kOpenBufferChars,
-                  OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
-  dialog.settings.nFilterIndex = static_cast<DWORD>(request.filter_entry > 0 ? request.filter_entry : 1);
+                    OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
+  dialog.settings.nFilterIndex =
+      static_cast<DWORD>(request.filter_entry > 0 ? request.filter_entry : 1);
   if (!GetOpenFileNameW(&dialog.settings)) {
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
       Warning("Too many files at once for the dialog: pick fewer, or add them in several steps.");
@@ -205,7 +210,8 @@ std::optional<app::PickedFiles> Win32Dialogs::OpenFiles(const app::OpenFilesRequ
 }
 
 std::optional<std::string> Win32Dialogs::SaveFile(const app::SaveFileRequest& request) {
-  FileDialog dialog(owner_, request.types, request.title, request.folder, kPathChars, OFN_OVERWRITEPROMPT);
+  FileDialog dialog(owner_, request.types, request.title, request.folder, kPathChars,
+                    OFN_OVERWRITEPROMPT);
   const std::wstring suffix = Wide(request.default_suffix);
   dialog.settings.lpstrDefExt = OrNull(suffix);
   if (!GetSaveFileNameW(&dialog.settings)) return std::nullopt;

@@ -45,9 +45,7 @@ void ScriptedDialogs::Information(const std::string& text, const std::string& ca
 
 void ScriptedDialogs::Error(const std::string& message) { boxes.push_back("error:" + message); }
 
-void ScriptedDialogs::Warning(const std::string& message) {
-  boxes.push_back("warning:" + message);
-}
+void ScriptedDialogs::Warning(const std::string& message) { boxes.push_back("warning:" + message); }
 
 bool ScriptedDialogs::Question(const std::string& text) {
   boxes.push_back("question:" + text);
@@ -102,7 +100,8 @@ void SteppedRunner::Abandon() {
 }
 
 app::RunWorker::Runner SteppedRunner::Runner() {
-  return [this](RunReporter& reporter, const RunRequest& request) { return Run(reporter, request); };
+  return
+      [this](RunReporter& reporter, const RunRequest& request) { return Run(reporter, request); };
 }
 
 RunEnd SteppedRunner::Run(RunReporter& reporter, const RunRequest& request) {
@@ -170,9 +169,7 @@ app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending) {
   };
 }
 
-std::string SamplePath(const std::string& name) {
-  return std::string(EITOOL_SAMPLES) + "/" + name;
-}
+std::string SamplePath(const std::string& name) { return std::string(EITOOL_SAMPLES) + "/" + name; }
 
 std::string CopySample(const std::string& dir, const std::string& name) {
   namespace fs = std::filesystem;
@@ -192,7 +189,7 @@ namespace {
 
 // Every command's name, in the order of app::Command.
 constexpr std::array<std::string_view, app::kCommandCount> kCommandNames = {
-    "AddFiles", "SaveList", "RemoveSelected", "ClearList", "Process",
+    "AddFiles", "SaveList", "RemoveSelected", "ClearList",   "Process",
     "Check",    "Exit",     "Stop",           "SaveJournal", "Preview"};
 static_assert(!kCommandNames.back().empty(), "every command needs its name here");
 

@@ -153,7 +153,9 @@ app::RunWorker::Runner RunEndingInItsFile(const RunEnding& ending);
 /// bars, the focus and the command states (counted).
 class RecordingView : public app::FormView {
  public:
-  void ListChanged(bool focus_last) override { calls.push_back(focus_last ? "list+focus" : "list"); }
+  void ListChanged(bool focus_last) override {
+    calls.push_back(focus_last ? "list+focus" : "list");
+  }
   void CommandsChanged() override { ++commands_changed; }
   void JournalCleared() override { calls.push_back("journal-cleared"); }
   void JournalLineAdded(const std::string& line) override { calls.push_back("line:" + line); }
@@ -181,7 +183,8 @@ class RecordingView : public app::FormView {
 void WaitForRunEnd(QueuedUiThread& ui, const RecordingView& view);
 
 /// The enabled commands with a list of game files.
-inline constexpr const char* kAllListCommands = "AddFiles SaveList RemoveSelected ClearList Process Exit";
+inline constexpr const char* kAllListCommands =
+    "AddFiles SaveList RemoveSelected ClearList Process Exit";
 /// The enabled commands with a list of project logs: they can be checked and
 /// previewed as well.
 inline constexpr const char* kAllLogListCommands =

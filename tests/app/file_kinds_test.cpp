@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/open_dialog_entries.h"
 #include "app_test_support.h"
 #include "core/formats/format_table.h"
-#include "app/open_dialog_entries.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -40,11 +40,16 @@ TEST(FileKinds, AFileMatchesTheEntryOfItsExtensionInAnyLetterCase) {
     const char* path;
     std::optional<int> entry;
   } cases[] = {
-      {"/game/DATA.MTD", FilterEntry::kPackages},  {"/game/menu.mad", FilterEntry::kPackages},
-      {"/game/Menu.Ofs", FilterEntry::kText},      {"/game/FONT.TAB", FilterEntry::kFont},
-      {"/work/project.lst", FilterEntry::kListFiles}, {"/work/result.LOG", FilterEntry::kLogFiles},
-      {"/game/MENU.bin", std::nullopt},            {"/game/mtd", std::nullopt},
-      {"/game/.mtd", FilterEntry::kPackages},                {"/game/DATA.MTD.bak", std::nullopt},
+      {"/game/DATA.MTD", FilterEntry::kPackages},
+      {"/game/menu.mad", FilterEntry::kPackages},
+      {"/game/Menu.Ofs", FilterEntry::kText},
+      {"/game/FONT.TAB", FilterEntry::kFont},
+      {"/work/project.lst", FilterEntry::kListFiles},
+      {"/work/result.LOG", FilterEntry::kLogFiles},
+      {"/game/MENU.bin", std::nullopt},
+      {"/game/mtd", std::nullopt},
+      {"/game/.mtd", FilterEntry::kPackages},
+      {"/game/DATA.MTD.bak", std::nullopt},
       {"/game.mtd/README", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/file_kinds.h"
+#include "app_test_support.h"
 #include "core/platform/paths.h"
 #include "core/run/processing_run.h"
-#include "app_test_support.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -69,8 +69,10 @@ TEST_F(FormModelTest, CheckIsUsableWhenProcessIsForProjectLogs) {
     bool check;
   } rows[] = {
       {"start-up", [](FormModelTest&) {}, false, false},
-      {"packages", [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); }, true, false},
-      {"logs", [&](FormModelTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true, true},
+      {"packages", [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); },
+       true, false},
+      {"logs", [&](FormModelTest& t) { t.Add(FilterEntry::kLogFiles, {t.dir / "r.log"}); }, true,
+       true},
       {"a list file", [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {lst}); }, true, true},
       {"cleared", [](FormModelTest& t) { t.model->ClearList(); }, false, false},
   };
@@ -138,7 +140,8 @@ TEST_F(FormPreviewTest, ABrowserThatCannotBeStartedIsReportedWithThePagesPath) {
   const std::string page = test::InFolder(dir / "view", "preview.html");
   EXPECT_EQ(dialogs->boxes,
             Entries{"warning:The preview page was written, but the system's browser could not be "
-                    "started to show it. Open it yourself:\n" + page});
+                    "started to show it. Open it yourself:\n" +
+                    page});
   EXPECT_EQ(model->JournalLines(), Entries{"Preview written to " + page});
   EXPECT_TRUE(fs::exists(page));
 }
@@ -331,7 +334,8 @@ TEST_F(FormModelTest, AListFileReplacesTheWholeListAndOnlyTheFirstOfSeveralIsRea
   const std::string second = dir.Write("second.lst", "z.log\r\n");
   Add(FilterEntry::kPackages, {dir / "A.MTD"});
   Add(FilterEntry::kListFiles, {first});
-  EXPECT_EQ(model->Entries(), (Entries{dir / "a.log", dir / "b.log", dir / "c.log", dir / "d.log"}));
+  EXPECT_EQ(model->Entries(),
+            (Entries{dir / "a.log", dir / "b.log", dir / "c.log", dir / "d.log"}));
   Add(FilterEntry::kListFiles, {second, first});
   EXPECT_EQ(model->Entries(), (Entries{dir / "z.log"}));
   EXPECT_EQ(model->ProcessMode(), RunMode::ReplayList());
@@ -367,7 +371,9 @@ TEST_F(FormModelTest, AnEmptyListFileLeavesTheListEmptyAndClearAsItWas) {
        [&](FormModelTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD"}); },
        "AddFiles ClearList Exit"},
       {"a list from another list file",
-       [&](FormModelTest& t) { t.Add(FilterEntry::kListFiles, {t.dir.Write("x.lst", "x.log\r\n")}); },
+       [&](FormModelTest& t) {
+         t.Add(FilterEntry::kListFiles, {t.dir.Write("x.lst", "x.log\r\n")});
+       },
        "AddFiles ClearList Exit"},
   };
   for (const auto& c : cases) {
@@ -423,7 +429,10 @@ TEST_F(FormModelTest, AListFileThatCannotBeReadEndsAddWithItsError) {
       // The mode changes, so the list is emptied before the file is read.
       {"a list of packages", FilterEntry::kPackages, dir / "A.MTD", {}},
       // The mode stays, so the list keeps its entries.
-      {"a list from a list file", FilterEntry::kListFiles, logs, {dir / "one.log", dir / "two.log"}},
+      {"a list from a list file",
+       FilterEntry::kListFiles,
+       logs,
+       {dir / "one.log", dir / "two.log"}},
   };
   for (const auto& c : cases) {
     Restart();
@@ -512,15 +521,14 @@ TEST_F(FormModelTest, ClearKeepsTheRunMode) {
 // --- Save list and Save results -------------------------------------------------
 
 TEST_F(FormModelTest, ASavedListComesBackWithTheSameEntriesInTheSameOrder) {
-  const Entries entries = {dir / "B.MTD", dir / "A.MTD", dir / "B.MTD",
-                           dir / "Игра/МЕНЮ.MAD"};
+  const Entries entries = {dir / "B.MTD", dir / "A.MTD", dir / "B.MTD", dir / "Игра/МЕНЮ.MAD"};
   Add(FilterEntry::kPackages, entries);
   const std::string list = dir / "lists/project.lst";
   fs::create_directories(dir / "lists");
   dialogs->WillSaveAs(list);
   model->SaveList();
-  EXPECT_EQ(test::ReadFile(list), entries[0] + "\r\n" + entries[1] + "\r\n" + entries[2] + "\r\n" +
-                                      entries[3] + "\r\n");
+  EXPECT_EQ(test::ReadFile(list),
+            entries[0] + "\r\n" + entries[1] + "\r\n" + entries[2] + "\r\n" + entries[3] + "\r\n");
   EXPECT_EQ(dialogs->boxes, std::vector<std::string>{});
   EXPECT_EQ(Enabled(), kAllListCommands);
   EXPECT_EQ(model->CurrentFolder(), dir / "lists");
@@ -583,16 +591,31 @@ TEST_F(FormModelTest, DropsFollowTheRulesOfAdd) {
   } cases[] = {
       {"same kind appends", {{mtd}, {mtd}}, {mtd, mtd}, test::Extracting("PAK"), nullptr},
       {"another kind replaces", {{mtd}, {ofs}}, {ofs}, test::Extracting("OFS"), nullptr},
-      {"a list file gives its lines", {{mtd}, {lst}}, {dir / "one.log", dir / "two.log"}, RunMode::ReplayList(),
+      {"a list file gives its lines",
+       {{mtd}, {lst}},
+       {dir / "one.log", dir / "two.log"},
+       RunMode::ReplayList(),
        nullptr},
       {"logs", {{log, log}}, {log, log}, RunMode::ReplayLogs(), nullptr},
-      {"a mixed drop changes nothing", {{mtd}, {ofs, mtd}}, {mtd}, test::Extracting("PAK"),
+      {"a mixed drop changes nothing",
+       {{mtd}, {ofs, mtd}},
+       {mtd},
+       test::Extracting("PAK"),
        "warning:Cannot add these files together: text tables"},
-      {"an unknown kind changes nothing", {{mtd}, {dir / "MENU.bin"}}, {mtd}, test::Extracting("PAK"),
+      {"an unknown kind changes nothing",
+       {{mtd}, {dir / "MENU.bin"}},
+       {mtd},
+       test::Extracting("PAK"),
        "warning:Cannot add \"MENU.bin\": only "},
-      {"a folder changes nothing", {{mtd}, {dir / "folder.mtd"}}, {mtd}, test::Extracting("PAK"),
+      {"a folder changes nothing",
+       {{mtd}, {dir / "folder.mtd"}},
+       {mtd},
+       test::Extracting("PAK"),
        "warning:Cannot add the folder \"folder.mtd\": drop the files themselves."},
-      {"an empty drop changes nothing", {{mtd}, {}}, {mtd}, test::Extracting("PAK"),
+      {"an empty drop changes nothing",
+       {{mtd}, {}},
+       {mtd},
+       test::Extracting("PAK"),
        "warning:Nothing to add"},
   };
   for (const auto& c : cases) {

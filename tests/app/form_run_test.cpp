@@ -213,7 +213,6 @@ TEST_F(FormRunTest, ACheckThatFoundProblemsEndsInAWarningThatCountsThem) {
   }
 }
 
-
 // The next run most often goes where the last went: its chooser starts
 // there, not in the game's folder where the open dialog last was.
 TEST_F(FormRunTest, TheFolderChooserStartsInTheLastWorkingFolder) {
@@ -226,7 +225,8 @@ TEST_F(FormRunTest, TheFolderChooserStartsInTheLastWorkingFolder) {
   dialogs.WillCancelFolder();
   model->Process();
   ASSERT_EQ(dialogs.folder_requests.size(), 2u);
-  EXPECT_EQ(dialogs.folder_requests[0], (app::FolderRequest{"Select working folder", dir / "game", true}));
+  EXPECT_EQ(dialogs.folder_requests[0],
+            (app::FolderRequest{"Select working folder", dir / "game", true}));
   EXPECT_EQ(dialogs.folder_requests[1], (app::FolderRequest{"Select working folder", work, true}));
 }
 
@@ -242,8 +242,8 @@ TEST_F(FormRunTest, ACheckAsksForNoFolderToCreate) {
   model->Check();
   test::WaitForRunEnd(ui, view);
   EXPECT_EQ(dialogs.folder_requests.back(),
-            (app::FolderRequest{"Select the working folder to check against (nothing is written)", work,
-                                false}));
+            (app::FolderRequest{"Select the working folder to check against (nothing is written)",
+                                work, false}));
   EXPECT_EQ(model->JournalLines().back(), "Check finished: 0 errors, 0 warnings.");
   EXPECT_FALSE(fs::exists(missing));
 }
@@ -325,8 +325,8 @@ TEST_F(FormRunTest, AFileAbandonedAtAStopIsNotCountedAsExtracted) {
 }
 
 TEST_F(FormRunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
-  const std::string bare = dir.Write(
-      "game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
+  const std::string bare =
+      dir.Write("game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
   Add(FilterEntry::kPackages, {bare});
   Process(Folder("work"));
   EXPECT_EQ(dialogs.boxes, Entries{kOperationComplete});

@@ -107,8 +107,8 @@ TEST_F(JournalRtfReadersTest, LibreOfficeReadsTheCyrillicBack) {
   fs::copy_file(saved, rtf);
   const std::string command = "HOME=" + Quote(out.Path()) +
                               " soffice --headless --convert-to 'txt:Text (encoded):UTF8' "
-                              "--outdir " + Quote(out.Path()) + " " + Quote(rtf) +
-                              " >/dev/null 2>&1";
+                              "--outdir " +
+                              Quote(out.Path()) + " " + Quote(rtf) + " >/dev/null 2>&1";
   ASSERT_TRUE(Output(command).has_value());
   std::string text = test::ReadFile(out / "journal.txt");
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // its byte-order mark

@@ -38,7 +38,9 @@ TEST(JournalRtf, LinesBecomeParagraphsWithEveryCharacterEscapedAsRtfWants) {
       {{"\xEF\xBC\xA1"}, "\\u-223?"},
       {{"😀"}, "\\u-10179?\\u-8704?"},
       // Bytes that are no UTF-8 become one "?" each instead of ending the journal.
-      {{"a\xFF\xC3" "b\xE2\x82"}, "a\\u-3?\\u-3?b\\u-3?\\u-3?"},
+      {{"a\xFF\xC3"
+        "b\xE2\x82"},
+       "a\\u-3?\\u-3?b\\u-3?\\u-3?"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(app::JournalRtf(c.lines), kHead + c.body + kTail)

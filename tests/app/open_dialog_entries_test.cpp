@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -36,20 +35,21 @@ TEST(OpenDialogEntries, EveryFormatIsOfferedWithItsPatterns) {
     // Its text shows its patterns: "Vantor Packages (*.mtd *.mad)".
     std::string shown(row.Patterns);
     std::replace(shown.begin(), shown.end(), ';', ' ');
-    EXPECT_EQ(OpenDialogTypes()[index],
-              (FileType{std::string(row.FilterText) + " (" + shown + ")", std::string(row.Patterns)}));
+    EXPECT_EQ(OpenDialogTypes()[index], (FileType{std::string(row.FilterText) + " (" + shown + ")",
+                                                  std::string(row.Patterns)}));
   }
 }
 
 TEST(OpenDialogEntries, KeepTheirOrderWithVariantsLast) {
-  EXPECT_EQ(OpenDialogTypes(),
-            (std::vector<FileType>{{"Vantor Packages (*.mtd *.mad)", "*.mtd;*.mad"},
-                                   {"Vantor Text (*.ofs)", "*.ofs"},
-                                   {"Vantor Font (*.tab)", "*.tab"},
-                                   {"Project list files (*.lst)", "*.lst"},
-                                   {"Log files (*.log)", "*.log"},
-                                   {"Vantor Packages, TIM images as BMP (*.mtd *.mad)", "*.mtd;*.mad"},
-                                   {"Vantor Text, as PO for translation editors (*.ofs)", "*.ofs"}}));
+  EXPECT_EQ(
+      OpenDialogTypes(),
+      (std::vector<FileType>{{"Vantor Packages (*.mtd *.mad)", "*.mtd;*.mad"},
+                             {"Vantor Text (*.ofs)", "*.ofs"},
+                             {"Vantor Font (*.tab)", "*.tab"},
+                             {"Project list files (*.lst)", "*.lst"},
+                             {"Log files (*.log)", "*.log"},
+                             {"Vantor Packages, TIM images as BMP (*.mtd *.mad)", "*.mtd;*.mad"},
+                             {"Vantor Text, as PO for translation editors (*.ofs)", "*.ofs"}}));
   const std::vector<DialogEntry>& entries = OpenDialogEntries();
   ASSERT_EQ(entries.size(), 7u);
   EXPECT_EQ(entries[6].mode, RunMode::Extract(*FormatByLogName("OFS")));

@@ -31,7 +31,8 @@ TEST(WorkingFolder, AFolderIsTakenAFileIsNotAMissingOneIsCreatedOnceAgreedAFailu
   } cases[] = {
       {"an existing folder", dir / "there", true, FolderAnswer::kTake, false, false, true},
       {"an existing file", dir / "file.txt", true, FolderAnswer::kStay, false, false, false},
-      {"a new folder, agreed", dir / "new/Папка/deep", true, FolderAnswer::kTake, true, false, true},
+      {"a new folder, agreed", dir / "new/Папка/deep", true, FolderAnswer::kTake, true, false,
+       true},
       {"a new folder, refused", dir / "refused/x", false, FolderAnswer::kStay, true, false, false},
       {"below a file", dir / "file.txt/x", true, FolderAnswer::kStay, true, true, false},
       {"nothing typed", "", true, FolderAnswer::kStay, false, false, false},
@@ -53,7 +54,8 @@ TEST(WorkingFolder, AFolderIsTakenAFileIsNotAMissingOneIsCreatedOnceAgreedAFailu
     }
     EXPECT_EQ(!reported.empty(), c.reported) << c.what << ": " << reported;
     if (c.reported) {
-      EXPECT_TRUE(reported.starts_with("Cannot create the folder \"" + c.path + "\": ")) << reported;
+      EXPECT_TRUE(reported.starts_with("Cannot create the folder \"" + c.path + "\": "))
+          << reported;
     }
     if (!c.path.empty()) {
       EXPECT_EQ(std::filesystem::is_directory(ToNativePath(c.path)), c.folder_after) << c.what;

@@ -72,7 +72,8 @@ class CliTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) {
     fs::create_directories(ToNativePath(dir / "game"));
-    fs::copy_file(ToNativePath(std::string(EITOOL_SAMPLES) + "/" + name), ToNativePath(dir / ("game/" + name)));
+    fs::copy_file(ToNativePath(std::string(EITOOL_SAMPLES) + "/" + name),
+                  ToNativePath(dir / ("game/" + name)));
     return dir / ("game/" + name);
   }
 
@@ -122,8 +123,8 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
     EXPECT_NE(help.out.find(name), std::string::npos) << help.out;
 
     const std::string log = dir.Write(name + ".log", "#Format: " + std::string(row.LogName) +
-                                                         "\r\n#Source: " + (dir / "none") +
-                                                         "\r\n" + (dir / "edited") + "\r\n");
+                                                         "\r\n#Source: " + (dir / "none") + "\r\n" +
+                                                         (dir / "edited") + "\r\n");
     const Outcome replay = Eitool("insert -C out", {log});
     EXPECT_EQ(replay.exit_code, 1) << name;
     EXPECT_NE(replay.err.find("Cannot open file"), std::string::npos) << replay.err;
@@ -134,7 +135,8 @@ TEST_F(CliTest, EveryFormatOfTheTableIsOffered) {
 // 260 characters that old Windows calls stop at.
 TEST_F(CliTest, CyrillicFoldersAndLongPathsWork) {
   std::string folder = dir / "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB4";  // Перевод
-  while (folder.size() < 300) folder += "/\xD0\xB3\xD0\xBB\xD1\x83\xD0\xB1\xD0\xB6\xD0\xB5";  // глубже
+  while (folder.size() < 300)
+    folder += "/\xD0\xB3\xD0\xBB\xD1\x83\xD0\xB1\xD0\xB6\xD0\xB5";  // глубже
   fs::create_directories(ToNativePath(folder));
   const std::string package = folder + "/DATA.MTD";
   fs::copy_file(ToNativePath(std::string(EITOOL_SAMPLES) + "/DATA.MTD"), ToNativePath(package));
@@ -142,7 +144,8 @@ TEST_F(CliTest, CyrillicFoldersAndLongPathsWork) {
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   const Outcome inserted = Eitool("insert -C", {folder + "/out", folder + "/work/result.log"});
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
-  EXPECT_EQ(fs::file_size(ToNativePath(folder + "/out/DATA.MTD")), fs::file_size(ToNativePath(package)));
+  EXPECT_EQ(fs::file_size(ToNativePath(folder + "/out/DATA.MTD")),
+            fs::file_size(ToNativePath(package)));
   EXPECT_EQ(test::ReadFile(folder + "/out/DATA.MTD"), test::ReadFile(package));
 }
 
@@ -189,7 +192,8 @@ TEST_F(CliTest, ArgumentsStartingWithASlashArePaths) {
   const std::string rooted = RootedWithSlashes(dir.Path());
   ASSERT_EQ(rooted.front(), '/') << rooted;
   std::error_code ec;
-  const bool same_folder = fs::equivalent(fs::absolute(ToNativePath(rooted)), ToNativePath(dir.Path()), ec);
+  const bool same_folder =
+      fs::equivalent(fs::absolute(ToNativePath(rooted)), ToNativePath(dir.Path()), ec);
   dir.Write("LIST/project.lst", rooted + "/W/result.log\r\n");
   const char* cases[] = {
       "extract --format pak -C {}/W {}/game/DATA.MTD",
@@ -205,7 +209,8 @@ TEST_F(CliTest, ArgumentsStartingWithASlashArePaths) {
     } else {
       EXPECT_EQ(outcome.exit_code, 1) << args << "\n" << outcome.err;
       EXPECT_NE((outcome.out + outcome.err).find("Cannot open file"), std::string::npos)
-          << args << "\n" << outcome.out << outcome.err;
+          << args << "\n"
+          << outcome.out << outcome.err;
     }
   }
   if (!same_folder) return;
@@ -229,7 +234,8 @@ TEST_F(CliTest, TimImagesGoOutAsBmpAndComeBackAsTheyWere) {
 
   const Outcome misused = Eitool("extract --format ofs --tim-as-bmp -C W game/MENU.OFS");
   EXPECT_EQ(misused.exit_code, 2);
-  EXPECT_EQ(misused.err, "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
+  EXPECT_EQ(misused.err,
+            "eitool: --tim-as-bmp is for formats that hold TIM images, not --format ofs\n");
 }
 
 TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
@@ -253,13 +259,15 @@ TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
   const Outcome inserted = Eitool("insert -C out W/result.log");
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
   EXPECT_EQ(inserted.out,
-            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\nText inserted to MENU.bin\n");
+            "MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated\nText inserted to "
+            "MENU.bin\n");
 
   po.replace(po.find("Новая"), 10, "→");
   dir.Write("W/MENU.po", po);
   const Outcome refused = Eitool("check -C refused W/result.log");
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.out.find(": error: MENU.OFS: MENU.po:19: entry 00000000: \"→\" (U+2192) has no Windows-1251 byte\n"),
+  EXPECT_NE(refused.out.find(": error: MENU.OFS: MENU.po:19: entry 00000000: \"→\" (U+2192) has no "
+                             "Windows-1251 byte\n"),
             std::string::npos)
       << refused.out;
   EXPECT_EQ(Eitool("insert -C refused W/result.log").exit_code, 1);
@@ -275,13 +283,17 @@ TEST_F(CliTest, TextGoesOutAsPoAndComesBackCountedAndChecked) {
 // --check-first, whose check has said so, it says nothing twice.
 TEST_F(CliTest, TheInsertionMeasuresTheTextsAsTheCheckDoes) {
   test::ExtractTextAndFontProject(dir.Path(), {"NEW GAME", "QUIT"});
-  dir.Write("text/MENU.txt", "[00000000]\r\nNEW\xA0GAME\r\n[########]\r\n[00000001]\r\nQUIT\r\n[########]\r\n");
-  const std::string missing = "MENU.OFS: entry 00000000 uses U+00A0 no-break space, which the rebuilt font "
-                              "FONT.TAB has no glyph for";
+  dir.Write("text/MENU.txt",
+            "[00000000]\r\nNEW\xA0GAME\r\n[########]\r\n[00000001]\r\nQUIT\r\n[########]\r\n");
+  const std::string missing =
+      "MENU.OFS: entry 00000000 uses U+00A0 no-break space, which the rebuilt font "
+      "FONT.TAB has no glyph for";
   const Outcome inserted = Eitool("insert -C out text/result.log font/result.log");
   ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
-  EXPECT_NE(inserted.out.find("Warning: MENU.txt:1: " + missing + "\n"), std::string::npos) << inserted.out;
-  const Outcome checked_first = Eitool("insert --check-first -C first text/result.log font/result.log");
+  EXPECT_NE(inserted.out.find("Warning: MENU.txt:1: " + missing + "\n"), std::string::npos)
+      << inserted.out;
+  const Outcome checked_first =
+      Eitool("insert --check-first -C first text/result.log font/result.log");
   ASSERT_EQ(checked_first.exit_code, 0) << checked_first.err;
   const std::size_t at = checked_first.out.find(missing);
   ASSERT_NE(at, std::string::npos) << checked_first.out;
@@ -307,7 +319,8 @@ TEST_F(CliTest, ThePoHeaderNamesTheLanguageGiven) {
     const char* header_or_error;
   } cases[] = {
       {"extract --format ofs --text-as-po -C W game/MENU.OFS", 0, "\"Language: ru\\n\"\n"},
-      {"extract --format ofs --text-as-po --language uk -C W game/MENU.OFS", 0, "\"Language: uk\\n\"\n"},
+      {"extract --format ofs --text-as-po --language uk -C W game/MENU.OFS", 0,
+       "\"Language: uk\\n\"\n"},
       {"extract --format ofs --text-as-po --language sr@latin -C W game/MENU.OFS", 0,
        "\"Language: sr@latin\\n\"\n"},
       {"extract --format ofs --text-as-po --language Russian -C W game/MENU.OFS", 2,
@@ -328,7 +341,8 @@ TEST_F(CliTest, ThePoHeaderNamesTheLanguageGiven) {
       EXPECT_FALSE(fs::exists(dir / "W")) << c.args;
     }
   }
-  const Outcome empty = Eitool("extract --format ofs --text-as-po -C W game/MENU.OFS", {"--language", ""});
+  const Outcome empty =
+      Eitool("extract --format ofs --text-as-po -C W game/MENU.OFS", {"--language", ""});
   EXPECT_EQ(empty.exit_code, 2) << empty.err;
 }
 
@@ -342,8 +356,8 @@ TEST_F(CliTest, AnEditedFileIsReplacedOnlyWithOverwrite) {
   const Outcome refused = Eitool("extract --format pak -C W game/DATA.MTD");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.out, "");
-  EXPECT_TRUE(refused.err.starts_with("eitool: Nothing was extracted: 1 file in " + dir / "W" +
-                                      " differs"))
+  EXPECT_TRUE(
+      refused.err.starts_with("eitool: Nothing was extracted: 1 file in " + dir / "W" + " differs"))
       << refused.err;
   EXPECT_NE(refused.err.find("\n  " + std::string("TIM") + kPathSeparator + "DATA_LOGO.tim\n"),
             std::string::npos)
@@ -403,7 +417,7 @@ TEST_F(CliTest, ExtractionAndRebuildOfTheSamplesRoundTrip) {
   const Lines log = LoadLines(test::InFolder(work, "result.log"));
   ASSERT_EQ(log.size(), 10u);
   EXPECT_EQ(log[0], "#Format: PAK");
-  EXPECT_EQ(log[1], "#Source: " + data);  // relative inputs are logged as full paths
+  EXPECT_EQ(log[1], "#Source: " + data);          // relative inputs are logged as full paths
   EXPECT_EQ(log[2], InLog("TIM/DATA_LOGO.TIM"));  // inside the log's folder: relative to it
   EXPECT_EQ(log[7], "#Source: " + menu);
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_TITLE.bmp"));
@@ -442,7 +456,8 @@ TEST_F(CliTest, AListFilesRelativeLinesAreTakenFromItsOwnFolder) {
        "insert -C out --list project/../project/p.lst", 0, ""},
       {"absolute", log, "insert -C out --list project/p.lst", 0, ""},
       {"checked", "work/result.log", "check -C out --list project/p.lst", 0, ""},
-      {"relative to the working folder", "result.log", "insert -C project/work --list project/p.lst", 1,
+      {"relative to the working folder", "result.log",
+       "insert -C project/work --list project/p.lst", 1,
        "Cannot open file " + (dir / "project/result.log")},
   };
   for (const auto& c : cases) {
@@ -451,7 +466,8 @@ TEST_F(CliTest, AListFilesRelativeLinesAreTakenFromItsOwnFolder) {
     const Outcome outcome = Eitool(c.args);
     EXPECT_EQ(outcome.exit_code, c.exit_code) << c.what << "\n" << outcome.err;
     if (c.exit_code == 0 && std::string(c.args).starts_with("insert")) {
-      EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD")) << c.what;
+      EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(dir / "game/DATA.MTD"))
+          << c.what;
     }
     EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.what << "\n" << outcome.err;
   }
@@ -469,7 +485,8 @@ TEST_F(CliTest, TextTablesGoOutAndComeBackWithCyrillicLetters) {
   const Outcome unchanged = Eitool("insert -C OUT W/result.log");
   ASSERT_EQ(unchanged.exit_code, 0) << unchanged.err;
   EXPECT_EQ(unchanged.out,
-            "MENU.OFS: 0 of 5 entries translated (0%), 0 fuzzy, 5 untranslated\nText inserted to MENU.bin\n");
+            "MENU.OFS: 0 of 5 entries translated (0%), 0 fuzzy, 5 untranslated\nText inserted to "
+            "MENU.bin\n");
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.OFS"), test::ReadFile(table));
   EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin"), test::ReadFile(block));
 
@@ -505,13 +522,15 @@ TEST_F(CliTest, ACopiedProjectInsertsItsOwnTranslation) {
     fs::remove_all(ToNativePath(dir / "OUT"));
     const Outcome checked = Eitool("check -C OUT second/result.log");
     EXPECT_EQ(checked.exit_code, 0) << checked.err;
-    EXPECT_NE(checked.out.find("MENU.OFS: 1 of 5 entries translated"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("MENU.OFS: 1 of 5 entries translated"), std::string::npos)
+        << checked.out;
     const Outcome inserted = Eitool("insert -C OUT second/result.log");
     ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
     EXPECT_EQ(test::ReadFile(dir / "OUT/MENU.bin").substr(0, 11),
               std::string("\x51\x52\x46\x44\x63\x01\x4C\x47\x54\x44\x00", 11));
     // An older log is told to have moved.
-    EXPECT_EQ(inserted.out.find("result.log was written in " + (dir / "first")) != std::string::npos,
+    EXPECT_EQ(inserted.out.find("result.log was written in " + (dir / "first")) !=
+                  std::string::npos,
               older_log)
         << inserted.out;
   }
@@ -536,7 +555,8 @@ TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   const Outcome extracted = Eitool("extract --format fnt -C W game/FONT.TAB");
   ASSERT_EQ(extracted.exit_code, 0) << extracted.err;
   EXPECT_EQ(extracted.out, "Font from FONT.bmp extacted.\n");
-  EXPECT_EQ(LoadLines(dir / "W/result.log"), (Lines{"#Format: FNT", "#Source: " + font, "FONT.bmp"}));
+  EXPECT_EQ(LoadLines(dir / "W/result.log"),
+            (Lines{"#Format: FNT", "#Source: " + font, "FONT.bmp"}));
 
   // The first band gets a wider glyph: code 99 takes it.
   Bitmap sheet = LoadBmp(dir / "W/FONT.bmp");
@@ -546,12 +566,13 @@ TEST_F(CliTest, FontsGoOutAsASheetAndComeBackWithThePaintedGlyphs) {
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
   // The samples' font has 96 glyphs: the last two letters have no place in it.
   // Only А is painted: the other letters' bands still hold the font's glyphs.
-  EXPECT_EQ(rebuilt.out,
-            "Warning: FONT.bmp: bands 2 to 30 (\xD0\x91 to \xD0\xAD) still hold the font's own glyphs "
-            "as extracted, which their letters would show; paint each letter over its band\n"
-            "Warning: FONT.TAB has 96 glyphs, room for 30 of the 32 letters; the bands of FONT.bmp "
-            "for \xD0\xAE (rows 660 to 671), \xD0\xAF (rows 682 to 693) have no glyph and are left "
-            "out\nFont inserted to FONT.bmp\n");
+  EXPECT_EQ(
+      rebuilt.out,
+      "Warning: FONT.bmp: bands 2 to 30 (\xD0\x91 to \xD0\xAD) still hold the font's own glyphs "
+      "as extracted, which their letters would show; paint each letter over its band\n"
+      "Warning: FONT.TAB has 96 glyphs, room for 30 of the 32 letters; the bands of FONT.bmp "
+      "for \xD0\xAE (rows 660 to 671), \xD0\xAF (rows 682 to 693) have no glyph and are left "
+      "out\nFont inserted to FONT.bmp\n");
   const std::string metrics = test::ReadFile(dir / "OUT/FONT.TAB");
   ASSERT_EQ(metrics.size(), test::ReadFile(font).size());
   EXPECT_EQ(metrics.substr(0, 16 + 66 * 8), test::ReadFile(font).substr(0, 16 + 66 * 8));
@@ -571,8 +592,8 @@ TEST_F(CliTest, RebuildingIntoTheSourceFolderFailsAndKeepsTheSource) {
   const Outcome outcome = Eitool("insert -C game W/result.log");
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "eitool: Cannot create file " + data +
-                            ": it is the package being rebuilt; rebuild it into a folder other "
-                            "than its own\n");
+                             ": it is the package being rebuilt; rebuild it into a folder other "
+                             "than its own\n");
   EXPECT_EQ(test::ReadFile(data), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), {}), 1);
 }
@@ -590,7 +611,8 @@ TEST_F(CliTest, ClosedStandardStreamsNeverReachAGameFile) {
   for (int closed = 1; closed < 8; ++closed) {
     SCOPED_TRACE("closed streams: " + std::to_string(closed));
     const auto run = [&](const std::string& args) {
-      return RunEitool(dir.Path(), Arguments(args, {}), use(closed, 1), use(closed, 2), use(closed, 4))
+      return RunEitool(dir.Path(), Arguments(args, {}), use(closed, 1), use(closed, 2),
+                       use(closed, 4))
           .exit_code;
     };
     // The rebuild into the package's own folder fails: its message goes to stderr.
@@ -616,7 +638,8 @@ TEST_F(CliTest, AJournalThatCannotBeWrittenFailsTheRun) {
     EXPECT_FALSE(IsWorkingFileName(FromNativePath(entry.path().filename()))) << entry.path();
   }
   // A full device: the journal is lost, so the run is no success.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full here (Linux's /dev/full)";
+  if (!fs::exists("/dev/full"))
+    GTEST_SKIP() << "no device that is always full here (Linux's /dev/full)";
   const test::ProgramOutcome full =
       RunEitool(dir.Path(), Arguments("extract --format pak -C W game/DATA.MTD", {}),
                 {StreamUse::kNullDevice}, {StreamUse::kFile, "/dev/full"}, {});

@@ -49,7 +49,8 @@ TEST(TerminalObserver, RemembersWhyTheJournalCouldNotBeWritten) {
         // A line the C library buffers fails only when it is flushed, at the
         // end or at once, as the library chooses for this kind of stream.
         const std::string failure = "cannot write the journal: " + std::string(c.reason);
-        const std::string thrown = MessageOf([&] { observer.JournalLineAdded("LOGO.TIM extracted."); });
+        const std::string thrown =
+            MessageOf([&] { observer.JournalLineAdded("LOGO.TIM extracted."); });
         if (flush_lines || !thrown.empty()) {
           EXPECT_EQ(thrown, failure) << c.what;
         }

@@ -2,6 +2,7 @@
 // properties (the version resource), as Explorer shows them.
 
 #include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -47,15 +47,17 @@ TEST(EditableTim, QtReadsTheExtractedBmpWithTheConsolesColours) {
   NEED_SHARED_TEST_DATA(!data.empty());
   test::TempDir dir;
   int checked = 0;
-  for (const char* name : {"nolibgs_TIM4_4bpp.tim", "nolibgs_TIM8_8bpp.tim", "nolibgs_TIM16_16bpp.tim",
-                           "nolibgs_stpOnAlpha_16bpp.tim"}) {
+  for (const char* name : {"nolibgs_TIM4_4bpp.tim", "nolibgs_TIM8_8bpp.tim",
+                           "nolibgs_TIM16_16bpp.tim", "nolibgs_stpOnAlpha_16bpp.tim"}) {
     const std::string tim = test::ReadFile(data + "/tim/" + name);
-    const std::string bmp = dir.Write(std::string(name) + ".bmp", EncodeBmp(TimToBitmap(DecodeTim(tim))));
+    const std::string bmp =
+        dir.Write(std::string(name) + ".bmp", EncodeBmp(TimToBitmap(DecodeTim(tim))));
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(bmp), "BMP")) << name;
     for (int y = 0; y < image.height(); y += 7) {
       for (int x = 0; x < image.width(); x += 5) {
-        ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, TimPixel(tim, x, y) & 0xFFFFFF) << name << " " << x << "," << y;
+        ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, TimPixel(tim, x, y) & 0xFFFFFF)
+            << name << " " << x << "," << y;
         ++checked;
       }
     }

@@ -40,8 +40,13 @@ TEST(FileFilters, EveryEntryBecomesOneQtFilterInOrder) {
 TEST(FileFilters, EveryFormatOfTheTableHasItsEntry) {
   const QStringList qt_filters = gui::QtNameFilters(app::OpenDialogTypes());
   for (const FormatRow& row : Formats()) {
-    const QString text = QString::fromUtf8(row.FilterText.data(), static_cast<qsizetype>(row.FilterText.size()));
-    const QString shown = text + " (" + QString::fromUtf8(row.Patterns.data(), static_cast<qsizetype>(row.Patterns.size())).replace(';', ' ') + ")";
+    const QString text =
+        QString::fromUtf8(row.FilterText.data(), static_cast<qsizetype>(row.FilterText.size()));
+    const QString shown =
+        text + " (" +
+        QString::fromUtf8(row.Patterns.data(), static_cast<qsizetype>(row.Patterns.size()))
+            .replace(';', ' ') +
+        ")";
     const int entry = gui::FilterEntryNumber(app::OpenDialogTypes(), shown);
     ASSERT_GT(entry, 0) << row.FilterText;
     EXPECT_TRUE(qt_filters[entry - 1].startsWith(text + " (")) << row.FilterText;
@@ -53,12 +58,17 @@ TEST(FileFilters, TheSelectedFilterIsKnownByItsQtFilterOrByItsTextAlone) {
     const char* selected;
     int entry;
   } cases[] = {
-      {"Vantor Packages (*.mtd *.mad) (*.mtd *.mad)", 1}, {"Vantor Packages (*.mtd *.mad)", 1},
-      {"Vantor Text (*.ofs)", 2},           {"Vantor Font (*.tab) (*.tab)", 3},
+      {"Vantor Packages (*.mtd *.mad) (*.mtd *.mad)", 1},
+      {"Vantor Packages (*.mtd *.mad)", 1},
+      {"Vantor Text (*.ofs)", 2},
+      {"Vantor Font (*.tab) (*.tab)", 3},
       {"Vantor Packages", 0},
-      {"Project list files (*.lst)", 4},    {"Project list files (*.lst) (*.lst)", 4},
-      {"Log files (*.log)", 5},             {"Log files (*.log) (*.log)", 5},
-      {"Log files", 0},                     {"", 0},
+      {"Project list files (*.lst)", 4},
+      {"Project list files (*.lst) (*.lst)", 4},
+      {"Log files (*.log)", 5},
+      {"Log files (*.log) (*.log)", 5},
+      {"Log files", 0},
+      {"", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(gui::FilterEntryNumber(app::OpenDialogTypes(), c.selected), c.entry) << c.selected;

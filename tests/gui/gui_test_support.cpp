@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPushButton>
-#include <QToolButton>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "gui/file_list_box.h"
 

@@ -34,8 +34,8 @@ void DeliverPostedEvents();
 /// The window's controls other than its buttons (those are Button(command)).
 gui::FileListBox* ListOf(const gui::MainWindow& form);
 QTextEdit* JournalOf(const gui::MainWindow& form);
-QLabel* StatusOf(const gui::MainWindow& form);     ///< the status line
-QLabel* ExtractedOf(const gui::MainWindow& form);  ///< the "Extracted" label
+QLabel* StatusOf(const gui::MainWindow& form);          ///< the status line
+QLabel* ExtractedOf(const gui::MainWindow& form);       ///< the "Extracted" label
 QProgressBar* ProgressOf(const gui::MainWindow& form);  ///< the per-file bar
 QProgressBar* TotalOf(const gui::MainWindow& form);     ///< the whole-run bar
 QFrame* ToolBarOf(const gui::MainWindow& form);

@@ -14,8 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
@@ -90,10 +90,13 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
     const QWidget* control;
     QRect geometry;
   } cases[] = {
-      {test::ToolBarOf(*form), {0, 0, 688, 26}},     {test::ListOf(*form), {0, 26, 688, 189}},
-      {test::JournalOf(*form), {0, 215, 688, 183}},   {test::ProcessGroupOf(*form), {0, 398, 688, 66}},
+      {test::ToolBarOf(*form), {0, 0, 688, 26}},
+      {test::ListOf(*form), {0, 26, 688, 189}},
+      {test::JournalOf(*form), {0, 215, 688, 183}},
+      {test::ProcessGroupOf(*form), {0, 398, 688, 66}},
       {form->Button(app::Command::kSaveJournal), {506, 10, 105, 19}},
-      {form->Button(app::Command::kStop), {612, 10, 71, 19}},       {test::ProgressOf(*form), {12, 32, 671, 13}},
+      {form->Button(app::Command::kStop), {612, 10, 71, 19}},
+      {test::ProgressOf(*form), {12, 32, 671, 13}},
       {test::TotalOf(*form), {12, 48, 671, 13}},
   };
   for (const auto& c : cases) {
@@ -106,7 +109,8 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
   EXPECT_EQ(test::ExtractedOf(*form)->height(), 13);
   EXPECT_GE(test::ExtractedOf(*form)->width(), 57);
   EXPECT_GE(test::ExtractedOf(*form)->width(),
-            test::ExtractedOf(*form)->fontMetrics().horizontalAdvance(test::ExtractedOf(*form)->text()));
+            test::ExtractedOf(*form)->fontMetrics().horizontalAdvance(
+                test::ExtractedOf(*form)->text()));
   EXPECT_EQ(test::StatusOf(*form)->text(), "");
   EXPECT_EQ(test::ProcessGroupOf(*form)->title(), " Process ");
   EXPECT_EQ(test::ExtractedOf(*form)->text(), "Extracted: 0");
@@ -128,9 +132,10 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
 TEST_F(MainWindowTest, TheToolBarHoldsItsFlatPictureButtonsInOrder) {
   using app::Command;
   std::vector<const QToolButton*> order;
-  const Command button_commands[] = {Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected,
-                                     Command::kClearList, Command::kProcess, Command::kExit,
-                                     Command::kCheck, Command::kPreview};
+  const Command button_commands[] = {Command::kAddFiles,       Command::kSaveList,
+                                     Command::kRemoveSelected, Command::kClearList,
+                                     Command::kProcess,        Command::kExit,
+                                     Command::kCheck,          Command::kPreview};
   for (const Command command : button_commands) {
     order.push_back(qobject_cast<const QToolButton*>(form->Button(command)));
     ASSERT_NE(order.back(), nullptr);
@@ -210,7 +215,10 @@ TEST_F(MainWindowTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
     const char* enabled;
   } steps[] = {
       {"start-up", [](MainWindowTest&) {}, "AddFiles Exit"},
-      {"Add packages", [&](MainWindowTest& t) { t.Add(FilterEntry::kPackages, {t.dir / "A.MTD", t.dir / "B.MTD"}); },
+      {"Add packages",
+       [&](MainWindowTest& t) {
+         t.Add(FilterEntry::kPackages, {t.dir / "A.MTD", t.dir / "B.MTD"});
+       },
        kAllListCommands},
       {"Remove one",
        [](MainWindowTest& t) {
@@ -218,7 +226,8 @@ TEST_F(MainWindowTest, EveryButtonShowsTheModelsStateAfterEveryClick) {
          t.form->Button(app::Command::kRemoveSelected)->click();
        },
        kAllListCommands},
-      {"Clear", [](MainWindowTest& t) { t.form->Button(app::Command::kClearList)->click(); }, "AddFiles Exit"},
+      {"Clear", [](MainWindowTest& t) { t.form->Button(app::Command::kClearList)->click(); },
+       "AddFiles Exit"},
       {"Add a list file", [&](MainWindowTest& t) { t.Add(FilterEntry::kListFiles, {lst}); },
        kAllLogListCommands},
       {"Add cancelled",
@@ -323,7 +332,8 @@ TEST_F(MainWindowTest, FilesDroppedFromAFileManagerAreAddedAsIfPicked) {
 }
 
 TEST_F(MainWindowTest, ARefusedDropShowsTheModelsWarning) {
-  form->AddDroppedFiles({QString::fromStdString(dir / "A.MTD"), QString::fromStdString(dir / "M.OFS")});
+  form->AddDroppedFiles(
+      {QString::fromStdString(dir / "A.MTD"), QString::fromStdString(dir / "M.OFS")});
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].rfind("warning:Cannot add these files together", 0), 0u);
   EXPECT_EQ(test::ListEntries(*form), Entries{});

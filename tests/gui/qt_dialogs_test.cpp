@@ -113,15 +113,15 @@ TEST_F(QtDialogsTest, TheOpenDialogShowsItsEntriesAndReportsTheConfirmedOne) {
     TypeName(dialog, "\"b.log\" \"a.log\"");
     Accept(dialog);
   }});
-  const auto picked = dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 3,
-                                                  dir / "logs"});
+  const auto picked =
+      dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 3, dir / "logs"});
   EXPECT_EQ(title, "Select file...");
   // Each entry shows its patterns.
-  EXPECT_EQ(texts, (QStringList{"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)",
-                                "Vantor Font (*.tab)", "Project list files (*.lst)",
-                                "Log files (*.log)",
-                                "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
-                                "Vantor Text, as PO for translation editors (*.ofs)"}));
+  EXPECT_EQ(texts,
+            (QStringList{"Vantor Packages (*.mtd *.mad)", "Vantor Text (*.ofs)",
+                         "Vantor Font (*.tab)", "Project list files (*.lst)", "Log files (*.log)",
+                         "Vantor Packages, TIM images as BMP (*.mtd *.mad)",
+                         "Vantor Text, as PO for translation editors (*.ofs)"}));
   EXPECT_EQ(shown_entry, 3);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(picked->files, (std::vector<std::string>{b, a}));
@@ -145,11 +145,9 @@ TEST_F(QtDialogsTest, EveryEntryOfTheOpenDialogComesBackAsItsNumber) {
 
 TEST_F(QtDialogsTest, ACancelledDialogGivesNothing) {
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 1,
-                                           dir.Path()}));
+  EXPECT_FALSE(dialogs.OpenFiles({"Select file...", app::OpenDialogTypes(), 1, dir.Path()}));
   AnswerModals({Reject});
-  EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst",
-                                          dir.Path()}));
+  EXPECT_FALSE(dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst", dir.Path()}));
   AnswerModals({Reject});
   EXPECT_FALSE(dialogs.ChooseFolder(WorkingFolderAt(dir.Path())));
 }
@@ -173,8 +171,7 @@ TEST_F(QtDialogsTest, TheSaveDialogAddsItsDefaultExtension) {
       TypeName(dialog, c.typed);
       Accept(dialog);
     }});
-    const auto path = dialogs.SaveFile({"Select target...", c.types, c.suffix,
-                                                 dir.Path()});
+    const auto path = dialogs.SaveFile({"Select target...", c.types, c.suffix, dir.Path()});
     ASSERT_TRUE(path.has_value()) << c.typed;
     EXPECT_EQ(*path, dir / c.file);
     EXPECT_EQ(texts, QStringList{c.shown});
@@ -192,8 +189,7 @@ TEST_F(QtDialogsTest, TheSaveDialogAsksBeforeReplacingAFile) {
                   question = qobject_cast<QMessageBox*>(box)->text();
                   Click(box, QMessageBox::Yes);
                 }});
-  const auto path =
-      dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst", dir.Path()});
+  const auto path = dialogs.SaveFile({"Select file...", app::SaveListTypes(), "lst", dir.Path()});
   EXPECT_TRUE(question.contains("project.lst")) << question.toStdString();
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(*path, older);
@@ -246,22 +242,24 @@ TEST_F(QtDialogsTest, TheFolderChooserReportsAFolderItCannotCreateAndStaysOpen) 
   const std::string wanted = dir / "file.txt/work";
   QString report;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  AnswerModals({[&](QWidget* dialog) {
-                  TypeName(dialog, Q(wanted));
-                  Accept(dialog);
-                },
-                // Clicked at once, not queued: the report box opens straight
-                // after, and a queued click would let the chooser be met first.
-                [&](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); },
-                [&](QWidget* box) {
-                  ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr) << box->metaObject()->className();
-                  report = qobject_cast<QMessageBox*>(box)->text();
-                  icon = qobject_cast<QMessageBox*>(box)->icon();
-                  Click(box, QMessageBox::Ok);
-                },
-                Reject});
+  AnswerModals(
+      {[&](QWidget* dialog) {
+         TypeName(dialog, Q(wanted));
+         Accept(dialog);
+       },
+       // Clicked at once, not queued: the report box opens straight
+       // after, and a queued click would let the chooser be met first.
+       [&](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); },
+       [&](QWidget* box) {
+         ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr) << box->metaObject()->className();
+         report = qobject_cast<QMessageBox*>(box)->text();
+         icon = qobject_cast<QMessageBox*>(box)->icon();
+         Click(box, QMessageBox::Ok);
+       },
+       Reject});
   EXPECT_FALSE(dialogs.ChooseFolder(WorkingFolderAt(dir.Path())));
-  EXPECT_TRUE(report.startsWith(Q("Cannot create the folder \"" + wanted + "\": "))) << report.toStdString();
+  EXPECT_TRUE(report.startsWith(Q("Cannot create the folder \"" + wanted + "\": ")))
+      << report.toStdString();
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_FALSE(fs::exists(wanted));
 }
@@ -309,10 +307,10 @@ TEST_F(QtDialogsTest, MessageBoxesShowTheirTextCaptionAndIcon) {
   } cases[] = {
       {[&] { dialogs.Information("Operation complete!", "Process status:"); },
        "Process status:", "Operation complete!", QMessageBox::Information},
-      {[&] { dialogs.Error("Cannot open file /x"); }, "Extract\\Insert Tool",
-       "Cannot open file /x", QMessageBox::Critical},
-      {[&] { dialogs.Warning("Cannot add these files together"); },
-       "Extract\\Insert Tool", "Cannot add these files together", QMessageBox::Warning},
+      {[&] { dialogs.Error("Cannot open file /x"); }, "Extract\\Insert Tool", "Cannot open file /x",
+       QMessageBox::Critical},
+      {[&] { dialogs.Warning("Cannot add these files together"); }, "Extract\\Insert Tool",
+       "Cannot add these files together", QMessageBox::Warning},
   };
   for (const auto& c : cases) {
     QString caption, text;

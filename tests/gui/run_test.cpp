@@ -8,11 +8,11 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "app/journal_rtf.h"
 #include "gui/file_list_box.h"
 #include "gui/main_window.h"
-#include "app/journal_rtf.h"
 #include "gui_test_support.h"
 #include "support/test_support.h"
 
@@ -162,9 +162,12 @@ TEST_F(RunTest, AnExtractionRunShowsItsJournalAndWritesResultLog) {
             (Entries{"LOGO.TIM extracted.", "FACE.TIM extracted.", "SKY.TIM extracted.",
                      "TITLE.BMP extracted.", "BACK.TIM extracted.", "CURSOR.bmp extracted."}));
   EXPECT_EQ(test::ReadFile(work + "/result.log"),
-            "#Format: PAK\r\n#Source: " + data + "\r\nTIM/DATA_LOGO.TIM\r\n"
+            "#Format: PAK\r\n#Source: " + data +
+                "\r\nTIM/DATA_LOGO.TIM\r\n"
                 "TIM/DATA_FACE.TIM\r\nTIM/DATA_SKY.TIM\r\n"
-                "TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " + menu + "\r\n"
+                "TIM/DATA_TITLE.BMP\r\n#Format: PAK\r\n#Source: " +
+                menu +
+                "\r\n"
                 "TIM/MENU_BACK.TIM\r\nTIM/MENU_CURSOR.bmp\r\n");
   EXPECT_TRUE(fs::exists(work + "/TIM/DATA_LOGO.tim"));
   // The end of the run: the status emptied, the files extracted counted,
@@ -283,13 +286,14 @@ TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
   Process(Folder("work"));
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   form->show();
-  ASSERT_TRUE(form->grab().save(QString::fromStdString(std::string(pictures) + "/qt-window-after-error.png")));
+  ASSERT_TRUE(form->grab().save(
+      QString::fromStdString(std::string(pictures) + "/qt-window-after-error.png")));
 }
 
 TEST_F(RunTest, AFileWithoutJournalLinesLeavesSaveResultsDisabled) {
   // A package holding no image: nothing is extracted, nothing is journalled.
-  const std::string bare = dir.Write(
-      "game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
+  const std::string bare =
+      dir.Write("game/BARE.MTD", samplekit::MakePackage({{"README.DAT", "nothing to see"}}));
   Add(FilterEntry::kPackages, {bare});
   Process(Folder("work"));
   EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kOperationComplete});
@@ -423,10 +427,11 @@ TEST_F(SteppedRunTest, ClosingOrExitingDuringARunStopsItAndClosesWhenItHasEnded)
 // and Save results writes what it shows.
 TEST_F(RunTest, AJournalOfCyrillicNamesIsShownAndSavedAsItIs) {
   // "ЛОГОТИП.TIM" and "ЁЖИК_ёжик.BMP" in Windows-1251.
-  const std::string package = dir.Write(
-      "game/ИГРА.MTD",
-      samplekit::MakePackage({{"\xCB\xCE\xC3\xCE\xD2\xC8\xCF.TIM", samplekit::MakeTim(4, 8, 2)},
-                              {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP", samplekit::MakeBmp24(4, 2)}}));
+  const std::string package =
+      dir.Write("game/ИГРА.MTD",
+                samplekit::MakePackage(
+                    {{"\xCB\xCE\xC3\xCE\xD2\xC8\xCF.TIM", samplekit::MakeTim(4, 8, 2)},
+                     {"\xA8\xC6\xC8\xCA_\xB8\xE6\xE8\xEA.BMP", samplekit::MakeBmp24(4, 2)}}));
   Add(FilterEntry::kPackages, {package});
   Process(Folder("работа"));
   const Entries journal = {"ЛОГОТИП.TIM extracted.", "ЁЖИК_ёжик.BMP extracted."};
@@ -470,7 +475,8 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   test::WaitForRunEnd(*form);
   EXPECT_EQ(dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
-            "to show it. Open it yourself:\n" + page);
+            "to show it. Open it yourself:\n" +
+                page);
   EXPECT_EQ(test::JournalLines(*form).back(), "Preview written to " + page);
   form->Model().SetBrowser(nullptr);
 }

@@ -10,9 +10,9 @@
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/text/stored_text.h"
 #include "core/measure/line_width.h"
+#include "core/platform/lines.h"
 #include "core/preview/preview_page.h"
 #include "core/run/processing_run.h"
-#include "core/platform/lines.h"
 #include "support/program_run.h"
 #include "support/test_support.h"
 
@@ -58,7 +58,8 @@ bool Shows(const Screenshot& shot, const Bitmap& expected) {
     for (int left = 0; left + expected.Width() <= shot.width; ++left) {
       bool same = true;
       for (int y = 0; y < expected.Height() && same; ++y) {
-        for (int x = 0; x < expected.Width() && same; ++x) same = shot.At(left + x, top + y) == expected.Pixel(x, y);
+        for (int x = 0; x < expected.Width() && same; ++x)
+          same = shot.At(left + x, top + y) == expected.Pixel(x, y);
       }
       if (same) return true;
     }
@@ -97,15 +98,18 @@ TEST(PreviewBrowserTest, ChromiumDrawsAKnownEntryWithTheGlyphsOwnPixels) {
   test::ExtractTextAndFontProject(dir.Path(), {"HELLO WORLD", "QUIT"}, 24);
   // The translation uses letters: they show the new glyphs of the rebuild.
   const std::string translation = "\xC2\xDB\xD5\xCE\xC4 1";  // ВЫХОД 1
-  dir.Write("text/MENU.txt", "[00000000]\r\nHELLO WORLD\r\n[########]\r\n[00000001]\r\n" + translation +
-                                 "\r\n[########]\r\n");
+  dir.Write("text/MENU.txt", "[00000000]\r\nHELLO WORLD\r\n[########]\r\n[00000001]\r\n" +
+                                 translation + "\r\n[########]\r\n");
   fs::create_directories(dir / "view");
-  const std::string page = WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
+  const std::string page =
+      WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
 
   const FontFiles old_files = ReadFontFiles(dir / "game/FONT.TAB");
   const GlyphFont old_font(old_files);
-  const GlyphFont rebuilt(RebuildFontInMemory(old_files, LoadBmp(dir / "font/FONT.bmp"), "FONT.TAB"));
-  const LayoutSettings layout{old_font.DefaultSpaceWidth(), old_font.DefaultLetterSpacing(), std::nullopt};
+  const GlyphFont rebuilt(
+      RebuildFontInMemory(old_files, LoadBmp(dir / "font/FONT.bmp"), "FONT.TAB"));
+  const LayoutSettings layout{old_font.DefaultSpaceWidth(), old_font.DefaultLetterSpacing(),
+                              std::nullopt};
   const Bitmap source_line = Drawn(old_font, "QUIT", layout);
   const Bitmap translated_line = Drawn(rebuilt, translation, layout);
 
@@ -117,11 +121,12 @@ TEST(PreviewBrowserTest, ChromiumDrawsAKnownEntryWithTheGlyphsOwnPixels) {
     const std::string shot_path = dir / "shot.png";
     test::ProgramRun run{chromium,
                          {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                          "--user-data-dir=" + (dir / "profile"), "--force-device-scale-factor=1",
-                          "--force-color-profile=srgb", "--hide-scrollbars", "--window-size=900,500",
-                          "--virtual-time-budget=" + std::to_string(budget_ms), "--screenshot=" + shot_path,
-                          "file://" + page},
+                          "--disable-background-networking", "--disable-component-update",
+                          "--disable-sync", "--user-data-dir=" + (dir / "profile"),
+                          "--force-device-scale-factor=1", "--force-color-profile=srgb",
+                          "--hide-scrollbars", "--window-size=900,500",
+                          "--virtual-time-budget=" + std::to_string(budget_ms),
+                          "--screenshot=" + shot_path, "file://" + page},
                          dir.Path(),
                          test::StreamUse::kNullDevice,
                          test::StreamUse::kNullDevice,

@@ -1,6 +1,6 @@
-#include <map>
-
 #include "support/child_process.h"
+
+#include <map>
 
 namespace eitool::test {
 

@@ -18,7 +18,8 @@ enum class StreamUse {
 };
 
 struct StreamSetup {
-  StreamSetup(StreamUse how = StreamUse::kCaptured, std::string file = {})  // NOLINT: implicit on purpose
+  StreamSetup(StreamUse how = StreamUse::kCaptured,
+              std::string file = {})  // NOLINT: implicit on purpose
       : use(how), path(std::move(file)) {}
   StreamUse use;
   std::string path;  // for kFile

@@ -12,7 +12,8 @@ namespace {
 // One argument quoted so that the program's C runtime (and
 // CommandLineToArgvW) reads it back as it was.
 std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return argument;
   std::wstring quoted = L"\"";
   std::size_t backslashes = 0;
   for (const wchar_t c : argument) {
@@ -42,7 +43,8 @@ std::string ReadAll(HANDLE handle) {
   std::string text;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    text.append(buffer, got);
   return text;
 }
 
@@ -62,10 +64,10 @@ Stream SetUp(const StreamSetup& setup, bool is_input) {
                                              OPEN_EXISTING, 0, nullptr));
       break;
     case StreamUse::kFile:
-      stream.child = Inheritable(CreateFileW(
-          WideOf(setup.path).c_str(), is_input ? GENERIC_READ : GENERIC_WRITE,
-          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, is_input ? OPEN_EXISTING : CREATE_ALWAYS,
-          FILE_ATTRIBUTE_NORMAL, nullptr));
+      stream.child = Inheritable(
+          CreateFileW(WideOf(setup.path).c_str(), is_input ? GENERIC_READ : GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      is_input ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
       break;
     case StreamUse::kCaptured:
     case StreamUse::kReaderGone: {
@@ -107,9 +109,10 @@ ProgramOutcome RunProgram(const ProgramRun& run) {
   const std::wstring folder = WideOf(run.folder);
   // Without a console of its own: given one, the program would find a closed
   // stream set to that console (as Wine does), and no stream closed at all.
-  const bool started = CreateProcessW(WideOf(run.program).c_str(), command.data(), nullptr, nullptr,
-                                      TRUE, DETACHED_PROCESS, nullptr,
-                                      run.folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const bool started =
+      CreateProcessW(WideOf(run.program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                     DETACHED_PROCESS, nullptr, run.folder.empty() ? nullptr : folder.c_str(),
+                     &startup, &process);
   // The program holds its own copies now: the pipes end when it does.
   for (Stream& stream : streams) {
     if (stream.child != nullptr) CloseHandle(stream.child);
@@ -126,7 +129,8 @@ ProgramOutcome RunProgram(const ProgramRun& run) {
   if (!started) return outcome;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = 0;
-  if (GetExitCodeProcess(process.hProcess, &exit_code)) outcome.exit_code = static_cast<int>(exit_code);
+  if (GetExitCodeProcess(process.hProcess, &exit_code))
+    outcome.exit_code = static_cast<int>(exit_code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return outcome;

@@ -27,8 +27,8 @@ bool StandardStreamIsNullDevice(int number) {
   if (number < 0 || number > 2) return false;
   const HANDLE handle = GetStdHandle(which[number]);
   DWORD console_mode = 0;
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_CHAR ||
-      GetConsoleMode(handle, &console_mode)) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      GetFileType(handle) != FILE_TYPE_CHAR || GetConsoleMode(handle, &console_mode)) {
     return false;  // a console is a character device too
   }
   const int descriptor = _fileno(streams[number]);
@@ -58,8 +58,8 @@ bool OpenedForReadingOnly(int descriptor) {
 }
 
 int OpenForRewrite(const std::string& path) {
-  return win32::AsDescriptor(CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return win32::AsDescriptor(CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 int OpenFullDevice() { return -1; }
@@ -84,8 +84,8 @@ BrokenPipesFailWrites::BrokenPipesFailWrites() {}
 BrokenPipesFailWrites::~BrokenPipesFailWrites() {}
 
 int HoldExclusively(const std::string& path) {
-  return win32::AsDescriptor(CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return win32::AsDescriptor(CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void Release(int descriptor) {

@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <tuple>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "core/platform/native_path.h"
 #include "core/platform/paths.h"
-#include "core/run/run_outputs.h"
 #include "core/run/processing_run.h"
 #include "core/run/replay.h"
+#include "core/run/run_outputs.h"
 
 namespace eitool::test {
 
@@ -98,13 +98,14 @@ void ExtractTextAndFontProject(const std::string& folder, const std::vector<std:
   const samplekit::Font font = samplekit::MakeFont(98, 6, 8, atlas_bits);
   samplekit::WriteFile(JoinPath(folder, "game/FONT.TAB"), font.metrics);
   samplekit::WriteFile(JoinPath(folder, "game/FONT.bmp"), font.atlas);
-  for (const auto& [format, part, file] : {std::tuple{"OFS", "text", "game/MENU.OFS"},
-                                           std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
+  for (const auto& [format, part, file] :
+       {std::tuple{"OFS", "text", "game/MENU.OFS"}, std::tuple{"FNT", "font", "game/FONT.TAB"}}) {
     RecordingObserver quiet;
     RunReporter extraction(quiet);
     const std::string output = JoinPath(folder, part);
     std::filesystem::create_directories(ToNativePath(output));
-    RunProcess(extraction, {{JoinPath(folder, file)}, RunMode::Extract(Format(format)), {}, output});
+    RunProcess(extraction,
+               {{JoinPath(folder, file)}, RunMode::Extract(Format(format)), {}, output});
   }
 }
 
@@ -142,8 +143,8 @@ std::string MessageOf(const std::function<void()>& action) {
 }
 
 std::string SharedTestData() {
-  for (const char* candidate : {EITOOL_SOURCE_DIR "/../shared/testdata",
-                                EITOOL_SOURCE_DIR "/../../shared/testdata"}) {
+  for (const char* candidate :
+       {EITOOL_SOURCE_DIR "/../shared/testdata", EITOOL_SOURCE_DIR "/../../shared/testdata"}) {
     std::error_code ec;
     if (fs::is_directory(candidate, ec)) return fs::path(candidate).lexically_normal().string();
   }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/formats/format_table.h"
-#include "core/run/observer.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/lines.h"
+#include "core/run/observer.h"
 #include "core/run/run_reporter.h"
 #include "samplegen/sample_kit.h"
 
@@ -46,7 +46,9 @@ class RecordingObserver : public RunObserver {
   void ProgressChanged(int position) override {
     events.push_back("progress:" + std::to_string(position));
   }
-  void TotalChanged(int position) override { events.push_back("total:" + std::to_string(position)); }
+  void TotalChanged(int position) override {
+    events.push_back("total:" + std::to_string(position));
+  }
   void JournalLineAdded(std::string_view line) override {
     events.push_back("result:" + std::string(line));
   }
@@ -120,12 +122,13 @@ bool InCi();
 
 /// Skips a test whose public test files are not there, except in CI, where
 /// their absence is a fault of the set-up and fails the test.
-#define NEED_SHARED_TEST_DATA(found)                                                              \
-  do {                                                                                          \
-    if (!(found)) {                                                                             \
-      if (::eitool::test::InCi()) FAIL() << "the public test files (../shared/testdata) are missing"; \
-      GTEST_SKIP() << "shared test data not present";                                           \
-    }                                                                                           \
+#define NEED_SHARED_TEST_DATA(found)                                        \
+  do {                                                                      \
+    if (!(found)) {                                                         \
+      if (::eitool::test::InCi())                                           \
+        FAIL() << "the public test files (../shared/testdata) are missing"; \
+      GTEST_SKIP() << "shared test data not present";                       \
+    }                                                                       \
   } while (false)
 
 /// The extensions of a dialog's patterns: "*.mtd;*.mad" -> {".mtd", ".mad"}.

@@ -22,7 +22,8 @@ TEST(CommonDialogFilterTest, PairsBecomeZeroSeparatedAndEveryEntryKeepsItsNumber
     Types types;
     std::wstring expected;
   } cases[] = {
-      {"the list file", app::SaveListTypes(), std::wstring(L"Project list files (*.lst)\0*.lst\0\0", 34)},
+      {"the list file", app::SaveListTypes(),
+       std::wstring(L"Project list files (*.lst)\0*.lst\0\0", 34)},
       {"two entries", Types{{"A (*.a;*.b)", "*.a;*.b"}, {"Б", "*.б"}},
        std::wstring(L"A (*.a;*.b)\0*.a;*.b\0Б\0*.б\0\0", 27)},
       // An empty half would end the list early in the dialog.
@@ -51,8 +52,12 @@ TEST(PickedFilesTest, OneFileOrAFolderWithNames) {
     Wides files;
   } cases[] = {
       {"one file", std::wstring(L"C:\\game\\A.MTD\0\0", 15), {L"C:\\game\\A.MTD"}},
-      {"several", std::wstring(L"C:\\game\0A.MTD\0Б.MAD\0\0", 21), {L"C:\\game\\A.MTD", L"C:\\game\\Б.MAD"}},
-      {"several at a root", std::wstring(L"C:\\\0A.MTD\0B.MAD\0\0", 17), {L"C:\\A.MTD", L"C:\\B.MAD"}},
+      {"several",
+       std::wstring(L"C:\\game\0A.MTD\0Б.MAD\0\0", 21),
+       {L"C:\\game\\A.MTD", L"C:\\game\\Б.MAD"}},
+      {"several at a root",
+       std::wstring(L"C:\\\0A.MTD\0B.MAD\0\0", 17),
+       {L"C:\\A.MTD", L"C:\\B.MAD"}},
       {"nothing", std::wstring(L"\0\0", 2), {}},
       {"cut off", std::wstring(L"C:\\game\0A.MTD\0B.M", 17), {L"C:\\game\\A.MTD"}},
   };

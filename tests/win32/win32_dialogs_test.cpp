@@ -5,11 +5,11 @@
 #include "win32/win32_dialogs.h"
 
 #include <windows.h>
+
 #include <commdlg.h>
 #include <dlgs.h>
-#include <ole2.h>
-
 #include <gtest/gtest.h>
+#include <ole2.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +42,9 @@ struct Answer {
 class DialogAnswerer {
  public:
   explicit DialogAnswerer(std::vector<Answer> answers)
-      : owner_thread_(GetCurrentThreadId()), answers_(std::move(answers)), worker_([this] { Run(); }) {}
+      : owner_thread_(GetCurrentThreadId()),
+        answers_(std::move(answers)),
+        worker_([this] { Run(); }) {}
   ~DialogAnswerer() {
     stop_ = true;
     worker_.join();
@@ -63,7 +65,8 @@ class DialogAnswerer {
           auto& s = *reinterpret_cast<Search*>(data);
           wchar_t title[128] = {};
           GetWindowTextW(window, title, 128);
-          if (s.answer->title != title || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+          if (s.answer->title != title || !IsWindowVisible(window) || !IsWindowEnabled(window))
+            return TRUE;
           if (s.answer->is_it && !s.answer->is_it(window)) return TRUE;
           s.found = window;
           return FALSE;
@@ -156,7 +159,8 @@ TEST(Win32DialogsTest, OpenPicksSeveralFilesUnderTheChosenEntry) {
 TEST(Win32DialogsTest, SaveAddsTheDefaultExtensionAndCancelGivesNothing) {
   test::TempDir dir;
   winui::Win32Dialogs dialogs;
-  const app::SaveFileRequest request{"Select target...", app::SaveJournalTypes(), "txt", dir.Path()};
+  const app::SaveFileRequest request{"Select target...", app::SaveJournalTypes(), "txt",
+                                     dir.Path()};
   {
     DialogAnswerer answerer({{L"Select target...", nullptr, [](HWND dialog) {
                                 TypeFileName(dialog, L"journal");
@@ -165,7 +169,8 @@ TEST(Win32DialogsTest, SaveAddsTheDefaultExtensionAndCancelGivesNothing) {
     EXPECT_EQ(dialogs.SaveFile(request), std::optional<std::string>(dir / "journal.txt"));
   }
   {
-    DialogAnswerer answerer({{L"Select target...", nullptr, [](HWND dialog) { Press(dialog, IDCANCEL); }}});
+    DialogAnswerer answerer(
+        {{L"Select target...", nullptr, [](HWND dialog) { Press(dialog, IDCANCEL); }}});
     EXPECT_EQ(dialogs.SaveFile(request), std::nullopt);
   }
 }
@@ -203,12 +208,14 @@ TEST_F(FolderChooserTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) 
         {kChooserTitle, IsFolderChooser, type_and_ok(winui::Wide(typed))},
         {kChooserTitle, IsQuestion, [](HWND box) { Press(box, IDYES); }},
     });
-    EXPECT_EQ(dialogs.ChooseFolder({winui::Utf8(kChooserTitle), start, true}), std::optional<std::string>(typed));
+    EXPECT_EQ(dialogs.ChooseFolder({winui::Utf8(kChooserTitle), start, true}),
+              std::optional<std::string>(typed));
     EXPECT_EQ(answerer.Answered(), 4);
     EXPECT_TRUE(fs::is_directory(ToNativePath(typed)));
   }
   {
-    DialogAnswerer answerer({{kChooserTitle, IsFolderChooser, [](HWND chooser) { Press(chooser, IDCANCEL); }}});
+    DialogAnswerer answerer(
+        {{kChooserTitle, IsFolderChooser, [](HWND chooser) { Press(chooser, IDCANCEL); }}});
     EXPECT_EQ(dialogs.ChooseFolder({winui::Utf8(kChooserTitle), start, true}), std::nullopt);
   }
 }
@@ -218,10 +225,12 @@ TEST_F(FolderChooserTest, TheFolderChooserCreatesATypedFolderOnceTheUserAgrees) 
 TEST_F(FolderChooserTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCreatingIt) {
   const std::string typed = start + "\\not yet";
   DialogAnswerer answerer({{L"Check against", IsFolderChooser, [&typed](HWND chooser) {
-                              SetWindowTextW(FirstChild(chooser, L"Edit"), winui::Wide(typed).c_str());
+                              SetWindowTextW(FirstChild(chooser, L"Edit"),
+                                             winui::Wide(typed).c_str());
                               Press(chooser, IDOK);
                             }}});
-  EXPECT_EQ(dialogs.ChooseFolder({"Check against", start, false}), std::optional<std::string>(typed));
+  EXPECT_EQ(dialogs.ChooseFolder({"Check against", start, false}),
+            std::optional<std::string>(typed));
   EXPECT_EQ(answerer.Answered(), 1);
   EXPECT_FALSE(fs::exists(ToNativePath(typed)));
 }
@@ -229,9 +238,8 @@ TEST_F(FolderChooserTest, TheFolderChooserOfACheckTakesAMissingFolderWithoutCrea
 TEST(Win32DialogsTest, AQuestionGivesTheAnswerOfItsYesAndNoButtons) {
   winui::Win32Dialogs dialogs;
   for (const int button : {IDYES, IDNO}) {
-    DialogAnswerer answerer({{L"Extract\\Insert Tool", IsQuestion, [button](HWND box) {
-                                Press(box, button);
-                              }}});
+    DialogAnswerer answerer(
+        {{L"Extract\\Insert Tool", IsQuestion, [button](HWND box) { Press(box, button); }}});
     EXPECT_EQ(dialogs.Question("Replace them?"), button == IDYES);
     EXPECT_EQ(answerer.Answered(), 1);
   }

@@ -1,10 +1,9 @@
 #include "window_driver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -18,16 +17,20 @@ namespace {
 using app::Command;
 using winui::CommandId;
 
-bool OnToolBar(Command command) { return command != Command::kStop && command != Command::kSaveJournal; }
+bool OnToolBar(Command command) {
+  return command != Command::kStop && command != Command::kSaveJournal;
+}
 
 std::wstring WindowText(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 LPARAM PointParameter(int x, int y) {
-  return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
+  return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) |
+                             static_cast<DWORD>(x & 0xFFFF));
 }
 
 }  // namespace
@@ -69,11 +72,14 @@ WindowFixture::~WindowFixture() {
 
 void WindowFixture::ClickTool(Command command) {
   const HWND bar = Control(winui::kToolBar);
-  const auto index = SendMessageW(bar, TB_COMMANDTOINDEX, static_cast<WPARAM>(CommandId(command)), 0);
+  const auto index =
+      SendMessageW(bar, TB_COMMANDTOINDEX, static_cast<WPARAM>(CommandId(command)), 0);
   RECT place{};
-  ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&place)))
+  ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                           reinterpret_cast<LPARAM>(&place)))
       << CommandName(command);
-  const LPARAM middle = PointParameter((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  const LPARAM middle =
+      PointParameter((place.left + place.right) / 2, (place.top + place.bottom) / 2);
   SendMessageW(bar, WM_MOUSEMOVE, 0, middle);
   SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, middle);
   SendMessageW(bar, WM_LBUTTONUP, 0, middle);
@@ -106,7 +112,8 @@ void WindowFixture::Drop(const std::vector<std::string>& paths) {
   auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
   drop->pFiles = sizeof(DROPFILES);
   drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
   GlobalUnlock(memory);
   // The window owns the drop from here: it ends it with DragFinish.
   SendMessageW(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
@@ -132,8 +139,11 @@ std::vector<std::string> WindowFixture::ListEntries() const {
   std::vector<std::string> entries;
   const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
-    const auto length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    std::wstring text(
+        static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
+        L'\0');
+    const auto length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                                     reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     entries.push_back(winui::Utf8(text));
   }
@@ -144,6 +154,8 @@ std::vector<std::string> WindowFixture::JournalLines() const {
   return window->JournalAsShown().value_or(std::vector<std::string>{});
 }
 
-std::string WindowFixture::Text(int control) const { return winui::Utf8(WindowText(Control(control))); }
+std::string WindowFixture::Text(int control) const {
+  return winui::Utf8(WindowText(Control(control)));
+}
 
 }  // namespace eitool::test

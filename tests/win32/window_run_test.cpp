@@ -3,8 +3,8 @@
 // bundled samples over the real engine.
 
 #include <windows.h>
-#include <commctrl.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,8 +16,8 @@
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/preview/png_image.h"
-#include "window_driver.h"
 #include "win32/control_ids.h"
+#include "window_driver.h"
 
 namespace eitool {
 namespace {
@@ -159,7 +159,8 @@ TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
     for (const int bar : {winui::kProgress, winui::kTotal}) {
       EXPECT_EQ(SendMessageW(form.Control(bar), PBM_GETPOS, 0, 0), 0) << bar;
     }
-    EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Exit SaveJournal");
+    EXPECT_EQ(form.ShownCommands(),
+              "AddFiles SaveList RemoveSelected ClearList Process Exit SaveJournal");
     EXPECT_EQ(form.JournalLines().front(), "Text from MENU.bin half read.");
   }
 }
@@ -167,7 +168,9 @@ TEST(RunEndTest, EveryEndOfARunShowsNothingInHandAndOffersTheJournal) {
 // A window over the real engine.
 class RunTest : public ::testing::Test {
  protected:
-  std::string CopySample(const std::string& name) { return test::CopySample(form.dir.Path(), name); }
+  std::string CopySample(const std::string& name) {
+    return test::CopySample(form.dir.Path(), name);
+  }
   std::string Folder(const std::string& name) { return test::MadeFolder(form.dir.Path(), name); }
 
   // Runs the listed files into `folder` and waits for the run's end.
@@ -212,7 +215,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   form.ClickTool(Command::kSaveList);
   form.Add(FilterEntry::kListFiles, {form.dir / "project.lst"});
   // Save results keeps its state from the last run.
-  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
+  EXPECT_EQ(form.ShownCommands(),
+            "AddFiles SaveList RemoveSelected ClearList Process Check Exit SaveJournal Preview");
   const std::string checked = Folder("checked");
   form.dialogs.WillChoose(checked);
   form.ClickTool(Command::kCheck);
@@ -235,7 +239,8 @@ TEST_F(RunTest, ExtractionAndInsertionFromTheWindowGiveBackTheGameFiles) {
   ASSERT_TRUE(form.ClickButton(Command::kSaveJournal));
   EXPECT_TRUE(fs::exists(fs::path(form.dir / "journal.txt")));
   EXPECT_EQ(form.dialogs.boxes.back(), "info:Operation status|journal.txt");
-  EXPECT_EQ(form.ShownCommands(), "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
+  EXPECT_EQ(form.ShownCommands(),
+            "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview");
 }
 
 // The window's client area as a PNG file.
@@ -289,7 +294,8 @@ TEST_F(RunTest, PictureOfTheWindowAfterAFailedRun) {
   ShowWindow(form.Window(), SW_SHOWNOACTIVATE);
   UpdateWindow(form.Window());
   test::PumpMessages();
-  EXPECT_TRUE(SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
+  EXPECT_TRUE(
+      SaveWindowPicture(form.Window(), std::string(pictures) + "/win32-window-after-error.png"));
 }
 
 TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
@@ -322,7 +328,8 @@ TEST_F(RunTest, PreviewWritesThePageIntoTheChosenFolderAndOpensIt) {
   test::PumpUntil([this] { return !form.model->Running(); });
   EXPECT_EQ(form.dialogs.boxes.back(),
             "warning:The preview page was written, but the system's browser could not be started "
-            "to show it. Open it yourself:\n" + page);
+            "to show it. Open it yourself:\n" +
+                page);
   EXPECT_EQ(form.JournalLines().back(), "Preview written to " + page);
   form.model->SetBrowser(nullptr);
 }
@@ -339,8 +346,9 @@ TEST_F(RunTest, TheTextEntryForTranslationEditorsWritesAPoThatALogInsertsFrom) {
   samplekit::WriteFile(work + "/MENU.po", po);
   form.Add(FilterEntry::kLogFiles, {work + "/result.log"});
   Process(Folder("out"));
-  EXPECT_EQ(form.JournalLines(), (Entries{"MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated",
-                                          "Text inserted to MENU.bin"}));
+  EXPECT_EQ(form.JournalLines(),
+            (Entries{"MENU.OFS: 1 of 5 entries translated (20%), 0 fuzzy, 4 untranslated",
+                     "Text inserted to MENU.bin"}));
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // that brings the run's reports to the window's thread.
 
 #include <windows.h>
-#include <commctrl.h>
-#include <richedit.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <richedit.h>
 
 #include <atomic>
 #include <functional>
@@ -17,9 +17,9 @@
 
 #include "app/form_texts.h"
 #include "app/journal_rtf.h"
-#include "window_driver.h"
 #include "win32/control_ids.h"
 #include "win32/wide_text.h"
+#include "window_driver.h"
 
 namespace eitool {
 namespace {
@@ -44,8 +44,8 @@ RECT PlaceOf(HWND control) {
 }
 
 std::string Describe(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
-         "x" + std::to_string(r.bottom - r.top);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
 }
 
 TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
@@ -91,8 +91,9 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
 
   // The tool bar: eight flat buttons side by side from (2,2), in this order.
   const HWND bar = form.Control(winui::kToolBar);
-  const Command order[] = {Command::kAddFiles, Command::kSaveList, Command::kRemoveSelected, Command::kClearList,
-                           Command::kProcess, Command::kExit,     Command::kCheck,    Command::kPreview};
+  const Command order[] = {Command::kAddFiles,  Command::kSaveList, Command::kRemoveSelected,
+                           Command::kClearList, Command::kProcess,  Command::kExit,
+                           Command::kCheck,     Command::kPreview};
   ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 8);
   for (int i = 0; i < 8; ++i) {
     TBBUTTON button{};
@@ -100,7 +101,8 @@ TEST_F(WindowTest, TheWindowHasItsCaptionSizeAndControlsInTheirPlaces) {
     EXPECT_EQ(button.idCommand, CommandId(order[i])) << i;
     // Its tool tip: what it does and its key.
     wchar_t tip[128] = {};
-    SendMessageW(bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(button.idCommand), reinterpret_cast<LPARAM>(tip));
+    SendMessageW(bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(button.idCommand),
+                 reinterpret_cast<LPARAM>(tip));
     EXPECT_EQ(winui::Utf8(tip), app::texts::ToolTip(order[i])) << i;
     RECT place{};
     SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&place));
@@ -119,10 +121,8 @@ TEST_F(WindowTest, OnADenserMonitorEveryPlaceIsScaled) {
     int id;
     const char* place;
   } controls[] = {
-      {winui::kFileList, "0,39 1032x284"},
-      {winui::kJournal, "0,323 1032x274"},
-      {winui::kProcessGroup, "0,597 1032x99"},
-      {CommandId(Command::kStop), "918,612 107x29"},
+      {winui::kFileList, "0,39 1032x284"},     {winui::kJournal, "0,323 1032x274"},
+      {winui::kProcessGroup, "0,597 1032x99"}, {CommandId(Command::kStop), "918,612 107x29"},
       {winui::kTotal, "18,669 1007x20"},
   };
   for (const auto& c : controls) {
@@ -157,7 +157,10 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
          f.ClickTool(Command::kAddFiles);
        },
        "AddFiles Exit"},
-      {"Add of packages", [&](test::WindowFixture& f) { f.Add(FilterEntry::kPackages, {a, b}); },
+      {"Add of packages",
+       [&](test::WindowFixture& f) {
+         f.Add(FilterEntry::kPackages, {a, b});
+       },
        kAllListCommands},
       {"Add cancelled on a filled list",
        [](test::WindowFixture& f) {
@@ -185,7 +188,8 @@ TEST_F(WindowTest, EveryButtonShowsTheStateTheModelGivesIt) {
          f.ClickTool(Command::kSaveList);
        },
        "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
-      {"Add of logs", [&](test::WindowFixture& f) { f.Add(FilterEntry::kLogFiles, {f.dir / "r.log"}); },
+      {"Add of logs",
+       [&](test::WindowFixture& f) { f.Add(FilterEntry::kLogFiles, {f.dir / "r.log"}); },
        "AddFiles SaveList RemoveSelected ClearList Process Check Exit Preview"},
       {"Clear", [](test::WindowFixture& f) { f.ClickTool(Command::kClearList); }, "AddFiles Exit"},
       {"a greyed button takes no click",
@@ -366,7 +370,7 @@ TEST_F(WindowTest, TheJournalFollowsNewLinesOnlyFromItsEnd) {
 // of a long run goes far past that and must keep every line.
 TEST_F(WindowTest, TheJournalKeepsEveryLinePastThirtyTwoThousandCharacters) {
   const std::string line(99, 'x');  // 100 characters with its line break
-  constexpr int kLines = 500;        // 50,000 characters
+  constexpr int kLines = 500;       // 50,000 characters
   for (int i = 0; i < kLines; ++i) form.window->JournalLineAdded(std::to_string(i % 10) + line);
   test::PumpMessages();
   const Entries lines = form.JournalLines();

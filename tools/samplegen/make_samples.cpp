@@ -25,11 +25,10 @@ int main(int argc, char** argv) {
                              {"SKY.TIM", samplekit::MakeTim(16, 24, 16, 3)},
                              {"TITLE.BMP", samplekit::MakeBmp24(20, 10, 4)},
                          }));
-    samplekit::WriteFile(folder + "/MENU.MAD",
-                         samplekit::MakePackage({
-                             {"BACK.TIM", samplekit::MakeTim(16, 16, 16, 5)},
-                             {"CURSOR.bmp", samplekit::MakeBmp24(8, 8, 6)},
-                         }));
+    samplekit::WriteFile(folder + "/MENU.MAD", samplekit::MakePackage({
+                                                   {"BACK.TIM", samplekit::MakeTim(16, 16, 16, 5)},
+                                                   {"CURSOR.bmp", samplekit::MakeBmp24(8, 8, 6)},
+                                               }));
     const samplekit::TextTable menu =
         samplekit::MakeTextTable({"New Game", "Continue", "Options", "Sound: %d%%", "Quit"});
     samplekit::WriteFile(folder + "/MENU.OFS", menu.offsets);

@@ -1,13 +1,13 @@
 #include "samplegen/sample_kit.h"
 
-#include "core/bitmap/bitmap.h"
-#include "core/bitmap/bmp_codec.h"
-#include "core/platform/native_path.h"
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/bmp_codec.h"
+#include "core/platform/native_path.h"
 
 namespace samplekit {
 
@@ -150,7 +150,8 @@ Font MakeFont(int glyph_count, int glyph_width, int glyph_height, int bits, int 
   const eitool::Colour ink = eitool::Rgb(240, 240, 200);
   if (bits == 8) {
     std::vector<eitool::Colour> palette = {paper, ink, eitool::kWhite, eitool::kBlack};
-    for (int i = 4; i < 256; ++i) palette.push_back(eitool::Rgb(static_cast<std::uint8_t>(i), 0, 0));
+    for (int i = 4; i < 256; ++i)
+      palette.push_back(eitool::Rgb(static_cast<std::uint8_t>(i), 0, 0));
     atlas.SetPalette(palette);
   }
   atlas.FillRect({0, 0, atlas.Width(), atlas.Height()}, paper);

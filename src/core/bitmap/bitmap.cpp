@@ -170,10 +170,17 @@ void Bitmap::ClearPadding(int top, int bottom) {
     unsigned char* row = MutableRow(y);
     row[bytes - 1] &= last_byte_mask;
     switch (padding) {  // rows are padded to 4 bytes
-      case 3: row[bytes + 2] = 0; [[fallthrough]];
-      case 2: row[bytes + 1] = 0; [[fallthrough]];
-      case 1: row[bytes] = 0; break;
-      default: break;
+      case 3:
+        row[bytes + 2] = 0;
+        [[fallthrough]];
+      case 2:
+        row[bytes + 1] = 0;
+        [[fallthrough]];
+      case 1:
+        row[bytes] = 0;
+        break;
+      default:
+        break;
     }
   }
 }

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <functional>
-#include <span>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/platform/byte_reader.h"
@@ -256,9 +256,9 @@ std::size_t RowsPerBlock(std::size_t stride) {
 // straight into it; a top-down file's rows are then put in bottom-up order.
 Bitmap PackedBitmap(const BmpHeader& header, PixelFormat format, std::vector<Colour> palette,
                     const ReadPixels& read) {
-  Bitmap bitmap = Bitmap::WithUnfilledRows(static_cast<int>(header.width),
-                                           static_cast<int>(header.height), format,
-                                           std::move(palette));
+  Bitmap bitmap =
+      Bitmap::WithUnfilledRows(static_cast<int>(header.width), static_cast<int>(header.height),
+                               format, std::move(palette));
   const std::span<unsigned char> rows = bitmap.MutableStoredRows();
   if (rows.empty()) return bitmap;  // no rows, or rows of no bytes: nothing to read
   const std::size_t stride = bitmap.Stride();
@@ -269,7 +269,8 @@ Bitmap PackedBitmap(const BmpHeader& header, PixelFormat format, std::vector<Col
     read(first * stride, rows.data() + first * stride, count * stride);
     // Stored row s is row height - 1 - s from the top.
     if (!header.top_down) {
-      bitmap.ClearPadding(static_cast<int>(height - first - count), static_cast<int>(height - first));
+      bitmap.ClearPadding(static_cast<int>(height - first - count),
+                          static_cast<int>(height - first));
     }
   }
   if (header.top_down) {
@@ -542,7 +543,8 @@ constexpr std::uint64_t kLargestBmpPrefix = kLargestBmpHead + 256 * 4;
 // pixel (runs of one) and a line end a row.
 std::uint64_t LargestRleBytes(const BmpHeader& header) {
   return 2 * (static_cast<std::uint64_t>(header.width) + 1) *
-             static_cast<std::uint64_t>(header.height) + 2;
+             static_cast<std::uint64_t>(header.height) +
+         2;
 }
 
 // The largest file a BMP of this header can be; the header's own checks
@@ -598,7 +600,8 @@ bool RowsReadableAsStored(const BmpHeader& header, std::uint64_t size) {
 
 // The pixel format and palette of a bitmap that keeps the file's rows as
 // they are stored.
-std::pair<PixelFormat, std::vector<Colour>> StoredLayout(const BmpBytes& reader, const BmpHeader& header) {
+std::pair<PixelFormat, std::vector<Colour>> StoredLayout(const BmpBytes& reader,
+                                                         const BmpHeader& header) {
   if (header.bits > 8) return {*NativeFormat(header), {}};
   return {IndexedFormat(header.bits), ReadPalette(reader, header)};
 }
@@ -648,8 +651,8 @@ BmpOnDemand::BmpOnDemand(const std::string& path)
   }
   pixel_offset_ = header.pixel_offset;
   auto [format, palette] = StoredLayout(reader, header);
-  bitmap_ = Bitmap::WithUnfilledRows(static_cast<int>(header.width), static_cast<int>(header.height),
-                                     format, std::move(palette));
+  bitmap_ = Bitmap::WithUnfilledRows(static_cast<int>(header.width),
+                                     static_cast<int>(header.height), format, std::move(palette));
   const std::size_t stride = bitmap_.Stride();
   const auto height = static_cast<std::size_t>(bitmap_.Height());
   rows_per_block_ = RowsPerBlock(stride);
@@ -669,7 +672,8 @@ void BmpOnDemand::Need(int top, int bottom) {
        ++block) {
     if (block >= block_read_.size() || block_read_[block]) continue;
     const std::size_t first_row = block * rows_per_block_;
-    const std::size_t rows = std::min(rows_per_block_, static_cast<std::size_t>(height) - first_row);
+    const std::size_t rows =
+        std::min(rows_per_block_, static_cast<std::size_t>(height) - first_row);
     unsigned char* to = bitmap_.MutableStoredRows().data() + first_row * stride;
     file_.ReadAt(pixel_offset_ + first_row * stride, to, rows * stride);
     const int bottom_row = height - static_cast<int>(first_row);

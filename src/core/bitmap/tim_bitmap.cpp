@@ -256,9 +256,9 @@ Bitmap TimToBitmap(const TimImage& image, std::string_view name) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t index = IndexAt(image, x, y);
       if (index >= reachable) {
-        FailInvalidTim(name, "pixel " + Place(x, y) + " uses palette entry " + std::to_string(index) +
-                              ", but the CLUT has only " +
-                              Plural(image.clut_width, "entry", "entries"));
+        FailInvalidTim(name, "pixel " + Place(x, y) + " uses palette entry " +
+                                 std::to_string(index) + ", but the CLUT has only " +
+                                 Plural(image.clut_width, "entry", "entries"));
       }
       bitmap.SetStoredValue(x, y, index);
     }

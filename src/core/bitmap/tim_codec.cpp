@@ -200,7 +200,6 @@ std::string PaletteCountWords(int count) {
   return count == 0 ? "no palette" : Plural(count, "palette", "palettes");
 }
 
-
 }  // namespace
 
 namespace tim {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-
 // PlayStation TIM images: reading and writing them (the editable bitmap a
 // translator paints on in their place is core/bitmap/tim_bitmap.h).
 namespace eitool {

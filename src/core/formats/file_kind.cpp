@@ -21,7 +21,8 @@ std::optional<std::string> Partner(const std::string& path, std::string_view ext
 }
 
 // What the file is, by its signs: "a font's metrics file (format FNT)".
-std::optional<std::string> KindShownBy(const std::string& path, std::string_view head, FileKind& kind) {
+std::optional<std::string> KindShownBy(const std::string& path, std::string_view head,
+                                       FileKind& kind) {
   if (HasExtension(path, ".tab") && Partner(path, ".bmp")) {
     kind = FileKind::kFontMetrics;
     return "a font's metrics file (its atlas " + std::string(FileNamePart(*Partner(path, ".bmp"))) +
@@ -33,7 +34,8 @@ std::optional<std::string> KindShownBy(const std::string& path, std::string_view
   }
   if (HasExtension(path, ".bin") && Partner(path, ".ofs")) {
     kind = FileKind::kStringBlock;
-    return "the string block of the text table " + std::string(FileNamePart(*Partner(path, ".ofs"))) +
+    return "the string block of the text table " +
+           std::string(FileNamePart(*Partner(path, ".ofs"))) +
            "; give that table to the text format, OFS";
   }
   if (HasExtension(path, ".ofs") && Partner(path, ".bin")) {
@@ -50,11 +52,16 @@ std::optional<std::string> KindShownBy(const std::string& path, std::string_view
 
 std::string_view WantedKindName(FileKind wanted) {
   switch (wanted) {
-    case FileKind::kPackage: return "an image package";
-    case FileKind::kTextTable: return "a text table";
-    case FileKind::kStringBlock: return "a string block";
-    case FileKind::kFontMetrics: return "a font's metrics file";
-    case FileKind::kBitmap: return "a bitmap";
+    case FileKind::kPackage:
+      return "an image package";
+    case FileKind::kTextTable:
+      return "a text table";
+    case FileKind::kStringBlock:
+      return "a string block";
+    case FileKind::kFontMetrics:
+      return "a font's metrics file";
+    case FileKind::kBitmap:
+      return "a bitmap";
   }
   return "a game file";
 }
@@ -65,16 +72,18 @@ void RefuseFileOfOtherKind(const std::string& path, std::string_view head, FileK
   FileKind kind = wanted;
   const std::optional<std::string> what = KindShownBy(path, head, kind);
   if (!what || kind == wanted) return;
-  throw Error(std::string(FileNamePart(path)) + " is " + *what + ", not " + std::string(WantedKindName(wanted)) +
-              ". Nothing was written");
+  throw Error(std::string(FileNamePart(path)) + " is " + *what + ", not " +
+              std::string(WantedKindName(wanted)) + ". Nothing was written");
 }
 
 void RefuseStringBlockAsTable(const std::string& path) {
   const std::string block = ChangeExtension(path, ".bin");
   if (!NameTheSameFile(path, block)) return;
   const std::optional<std::string> table = Partner(path, ".ofs");
-  throw Error(std::string(FileNamePart(path)) + " is the string block of a text table, not its offset table; give " +
-              (table ? "its offset table " + std::string(FileNamePart(*table)) : std::string("its offset table (.ofs)")) +
+  throw Error(std::string(FileNamePart(path)) +
+              " is the string block of a text table, not its offset table; give " +
+              (table ? "its offset table " + std::string(FileNamePart(*table))
+                     : std::string("its offset table (.ofs)")) +
               ", beside which it lies. Nothing was written");
 }
 

@@ -58,8 +58,8 @@ class ExtractOutputs {
   /// output of the run has that name as the file system folds it, else the
   /// first free of `stem` + "~2" + `rest`, "~3" and so on (from "~`first`"
   /// when `first` is above 1). Every path an extractor writes is claimed.
-  virtual std::string Claim(std::string_view folder, std::string_view stem,
-                            std::string_view rest, int first = 1) = 0;
+  virtual std::string Claim(std::string_view folder, std::string_view stem, std::string_view rest,
+                            int first = 1) = 0;
   /// Starts the output of a claimed path.
   virtual std::unique_ptr<ExtractOutput> Create(const std::string& path) = 0;
   /// Makes a folder for outputs when it is missing (in the write pass only).
@@ -71,8 +71,8 @@ struct ExtractContext {
   Reporter& Report;
   const std::string& WorkDir;  ///< every output goes here
   ExtractOptions Options;
-  Lines& Written;              ///< the extractor appends the path of every file it wrote
-  ExtractOutputs& Outputs;     ///< through which every output is named and written
+  Lines& Written;           ///< the extractor appends the path of every file it wrote
+  ExtractOutputs& Outputs;  ///< through which every output is named and written
 };
 
 /// Fills one output with its bytes.
@@ -95,12 +95,12 @@ bool WriteOutput(ExtractContext& context, const std::string& logged, const std::
 struct InsertContext {
   Reporter& Report;
   const std::string& WorkDir;
-  const std::string& SourceFile;      ///< the "#Source:" path, resolved against WorkDir
-  FileStream& SourceStream;           ///< open on SourceFile when it exists; may be closed early
+  const std::string& SourceFile;  ///< the "#Source:" path, resolved against WorkDir
+  FileStream& SourceStream;       ///< open on SourceFile when it exists; may be closed early
   /// The section's lines (one line for one-line inserters), views into the
   /// log's text, which outlives the call.
   std::span<const std::string_view> Lines;
-  std::string OutputPath;             ///< WorkDir + the file name part of SourceFile
+  std::string OutputPath;  ///< WorkDir + the file name part of SourceFile
   /// False in a check: everything is read, converted and built in memory as
   /// for the rebuild, and nothing at all is written.
   bool Writes = true;

@@ -14,10 +14,10 @@ namespace eitool {
 
 /// One entry of an edited text as its table's insertion stores it.
 struct InsertedEntry {
-  std::string text;            ///< the text bytes (Windows-1251) that the table stores
-  std::size_t line = 0;        ///< the line of the edited text it came from (from 1)
-  bool fuzzy = false;          ///< a fuzzy translation: the entry inserts its source text
-  bool untranslated = false;   ///< no translation: the entry inserts its source text
+  std::string text;           ///< the text bytes (Windows-1251) that the table stores
+  std::size_t line = 0;       ///< the line of the edited text it came from (from 1)
+  bool fuzzy = false;         ///< a fuzzy translation: the entry inserts its source text
+  bool untranslated = false;  ///< no translation: the entry inserts its source text
   /// A fuzzy entry's translation, as text bytes: not inserted, but shown beside it.
   std::string fuzzy_translation = {};
 };

@@ -26,8 +26,9 @@ bool IsTerritoryPart(std::string_view part) {
 
 // "latin", "valencia": letters and digits.
 bool IsVariantPart(std::string_view part) {
-  return !part.empty() &&
-         std::all_of(part.begin(), part.end(), [](char c) { return IsLower(c) || IsUpper(c) || IsDigit(c); });
+  return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+    return IsLower(c) || IsUpper(c) || IsDigit(c);
+  });
 }
 
 bool IsLanguageCode(std::string_view code) {

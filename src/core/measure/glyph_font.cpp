@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/platform/byte_reader.h"
 
 namespace eitool {
 
 GlyphFont::GlyphFont(FontFiles files) : atlas_(std::move(files.Atlas)) {
-  const std::size_t count =
-      files.Metrics.size() < kFontHeaderSize ? 0 : (files.Metrics.size() - kFontHeaderSize) / GlyphRect::kSize;
+  const std::size_t count = files.Metrics.size() < kFontHeaderSize
+                                ? 0
+                                : (files.Metrics.size() - kFontHeaderSize) / GlyphRect::kSize;
   const ByteReader reader(files.Metrics);
   glyphs_.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
-    const std::string_view raw = reader.BytesAt(kFontHeaderSize + k * GlyphRect::kSize, GlyphRect::kSize);
+    const std::string_view raw =
+        reader.BytesAt(kFontHeaderSize + k * GlyphRect::kSize, GlyphRect::kSize);
     glyphs_.push_back(GlyphRect::Parse(raw));
     present_.push_back(raw.find_first_not_of('\0') != std::string_view::npos);
   }
@@ -36,7 +38,9 @@ Rect GlyphFont::AtlasRect(const GlyphRect& glyph) const {
   return {left, top, left + glyph.Width, top + glyph.Height};
 }
 
-Colour GlyphFont::Background() const { return atlas_.Pixel(atlas_.Width() - 1, atlas_.Height() - 1); }
+Colour GlyphFont::Background() const {
+  return atlas_.Pixel(atlas_.Width() - 1, atlas_.Height() - 1);
+}
 
 int GlyphFont::LineHeight() const {
   int height = 0;
@@ -70,7 +74,8 @@ struct LastColumn {
 // the background there. No more pixels are read than the rows the glyphs
 // span: where their rows overlap, as tall glyphs' do, through a count of the
 // inked rows from their first row down, read once; else glyph by glyph.
-std::size_t BlankInColumn(const Bitmap& atlas, Colour background, std::span<const LastColumn> glyphs) {
+std::size_t BlankInColumn(const Bitmap& atlas, Colour background,
+                          std::span<const LastColumn> glyphs) {
   const int x = glyphs.front().x;
   int top = glyphs.front().top;
   int bottom = glyphs.front().bottom;
@@ -124,11 +129,13 @@ int GlyphFont::DefaultLetterSpacing() const {
       inside.push_back({x, area.top, area.bottom});
     }
   }
-  std::sort(inside.begin(), inside.end(), [](const LastColumn& a, const LastColumn& b) { return a.x < b.x; });
+  std::sort(inside.begin(), inside.end(),
+            [](const LastColumn& a, const LastColumn& b) { return a.x < b.x; });
   for (std::size_t first = 0; first < inside.size();) {
     std::size_t end = first;
     while (end < inside.size() && inside[end].x == inside[first].x) ++end;
-    blank_last_column += BlankInColumn(atlas_, background, std::span(inside).subspan(first, end - first));
+    blank_last_column +=
+        BlankInColumn(atlas_, background, std::span(inside).subspan(first, end - first));
     first = end;
   }
   return 2 * blank_last_column > measured ? 0 : 1;

@@ -21,7 +21,9 @@ std::uint8_t ShownByteOf(std::uint8_t byte, MeasuredBytes bytes) {
 }
 
 // A string block holds at most 16 MiB: the width stays far below this.
-int ClampedWidth(std::int64_t widest) { return static_cast<int>(std::clamp<std::int64_t>(widest, 0, INT32_MAX)); }
+int ClampedWidth(std::int64_t widest) {
+  return static_cast<int>(std::clamp<std::int64_t>(widest, 0, INT32_MAX));
+}
 
 }  // namespace
 
@@ -70,7 +72,8 @@ LineWidth LineMeasure::Of(std::string_view bytes) const {
   return result;
 }
 
-LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout) {
+LineWidth MeasureStored(const GlyphFont& font, std::string_view stored,
+                        const LayoutSettings& layout) {
   return LineMeasure(font, layout, MeasuredBytes::kStored).Of(stored);
 }
 

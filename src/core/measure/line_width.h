@@ -57,6 +57,7 @@ class LineMeasure {
 };
 
 /// Measures the stored bytes `stored` (as the game's string block holds them).
-LineWidth MeasureStored(const GlyphFont& font, std::string_view stored, const LayoutSettings& layout);
+LineWidth MeasureStored(const GlyphFont& font, std::string_view stored,
+                        const LayoutSettings& layout);
 
 }  // namespace eitool

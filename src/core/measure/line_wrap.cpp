@@ -25,18 +25,29 @@ constexpr std::int64_t kMostSlack = std::numeric_limits<std::int32_t>::max();
 
 bool IsSpace(std::uint8_t b) { return b == ' '; }
 
-bool BreaksAfter(std::uint8_t b) { return b == '-' || b == '/' || b == kEnDashByte || b == kEmDashByte; }
+bool BreaksAfter(std::uint8_t b) {
+  return b == '-' || b == '/' || b == kEnDashByte || b == kEmDashByte;
+}
 
 bool NoBreakBefore(std::uint8_t b) {
   switch (b) {
-    case ',': case '.': case '!': case '?': case ':': case ';': case ')': case kClosingGuillemetByte:
+    case ',':
+    case '.':
+    case '!':
+    case '?':
+    case ':':
+    case ';':
+    case ')':
+    case kClosingGuillemetByte:
       return true;
     default:
       return false;
   }
 }
 
-std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) { return a > kLargestCost - b ? kLargestCost : a + b; }
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
+  return a > kLargestCost - b ? kLargestCost : a + b;
+}
 
 std::int64_t SquaredSlack(std::int64_t box, std::int64_t width) {
   const std::int64_t slack = std::clamp<std::int64_t>(box - width, 0, kMostSlack);
@@ -101,7 +112,9 @@ class LineWrapper::Search {
  private:
   std::uint8_t At(std::size_t i) const { return static_cast<std::uint8_t>(text_[i]); }
 
-  bool IsWrittenBreak(std::uint8_t b) const { return b == '\n' || (settings_.LineBreak && b == *settings_.LineBreak); }
+  bool IsWrittenBreak(std::uint8_t b) const {
+    return b == '\n' || (settings_.LineBreak && b == *settings_.LineBreak);
+  }
 
   static LineWrap Failure(WrapError error) {
     LineWrap wrap;
@@ -170,7 +183,8 @@ class LineWrapper::Search {
         }
         k = after - 1;
       } else if (BreaksAfter(b)) {
-        if (may_end_line(k - 1) && may_start_line(k + 1) && !BreaksAfter(At(k + 1)) && At(k + 1) != kSoftHyphenByte) {
+        if (may_end_line(k - 1) && may_start_line(k + 1) && !BreaksAfter(At(k + 1)) &&
+            At(k + 1) != kSoftHyphenByte) {
           places_.push_back(BreakPlace{k + 1, k + 1, false, false});
         }
       } else if (b == kSoftHyphenByte) {
@@ -298,7 +312,8 @@ class LineWrapper::Search {
         if (best[to].Cost == kUnreachable) return;
         fewest[from] = std::min(fewest[from], fewest[to] + 1);
         const std::int64_t cost = SaturatingSum(CostOf(to, width), best[to].Cost);
-        if (AtLeastAsGood(cost, best[to].Lines + 1, best[from])) best[from] = Choice{cost, best[to].Lines + 1, to};
+        if (AtLeastAsGood(cost, best[to].Lines + 1, best[from]))
+          best[from] = Choice{cost, best[to].Lines + 1, to};
       });
       if (!searched) return std::nullopt;
     }
@@ -326,7 +341,8 @@ class LineWrapper::Search {
           const Choice& rest = cell(k - 1, to);
           if (rest.Cost == kUnreachable) return;
           const std::int64_t cost = SaturatingSum(CostOf(to, width), rest.Cost);
-          if (AtLeastAsGood(cost, rest.Lines + 1, cell(k, from))) cell(k, from) = Choice{cost, rest.Lines + 1, to};
+          if (AtLeastAsGood(cost, rest.Lines + 1, cell(k, from)))
+            cell(k, from) = Choice{cost, rest.Lines + 1, to};
         });
         if (!searched) return std::nullopt;
       }
@@ -345,7 +361,8 @@ class LineWrapper::Search {
     const std::size_t last = places_.size() - 1;
     while (place != last) {
       const std::size_t next = choices[place].Next;
-      wrap.Lines.push_back(WrappedLine{places_[place].NextStart, places_[next].LineEnd, places_[next].Hyphen});
+      wrap.Lines.push_back(
+          WrappedLine{places_[place].NextStart, places_[next].LineEnd, places_[next].Hyphen});
       place = next;
     }
     return wrap;
@@ -378,11 +395,13 @@ LineWrapper& LineWrapper::operator=(LineWrapper&&) noexcept = default;
 
 LineWrap LineWrapper::Wrap(std::string_view text) { return search_->Run(text); }
 
-LineWrap WrapLines(std::string_view text, const WrapMetrics& metrics, const WrapSettings& settings) {
+LineWrap WrapLines(std::string_view text, const WrapMetrics& metrics,
+                   const WrapSettings& settings) {
   return LineWrapper(metrics, settings).Wrap(text);
 }
 
-std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& lines, std::uint8_t line_break) {
+std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& lines,
+                        std::uint8_t line_break) {
   std::string out;
   out.reserve(text.size() + lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -399,11 +418,12 @@ std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& l
 std::string WrapErrorMessage(const WrapError& error, const WrapSettings& settings) {
   switch (error.What) {
     case WrapError::Kind::kWordTooWide:
-      return "\"" + QuotedForMessage(Cp1251ToUtf8(error.Word)) + "\" is " + std::to_string(error.Width) +
-             " pixels wide, wider than the box (" + std::to_string(settings.Box) + ")";
+      return "\"" + QuotedForMessage(Cp1251ToUtf8(error.Word)) + "\" is " +
+             std::to_string(error.Width) + " pixels wide, wider than the box (" +
+             std::to_string(settings.Box) + ")";
     case WrapError::Kind::kTooManyLines:
-      return "it takes at least " + std::to_string(error.LinesNeeded) + " lines, more than the box holds (" +
-             std::to_string(settings.MaxLines) + ")";
+      return "it takes at least " + std::to_string(error.LinesNeeded) +
+             " lines, more than the box holds (" + std::to_string(settings.MaxLines) + ")";
     case WrapError::Kind::kTooLong:
       break;
   }

@@ -77,15 +77,15 @@ struct WrapError {
     kTooLong,       ///< the text is past what the wrapping takes on
   };
   Kind What = Kind::kWordTooWide;
-  std::string Word;         ///< the piece as drawn, in text bytes (kWordTooWide)
-  std::size_t Offset = 0;   ///< where it starts in the text
-  std::int64_t Width = 0;   ///< its width in pixels
+  std::string Word;             ///< the piece as drawn, in text bytes (kWordTooWide)
+  std::size_t Offset = 0;       ///< where it starts in the text
+  std::int64_t Width = 0;       ///< its width in pixels
   std::size_t LinesNeeded = 0;  ///< the fewest lines the text takes (kTooManyLines)
 };
 
 struct LineWrap {
   std::vector<WrappedLine> Lines;
-  std::size_t AddedBreaks = 0;  ///< lines less the lines the translator wrote
+  std::size_t AddedBreaks = 0;     ///< lines less the lines the translator wrote
   std::optional<WrapError> Error;  ///< when set, Lines is empty
 };
 
@@ -113,7 +113,8 @@ class LineWrapper {
 /// The text bytes of the wrapped lines, as the table stores them: each line
 /// without its soft hyphens and with its '-' where it ends at one, the lines
 /// joined by `line_break` (the translator's own breaks as well).
-std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& lines, std::uint8_t line_break);
+std::string WrappedText(std::string_view text, const std::vector<WrappedLine>& lines,
+                        std::uint8_t line_break);
 
 /// The error as a message names it: the word in UTF-8 and its width, or
 /// the lines needed, against the box.

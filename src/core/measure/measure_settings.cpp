@@ -61,7 +61,8 @@ MeasureSettings MeasureSettings::Parse(std::string_view text) {
 }
 
 MeasureSettings MeasureSettings::Find(const std::string& folder) {
-  const std::optional<std::string> path = FindExistingIgnoringCase(JoinPath(folder, kMeasureSettingsName));
+  const std::optional<std::string> path =
+      FindExistingIgnoringCase(JoinPath(folder, kMeasureSettingsName));
   if (!path) return {};
   MeasureSettings settings = Parse(ReadWholeFile(*path, kSettingsLimit));
   settings.path_ = *path;
@@ -109,7 +110,8 @@ void MeasureSettings::StartSection(std::string_view inside, std::size_t number) 
     const std::string_view range = Trimmed(inside.substr(blank));
     const std::size_t dash = range.find('-');
     const auto first = NumberOf(Trimmed(range.substr(0, dash)), 16);
-    const auto last = dash == std::string_view::npos ? first : NumberOf(Trimmed(range.substr(dash + 1)), 16);
+    const auto last =
+        dash == std::string_view::npos ? first : NumberOf(Trimmed(range.substr(dash + 1)), 16);
     if (!first || !last || *first < 0 || *last < *first) {
       problems_.push_back({number, "\"" + QuotedForMessage(range) +
                                        "\" is no range of entries, such as 10-1F (hexadecimal, as "
@@ -129,8 +131,9 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
   const std::optional<long long> n = SettingNumber(value);
   const auto pixels = [&](std::optional<int>& field, long long least) {
     if (!n || *n < least || *n > kLargestSetting) {
-      problem(QuotedForMessage(key) + " takes a whole number from " + std::to_string(least) + " to " +
-              std::to_string(kLargestSetting) + ", not \"" + QuotedForMessage(value) + "\"");
+      problem(QuotedForMessage(key) + " takes a whole number from " + std::to_string(least) +
+              " to " + std::to_string(kLargestSetting) + ", not \"" + QuotedForMessage(value) +
+              "\"");
       return;
     }
     field = static_cast<int>(*n);
@@ -149,7 +152,8 @@ void MeasureSettings::SetValue(std::string_view key, std::string_view value, std
     } else if (n && *n >= 1 && *n <= 255) {
       rule.line_break = std::optional<std::uint8_t>(static_cast<std::uint8_t>(*n));
     } else {
-      problem("break takes a text byte from 1 to 255 (such as 0x7C) or none, not \"" + QuotedForMessage(value) + "\"");
+      problem("break takes a text byte from 1 to 255 (such as 0x7C) or none, not \"" +
+              QuotedForMessage(value) + "\"");
     }
   } else if (key == "font") {
     rule.font = std::string(value);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/formats/font/font.h"
@@ -80,7 +80,8 @@ std::unique_ptr<ProjectFont> ProjectFontOf(RebuiltFont& rebuilt) {
   auto font = std::make_unique<ProjectFont>();
   font->name = std::move(rebuilt.name);
   font->old = GlyphFont(FontFiles{std::move(rebuilt.old_metrics), std::move(rebuilt.old_atlas)});
-  font->rebuilt = GlyphFont(FontFiles{std::move(rebuilt.new_metrics), std::move(rebuilt.new_atlas)});
+  font->rebuilt =
+      GlyphFont(FontFiles{std::move(rebuilt.new_metrics), std::move(rebuilt.new_atlas)});
   font->defaults = {font->old.DefaultSpaceWidth(), font->old.DefaultLetterSpacing(), std::nullopt};
   return font;
 }
@@ -120,19 +121,21 @@ std::array<bool, 256> LatinAsCyrillicIn(const GlyphFont& rebuilt) {
   std::array<bool, 256> shows_new{};
   for (std::uint8_t byte = kFirstLatinAsCyrillic; byte <= kLastLatinAsCyrillic; ++byte) {
     const std::size_t glyph = std::size_t{byte} - kFirstGlyphTextByte;
-    shows_new[byte] = glyph >= kFirstNewGlyph && glyph < std::min(rebuilt.Count(), kFirstClearedGlyph);
+    shows_new[byte] =
+        glyph >= kFirstNewGlyph && glyph < std::min(rebuilt.Count(), kFirstClearedGlyph);
   }
   return shows_new;
 }
 
 bool HasAny(std::string_view text, const std::array<bool, 256>& flagged) {
-  return std::any_of(text.begin(), text.end(), [&](char c) { return flagged[static_cast<std::uint8_t>(c)]; });
+  return std::any_of(text.begin(), text.end(),
+                     [&](char c) { return flagged[static_cast<std::uint8_t>(c)]; });
 }
 
 // The edited text's characters whose shown byte has no glyph, named as the
 // translator wrote them, and its Latin small letters that show a new glyph.
-void NameTheTraps(MeasuredEntry& entry, std::string_view text, const std::array<bool, 256>& latin_as_cyrillic,
-                  std::string_view words) {
+void NameTheTraps(MeasuredEntry& entry, std::string_view text,
+                  const std::array<bool, 256>& latin_as_cyrillic, std::string_view words) {
   std::array<bool, 256> seen{};
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -175,7 +178,8 @@ LayoutSettings LayoutOf(const MeasureRule& rule, const LayoutSettings& font_defa
 }
 
 bool SameLayout(const LayoutSettings& a, const LayoutSettings& b) {
-  return a.space_width == b.space_width && a.letter_spacing == b.letter_spacing && a.line_break == b.line_break;
+  return a.space_width == b.space_width && a.letter_spacing == b.letter_spacing &&
+         a.line_break == b.line_break;
 }
 
 // The measures of one table's entries, made anew only when a range of
@@ -184,9 +188,7 @@ bool SameLayout(const LayoutSettings& a, const LayoutSettings& b) {
 class TableMeasures {
  public:
   TableMeasures(const ProjectFont& font, const TableRules& rules)
-      : font_(font),
-        rules_(rules),
-        font_defaults_(font.defaults) {}
+      : font_(font), rules_(rules), font_defaults_(font.defaults) {}
 
   /// The rule in force for entry k, with the measures of its layout.
   const MeasureRule& RuleFor(std::size_t k) {
@@ -239,7 +241,8 @@ int WidestSource(TableMeasures& measures, const std::vector<std::string>& source
 // Every entry measured; kept are all of them, with their shown bytes, or
 // only those with a problem. Run for tables of tens of thousands of
 // entries: an entry without a problem costs its measure and no more.
-void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRules& rules, bool keep_all) {
+void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRules& rules,
+                  bool keep_all) {
   static const std::vector<std::string> kNoSource;
   const std::vector<std::string>& source = text.source_texts ? *text.source_texts : kNoSource;
   const std::vector<InsertedEntry>& edited = text.entries;
@@ -251,23 +254,27 @@ void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRul
   table.measured = count;
   for (std::size_t k = 0; k < count; ++k) {
     const MeasureRule& rule = measures.RuleFor(k);
-    const std::string_view source_text = k < source.size() ? std::string_view(source[k]) : std::string_view();
+    const std::string_view source_text =
+        k < source.size() ? std::string_view(source[k]) : std::string_view();
     const InsertedEntry* entry_text = k < edited.size() ? &edited[k] : nullptr;
-    LineWidth translation =
-        entry_text ? measures.Translation().Of(entry_text->text) : measures.Unchanged().Of(source_text);
+    LineWidth translation = entry_text ? measures.Translation().Of(entry_text->text)
+                                       : measures.Unchanged().Of(source_text);
     const int box = rule.box.value_or(widest_source);
     const int box_lines = rule.lines.value_or(0);
     if (translation.width > table.widest_width || k == 0) {
       table.widest_width = translation.width;
       table.widest_index = k;
     }
-    const bool overflows = translation.width > box || (box_lines > 0 && translation.lines > box_lines);
+    const bool overflows =
+        translation.width > box || (box_lines > 0 && translation.lines > box_lines);
     if (overflows) ++table.overflow_count;
     // An untranslated entry is the game's own text: its Latin letters are
     // no slip of the translator's, and a fresh project has thousands.
     const bool untranslated = entry_text && entry_text->untranslated;
-    const std::string words = entry_text && !untranslated ? WithoutConversions(entry_text->text) : std::string();
-    const bool has_traps = entry_text && (!translation.missing.empty() || HasAny(words, latin_as_cyrillic));
+    const std::string words =
+        entry_text && !untranslated ? WithoutConversions(entry_text->text) : std::string();
+    const bool has_traps =
+        entry_text && (!translation.missing.empty() || HasAny(words, latin_as_cyrillic));
     if (!keep_all && !has_traps && !overflows) continue;
 
     MeasuredEntry entry;
@@ -287,7 +294,8 @@ void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRul
     }
     if (keep_all) {
       entry.source_shown = source_text;
-      entry.shown = entry_text ? TextBytesOf(StoredBytesOf(entry_text->text)) : std::string(source_text);
+      entry.shown =
+          entry_text ? TextBytesOf(StoredBytesOf(entry_text->text)) : std::string(source_text);
       if (entry.fuzzy) {
         entry.fuzzy_shown = TextBytesOf(StoredBytesOf(entry_text->fuzzy_translation));
         entry.fuzzy_width = measures.Translation().Of(entry_text->fuzzy_translation).width;
@@ -297,7 +305,8 @@ void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRul
   }
 }
 
-const MeasureSettings& SettingsOf(const std::string& folder, std::map<std::string, MeasureSettings>& by_folder,
+const MeasureSettings& SettingsOf(const std::string& folder,
+                                  std::map<std::string, MeasureSettings>& by_folder,
                                   std::vector<SettingsNote>& notes) {
   auto found = by_folder.find(folder);
   if (found != by_folder.end()) return found->second;
@@ -307,13 +316,15 @@ const MeasureSettings& SettingsOf(const std::string& folder, std::map<std::strin
   } catch (const Error& error) {
     notes.push_back({JoinPath(folder, kMeasureSettingsName), {0, error.what()}});
   }
-  for (const SettingsProblem& problem : settings.Problems()) notes.push_back({settings.Path(), problem});
+  for (const SettingsProblem& problem : settings.Problems())
+    notes.push_back({settings.Path(), problem});
   return by_folder.emplace(folder, std::move(settings)).first->second;
 }
 
 }  // namespace
 
-InsertedData ReadProjectForMeasuring(const std::string& work_dir, const std::vector<std::string>& logs) {
+InsertedData ReadProjectForMeasuring(const std::string& work_dir,
+                                     const std::vector<std::string>& logs) {
   InsertedData inserted;
   for (const std::string& log : logs) {
     const std::string log_file = ResolveAgainst(work_dir, log);
@@ -324,7 +335,8 @@ InsertedData ReadProjectForMeasuring(const std::string& work_dir, const std::vec
       continue;  // the replay reports it
     }
     // The files are found where the replay finds them.
-    const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()), work_dir);
+    const LogFiles files(log_file, std::vector<std::string_view>(lines.begin(), lines.end()),
+                         work_dir);
     for (const LogSection& section : SectionsOf(lines)) {
       ReadSection(section, lines, files, work_dir, inserted);
     }
@@ -340,8 +352,8 @@ MeasuredProject MeasureInserted(InsertedData inserted, bool keep_all) {
     MeasuredTable table;
     table.name = text.table_name;
     table.text_path = text.text_path;
-    const MeasureSettings& settings =
-        SettingsOf(std::string(FolderPart(text.text_path)), settings_by_folder, project.settings_notes);
+    const MeasureSettings& settings = SettingsOf(std::string(FolderPart(text.text_path)),
+                                                 settings_by_folder, project.settings_notes);
     const TableRules rules = settings.ForTable(table.name);
     table.font = FontForTable(project, rules.table, table.not_measured);
     if (table.font != nullptr && !text.not_read.empty()) {

@@ -27,19 +27,19 @@ struct ProjectFont {
 /// One entry of a table, measured.
 struct MeasuredEntry {
   std::size_t index = 0;
-  std::size_t line = 0;           ///< its line in the edited text (0: no translation)
-  std::string source_shown;       ///< the text bytes the game shows now (when all are kept)
-  std::string shown;              ///< the text bytes it shows after the insertion (when all are kept)
-  bool translated = false;        ///< its text differs from the source's
+  std::size_t line = 0;      ///< its line in the edited text (0: no translation)
+  std::string source_shown;  ///< the text bytes the game shows now (when all are kept)
+  std::string shown;         ///< the text bytes it shows after the insertion (when all are kept)
+  bool translated = false;   ///< its text differs from the source's
   bool fuzzy = false;
-  bool untranslated = false;      ///< it inserts its source text as it is
-  std::string fuzzy_shown;        ///< a fuzzy entry's translation, not inserted (when all are kept)
-  int fuzzy_width = 0;            ///< its width in the rebuilt font
-  LineWidth source;               ///< (when kept)
+  bool untranslated = false;  ///< it inserts its source text as it is
+  std::string fuzzy_shown;    ///< a fuzzy entry's translation, not inserted (when all are kept)
+  int fuzzy_width = 0;        ///< its width in the rebuilt font
+  LineWidth source;           ///< (when kept)
   LineWidth translation;
-  LayoutSettings layout;          ///< (when kept)
+  LayoutSettings layout;  ///< (when kept)
   int box = 0;
-  int box_lines = 0;              ///< lines the box holds; 0 when not set
+  int box_lines = 0;  ///< lines the box holds; 0 when not set
   bool overflow_is_error = false;
   std::string missing_names;      ///< the translation's characters without a glyph, in UTF-8
   std::string latin_as_cyrillic;  ///< its Latin small letters the rebuilt font draws as Cyrillic
@@ -47,7 +47,9 @@ struct MeasuredEntry {
   bool TooWide() const { return translation.width > box; }
   bool TooManyLines() const { return box_lines > 0 && translation.lines > box_lines; }
   bool Overflows() const { return TooWide() || TooManyLines(); }
-  bool HasProblem() const { return Overflows() || !missing_names.empty() || !latin_as_cyrillic.empty(); }
+  bool HasProblem() const {
+    return Overflows() || !missing_names.empty() || !latin_as_cyrillic.empty();
+  }
 };
 
 /// One text table of the project.
@@ -58,8 +60,8 @@ struct MeasuredTable {
   std::string not_measured;           ///< why, when font is null
   /// Every entry, or, when not all are kept, those with a problem.
   std::vector<MeasuredEntry> entries;
-  std::size_t measured = 0;           ///< entries measured
-  int widest_width = 0;               ///< the widest translation (first of equals)
+  std::size_t measured = 0;  ///< entries measured
+  int widest_width = 0;      ///< the widest translation (first of equals)
   std::size_t widest_index = 0;
   std::size_t overflow_count = 0;
 };
@@ -80,7 +82,8 @@ struct MeasuredProject {
 /// fonts that the project logs `logs` (resolved against `work_dir`) list,
 /// as a check's inserters hand them over. A font that cannot be rebuilt is left
 /// out: the replay reports it.
-InsertedData ReadProjectForMeasuring(const std::string& work_dir, const std::vector<std::string>& logs);
+InsertedData ReadProjectForMeasuring(const std::string& work_dir,
+                                     const std::vector<std::string>& logs);
 
 /// Measures every inserted text table in the font the settings name or the
 /// project's only font. Without `keep_all` only the entries with a problem

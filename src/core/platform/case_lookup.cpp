@@ -166,8 +166,8 @@ std::optional<CaseLookup::Listing::Found> CaseLookup::Listing::Find(std::string_
 const std::optional<std::string>& CaseLookup::ActualFolder(std::string_view folder) {
   auto it = actual_folders_.find(folder);
   if (it != actual_folders_.end()) return it->second;
-  std::optional<std::string> actual =
-      folder.empty() ? std::optional<std::string>(std::string()) : FindExisting(std::string(folder));
+  std::optional<std::string> actual = folder.empty() ? std::optional<std::string>(std::string())
+                                                     : FindExisting(std::string(folder));
   return actual_folders_.emplace(folder, std::move(actual)).first->second;
 }
 
@@ -249,7 +249,8 @@ std::optional<std::string> CaseLookup::LookUp(const std::string& path) {
   const std::string_view name = FileNamePart(path);
   const bool has_name = !name.empty() && name != "." && name != "..";
   if (has_name) {
-    if (ListingAnswer listed = FromListing(FolderPart(path), name); listed.known) return listed.path;
+    if (ListingAnswer listed = FromListing(FolderPart(path), name); listed.known)
+      return listed.path;
   }
   const std::string given_folder(has_name ? FolderPart(path) : std::string_view());
   if (system::EntryExists(path)) {

@@ -60,7 +60,6 @@ class CaseLookup {
   /// folder part of PathForCreation(path), found without listing that folder.
   std::string FolderForCreation(const std::string& path);
 
-
   /// What an operation keeps for each folder it writes into (see
   /// OutputFile), for as long as the lookup lives; empty before its first
   /// output there.
@@ -86,10 +85,10 @@ class CaseLookup {
     std::optional<Found> Find(std::string_view folded) const;
 
    private:
-    FlatStringSet folded_;  // every name's letter-case-free form
-    std::string names_;     // the names, at the offsets of their forms in folded_
+    FlatStringSet folded_;     // every name's letter-case-free form
+    std::string names_;        // the names, at the offsets of their forms in folded_
     std::vector<bool> alone_;  // per form: whether one name alone has it
-    std::string scratch_;   // the name being added, folded
+    std::string scratch_;      // the name being added, folded
   };
 
   std::optional<std::string> LookUp(const std::string& path);
@@ -110,7 +109,7 @@ class CaseLookup {
 
   // Found by views of paths too (std::less<>), with no copy of the path.
   std::map<std::string, std::optional<std::string>, std::less<>> actual_folders_;  // keyed as given
-  std::map<std::string, Listing, std::less<>> listings_;                  // keyed as they exist
+  std::map<std::string, Listing, std::less<>> listings_;                   // keyed as they exist
   std::map<std::string, std::shared_ptr<FolderHold>, std::less<>> holds_;  // keyed as they exist
   std::string folded_;  // the folded name FromListing looks for
   // The folder FromListing was last asked about, as given, with what it

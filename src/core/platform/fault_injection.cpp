@@ -30,7 +30,9 @@ namespace testing {
 
 void FailNthFileOperation(int n, int error_number) { Arm(n, error_number, nullptr); }
 
-void RunBeforeNthFileOperation(int n, std::function<void()> action) { Arm(n, 0, std::move(action)); }
+void RunBeforeNthFileOperation(int n, std::function<void()> action) {
+  Arm(n, 0, std::move(action));
+}
 
 int FileOperationsSoFar() { return g_operations.load(); }
 

@@ -89,10 +89,12 @@ std::uint64_t CopyInKernel(FileStream& from, FileStream& to, std::uint64_t count
 void CopyThroughBuffer(FileStream& from, FileStream& to, std::uint64_t count,
                        std::vector<unsigned char>& buffer) {
   if (count == 0) return;
-  const std::size_t wanted = count < kCopyBufferSize ? static_cast<std::size_t>(count) : kCopyBufferSize;
+  const std::size_t wanted =
+      count < kCopyBufferSize ? static_cast<std::size_t>(count) : kCopyBufferSize;
   if (buffer.size() < wanted) buffer.resize(wanted);
   while (count > 0) {
-    const std::size_t chunk = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
+    const std::size_t chunk =
+        count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
     from.Read(buffer.data(), chunk);
     to.Write(buffer.data(), chunk);
     count -= chunk;

@@ -80,7 +80,8 @@ std::uint64_t FileStream::Position() const {
 }
 
 void FileStream::Seek(std::uint64_t position) {
-  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) throw StreamReadError(path_);
+  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0)
+    throw StreamReadError(path_);
 }
 
 std::size_t FileStream::ReadSome(void* buffer, std::size_t count) {

@@ -57,7 +57,8 @@ bool WriteOnce(int descriptor, const void* bytes, std::size_t count, const std::
 class KeptPosition {
  public:
   explicit KeptPosition(HANDLE handle) : handle_(handle) {
-    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &position_, FILE_CURRENT)) throw StreamReadError();
+    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &position_, FILE_CURRENT))
+      throw StreamReadError();
   }
   ~KeptPosition() { SetFilePointerEx(handle_, position_, nullptr, FILE_BEGIN); }
   KeptPosition(const KeptPosition&) = delete;
@@ -76,7 +77,8 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
   const std::string actual = lookup.FindExisting(path).value_or(path);
   const std::optional<std::wstring> system_path = win32::SystemPath(actual);
   if (!system_path) throw CannotOpenFile(path);
-  const DWORD rights = access == Access::kReadWriteExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  const DWORD rights =
+      access == Access::kReadWriteExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   const DWORD share = access == Access::kReadShared ? FILE_SHARE_READ : 0;
   const HANDLE handle = CreateFileW(system_path->c_str(), rights, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -91,7 +93,8 @@ FileStream FileStream::Open(const std::string& path, Access access, CaseLookup& 
 
 std::uint64_t FileStream::Size() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(AsHandle(descriptor_), &size) || size.QuadPart < 0) throw StreamReadError(path_);
+  if (!GetFileSizeEx(AsHandle(descriptor_), &size) || size.QuadPart < 0)
+    throw StreamReadError(path_);
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -107,7 +110,8 @@ void FileStream::Seek(std::uint64_t position) {
   if (position > static_cast<std::uint64_t>(INT64_MAX)) throw StreamReadError(path_);
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
-  if (!SetFilePointerEx(AsHandle(descriptor_), to, nullptr, FILE_BEGIN)) throw StreamReadError(path_);
+  if (!SetFilePointerEx(AsHandle(descriptor_), to, nullptr, FILE_BEGIN))
+    throw StreamReadError(path_);
 }
 
 std::size_t FileStream::ReadSome(void* buffer, std::size_t count) {
@@ -125,7 +129,8 @@ void FileStream::ReadAt(std::uint64_t position, void* buffer, std::size_t count)
     OVERLAPPED overlapped = At(position);
     DWORD got = 0;
     // Reading at the end fails with ERROR_HANDLE_EOF: short all the same.
-    if (!ReadFile(AsHandle(descriptor_), bytes, TransferSize(count), &got, &overlapped) || got == 0) {
+    if (!ReadFile(AsHandle(descriptor_), bytes, TransferSize(count), &got, &overlapped) ||
+        got == 0) {
       throw StreamReadError(path_);
     }
     bytes += got;

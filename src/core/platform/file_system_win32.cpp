@@ -78,7 +78,8 @@ bool EntryExists(const std::string& path) {
   if (GetFileAttributesW(system_path->c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   const std::size_t separator = path.find_last_of("\\/:");
   const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("*?") != std::string::npos) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("*?") != std::string::npos) {
     return true;  // a root or a folder's own name: no entry to spell
   }
   WIN32_FIND_DATAW entry{};
@@ -109,7 +110,8 @@ unsigned PermissionsOf(int descriptor) {
 
 void SetPermissions(int descriptor, unsigned permissions) {
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(AsHandle(descriptor), FileBasicInfo, &basic, sizeof basic)) return;
+  if (!GetFileInformationByHandleEx(AsHandle(descriptor), FileBasicInfo, &basic, sizeof basic))
+    return;
   const DWORD wanted = (basic.FileAttributes & ~kKeptAttributes) | (permissions & kKeptAttributes);
   if (wanted == basic.FileAttributes) return;
   basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
@@ -145,8 +147,9 @@ bool FolderTakesNewFiles(const std::string& folder) {
 // (they share no writing) while plain readers may still look at it, as
 // on POSIX; a file that may not be written is held for reading, sharing nothing.
 int OpenToLock(const std::string& path) {
-  const int descriptor = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  const int descriptor =
+      Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+           FILE_FLAG_OPEN_REPARSE_POINT);
   if (descriptor >= 0 || errno != EACCES) return descriptor;
   return Open(path, GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
 }
@@ -204,7 +207,8 @@ bool IsWriteFailure(int error_number) {
 }
 
 void ForEachNameIn(const std::string& folder, const std::function<void(std::string_view)>& take) {
-  const std::optional<std::wstring> system_path = SystemPath(folder.empty() ? std::string(".") : folder);
+  const std::optional<std::wstring> system_path =
+      SystemPath(folder.empty() ? std::string(".") : folder);
   if (!system_path) return;
   std::wstring pattern = *system_path;
   if (!pattern.ends_with(L'\\')) pattern += L'\\';

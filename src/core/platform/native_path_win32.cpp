@@ -1,7 +1,6 @@
 // Windows paths are UTF-16: the program's UTF-8 paths are converted both ways.
 
 #include "core/platform/native_path.h"
-
 #include "core/platform/win32_support.h"
 
 namespace eitool {

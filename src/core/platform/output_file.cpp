@@ -76,7 +76,8 @@ std::string HashOf(std::string_view text) {
 // The failure to make a file in a folder, with the cause when the system's
 // reason (in errno) names one a user can act on.
 Error CreateFailure(const std::string& path) {
-  if (errno == EACCES || errno == EPERM || errno == EROFS) return CannotCreateFile(path, kFolderReadOnly);
+  if (errno == EACCES || errno == EPERM || errno == EROFS)
+    return CannotCreateFile(path, kFolderReadOnly);
   return CannotCreateFile(path);
 }
 
@@ -109,8 +110,8 @@ std::string NameKeyFor(const std::string& target) {
 
 // ".<name>.eitool-<process>-<random><ending>" beside the target: whose it is,
 // and which process made it.
-std::string WorkingPathFor(const std::string& target, std::string_view ending,
-                           long long process_id, std::mt19937_64& random) {
+std::string WorkingPathFor(const std::string& target, std::string_view ending, long long process_id,
+                           std::mt19937_64& random) {
   const std::string name = "." + Shortened(FileNamePart(target), kNamePartLimit) +
                            std::string(kToolTag) + std::to_string(process_id) + "-" +
                            RandomPart(random) + std::string(ending);
@@ -240,7 +241,8 @@ void RefuseUnreplaceable(const std::string& path, Earlier earlier) {
 class FolderHold {
  public:
   static std::shared_ptr<FolderHold> Take(const std::string& folder, const std::string& path) {
-    std::shared_ptr<FolderHold> hold(new FolderHold(InFolder(folder, std::string(kFolderLockName))));
+    std::shared_ptr<FolderHold> hold(
+        new FolderHold(InFolder(folder, std::string(kFolderLockName))));
     hold->Lock(path);
     if (!SweepFolder(folder)) throw CannotCreateFile(path, kFolderBusy);
     hold->process_id_ = system::CurrentProcessId();
@@ -328,7 +330,8 @@ OutputFile OutputFile::Create(const std::string& path) {
   unsigned earlier_permissions = 0;
   output.LockEarlierFile(earlier_permissions);
   output.CreateTemporary();
-  if (output.target_lock_ >= 0) system::SetPermissions(output.stream_.Descriptor(), earlier_permissions);
+  if (output.target_lock_ >= 0)
+    system::SetPermissions(output.stream_.Descriptor(), earlier_permissions);
   return output;
 }
 
@@ -385,7 +388,8 @@ OutputFile OutputFile::Create(const std::string& path, CaseLookup& lookup) {
   if (!output.new_name_) output.LockEarlierFile(earlier_permissions);
   output.CreateTemporary();
   // A replaced file keeps its permissions, as an in-place rewrite would.
-  if (output.target_lock_ >= 0) system::SetPermissions(output.stream_.Descriptor(), earlier_permissions);
+  if (output.target_lock_ >= 0)
+    system::SetPermissions(output.stream_.Descriptor(), earlier_permissions);
   lookup.NoteCreated(output.target_);
   return output;
 }
@@ -513,8 +517,8 @@ void OutputFile::Commit() { CommitAll({this}); }
 void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      const bool same_name = !outputs[i]->name_key_.empty() &&
-                             outputs[i]->name_key_ == outputs[j]->name_key_;
+      const bool same_name =
+          !outputs[i]->name_key_.empty() && outputs[i]->name_key_ == outputs[j]->name_key_;
       if (outputs[i] == outputs[j] || same_name) {
         throw CannotCreateFile(outputs[i]->path_, kSameName);
       }
@@ -541,7 +545,8 @@ void OutputFile::CommitAll(std::span<OutputFile* const> outputs) {
     bool replaced = false;
   };
   std::vector<Step> steps;
-  for (OutputFile* output : outputs) steps.push_back({output, output->target_lock_ >= 0, {}, false});
+  for (OutputFile* output : outputs)
+    steps.push_back({output, output->target_lock_ >= 0, {}, false});
   // Windows can neither replace nor rename a file that is held open, so
   // every file is let go of first: the temporaries are complete and keep
   // their names, and the name and folder locks still keep other outputs

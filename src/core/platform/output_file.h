@@ -80,16 +80,17 @@ class OutputFile {
   void Discard() noexcept;
   void ReleaseLocks() noexcept;
 
-  std::string path_;        // as the caller gave it
-  std::string target_;      // the name actually replaced (letter case resolved)
-  std::string temporary_;   // the file being written, while it has a name
+  std::string path_;       // as the caller gave it
+  std::string target_;     // the name actually replaced (letter case resolved)
+  std::string temporary_;  // the file being written, while it has a name
   FileStream stream_;
-  bool anonymous_ = false;  // the file being written has no name yet
-  bool new_name_ = false;   // the folder's listing had no file of the target's name
-  int target_lock_ = -1;    // holds the earlier target so nobody opens it meanwhile
-  int name_lock_ = -1;      // a single output's hold of the target's name, see above
+  bool anonymous_ = false;            // the file being written has no name yet
+  bool new_name_ = false;             // the folder's listing had no file of the target's name
+  int target_lock_ = -1;              // holds the earlier target so nobody opens it meanwhile
+  int name_lock_ = -1;                // a single output's hold of the target's name, see above
   std::shared_ptr<FolderHold> hold_;  // an operation's hold of the folder, see above
-  std::string name_key_;    // the target's name in one letter case (a single output's lock file), once held
+  std::string
+      name_key_;  // the target's name in one letter case (a single output's lock file), once held
   bool committed_ = false;
 };
 

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <cstddef>
 
 // Path rules shared by every handler. Paths are byte strings in the system's
 // encoding; separators are the platform's own ('/' on POSIX; '\', '/' and the

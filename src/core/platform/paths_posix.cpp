@@ -1,8 +1,8 @@
 // POSIX paths: one separator, one root.
 
-#include "core/platform/paths.h"
-
 #include <cstring>
+
+#include "core/platform/paths.h"
 
 namespace eitool {
 

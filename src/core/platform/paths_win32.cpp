@@ -65,8 +65,9 @@ std::string WithoutLongPathPrefix(std::string_view path) {
     return std::string(path);
   }
   const std::string_view rest = path.substr(4);
-  if (rest.size() >= 4 && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
-      (rest[2] == 'C' || rest[2] == 'c') && IsSlash(rest[3])) {
+  if (rest.size() >= 4 && (rest[0] == 'U' || rest[0] == 'u') &&
+      (rest[1] == 'N' || rest[1] == 'n') && (rest[2] == 'C' || rest[2] == 'c') &&
+      IsSlash(rest[3])) {
     return "\\\\" + std::string(rest.substr(4));
   }
   return std::string(rest);

@@ -40,7 +40,9 @@ class Reporter {
   }
   /// Something the translator should look at; the work goes on. A journal
   /// line that starts with "Warning: ".
-  virtual void AddWarning(std::string_view text) { AddJournalLine("Warning: " + std::string(text)); }
+  virtual void AddWarning(std::string_view text) {
+    AddJournalLine("Warning: " + std::string(text));
+  }
   /// A line that says what was found, such as how much of a text is
   /// translated; shown in a check as well, where nothing is written.
   virtual void AddCount(std::string_view line) { AddJournalLine(line); }

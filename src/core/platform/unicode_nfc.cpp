@@ -1,9 +1,9 @@
 #include "core/platform/unicode_nfc.h"
 
+#include <utf8proc.h>
+
 #include <cstdlib>
 #include <memory>
-
-#include <utf8proc.h>
 
 #include "core/platform/utf8.h"
 
@@ -27,9 +27,10 @@ bool IsPlainlyComposed(std::string_view utf8) {
     if (lead < 0x80) continue;
     if (pos + 1 == size || (bytes[pos + 1] & 0xC0) != 0x80) return false;
     const unsigned char next = bytes[pos + 1];
-    const bool plain = (lead >= 0xC2 && lead <= 0xCB) ||                     // U+0080 to U+02FF
-                       lead == 0xD0 || lead == 0xD1 || lead == 0xD3 ||       // U+0400 to U+047F, U+04C0 to U+04FF
-                       (lead == 0xD2 && (next < 0x83 || next > 0x89));       // U+0480 to U+04BF bar the marks
+    const bool plain =
+        (lead >= 0xC2 && lead <= 0xCB) ||                // U+0080 to U+02FF
+        lead == 0xD0 || lead == 0xD1 || lead == 0xD3 ||  // U+0400 to U+047F, U+04C0 to U+04FF
+        (lead == 0xD2 && (next < 0x83 || next > 0x89));  // U+0480 to U+04BF bar the marks
     if (!plain) return false;
     ++pos;
   }

@@ -76,8 +76,7 @@ std::optional<Utf8Char> DecodeUtf8At(std::string_view text, std::size_t pos) {
     if (!IsContinuation(byte)) return std::nullopt;
     code_point = (code_point << 6) | (byte & 0x3Fu);
   }
-  if (code_point < kSmallestOfSize[lead.size] || IsSurrogate(code_point) ||
-      code_point > 0x10FFFF) {
+  if (code_point < kSmallestOfSize[lead.size] || IsSurrogate(code_point) || code_point > 0x10FFFF) {
     return std::nullopt;
   }
   return Utf8Char{code_point, lead.size};
@@ -121,7 +120,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    const bool pairs = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    const bool pairs =
+        high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     if (pairs) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
                           (static_cast<char32_t>(text[i + 1]) - 0xDC00));
@@ -181,13 +181,20 @@ std::string QuotedForMessage(std::string_view text) {
 
 std::string NameOfCharacter(char32_t code_point) {
   switch (code_point) {
-    case U'\n': return "a line break (\\n)";
-    case U'\r': return "a line break (\\r)";
-    case U'\t': return "a tab (\\t)";
-    case U' ': return "a space";
-    case 0xA0: return "U+00A0 no-break space";
-    case 0xAD: return "U+00AD soft hyphen";
-    default: break;
+    case U'\n':
+      return "a line break (\\n)";
+    case U'\r':
+      return "a line break (\\r)";
+    case U'\t':
+      return "a tab (\\t)";
+    case U' ':
+      return "a space";
+    case 0xA0:
+      return "U+00A0 no-break space";
+    case 0xAD:
+      return "U+00AD soft hyphen";
+    default:
+      break;
   }
   std::string utf8;
   AppendUtf8(utf8, code_point);

@@ -17,7 +17,8 @@ namespace eitool {
 namespace {
 
 void AppendTo(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                             static_cast<std::size_t>(size));
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ void AppendTo(void* context, void* data, int size) {
 std::string EncodePng(const Bitmap& bitmap) {
   const int width = std::max(bitmap.Width(), 1);
   const int height = std::max(bitmap.Height(), 1);
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height) * 3);
   std::size_t at = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -37,14 +39,15 @@ std::string EncodePng(const Bitmap& bitmap) {
   }
   std::string png;
   if (stbi_write_png_to_func(AppendTo, &png, width, height, 3, rgb.data(), width * 3) == 0) {
-    throw Error("Cannot encode a PNG image of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels");
+    throw Error("Cannot encode a PNG image of " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels");
   }
   return png;
 }
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;

@@ -66,7 +66,8 @@ void AppendFont(std::string& out, const GlyphFont& font, const std::string& name
   const std::int64_t pixels = std::int64_t{font.Atlas().Width()} * font.Atlas().Height();
   if (pixels > kLargestPreviewAtlas) {
     throw Error("The " + name + ", " + std::to_string(font.Atlas().Width()) + " x " +
-                std::to_string(font.Atlas().Height()) + " pixels, is too large for a preview (at most " +
+                std::to_string(font.Atlas().Height()) +
+                " pixels, is too large for a preview (at most " +
                 std::to_string(kLargestPreviewAtlas) + " pixels)");
   }
   out += "{atlas:\"data:image/png;base64,";
@@ -102,12 +103,14 @@ void AppendEntry(std::string& out, const MeasuredEntry& entry) {
   AppendHexBytes(out, entry.shown, HexCase::kLower);
   const int flags = (entry.Overflows() ? kOverflows : 0) | (entry.translated ? kTranslated : 0) |
                     (entry.fuzzy ? kFuzzy : 0) | (entry.HasProblem() ? kProblem : 0);
-  out += "\"," + std::to_string(entry.source.width) + ',' + std::to_string(entry.translation.width) + ',' +
-         std::to_string(entry.box) + ',' + std::to_string(flags) + ',';
+  out += "\"," + std::to_string(entry.source.width) + ',' +
+         std::to_string(entry.translation.width) + ',' + std::to_string(entry.box) + ',' +
+         std::to_string(flags) + ',';
   AppendJsonString(out, entry.missing_names);
   out += ',';
   AppendJsonString(out, entry.latin_as_cyrillic);
-  out += ",[" + std::to_string(entry.layout.space_width) + ',' + std::to_string(entry.layout.letter_spacing) + ',' +
+  out += ",[" + std::to_string(entry.layout.space_width) + ',' +
+         std::to_string(entry.layout.letter_spacing) + ',' +
          (entry.layout.line_break ? std::to_string(*entry.layout.line_break) : "-1") + "],\"";
   AppendHexBytes(out, entry.fuzzy_shown, HexCase::kLower);
   out += "\"," + std::to_string(entry.fuzzy_width) + ']';
@@ -143,7 +146,8 @@ std::string PreviewPage(const MeasuredProject& project) {
     const std::size_t number = font_numbers.at(table.font);
     page += ",font:";
     AppendJsonString(page, table.font->name);
-    page += ",old:" + std::to_string(number) + ",rebuilt:" + std::to_string(number + 1) + ",entries:[";
+    page +=
+        ",old:" + std::to_string(number) + ",rebuilt:" + std::to_string(number + 1) + ",entries:[";
     for (std::size_t k = 0; k < table.entries.size(); ++k) {
       if (k > 0) page += ",\n";
       AppendEntry(page, table.entries[k]);
@@ -168,7 +172,8 @@ struct ProjectInput {
 // sections list), found as the replay finds them. A log that cannot be read
 // is an error, as in a check: a page of nothing would look like a project
 // without text.
-std::vector<ProjectInput> InputsOf(const std::string& work_dir, const std::vector<std::string>& logs) {
+std::vector<ProjectInput> InputsOf(const std::string& work_dir,
+                                   const std::vector<std::string>& logs) {
   std::vector<ProjectInput> inputs;
   for (const std::string& log : logs) {
     const std::string log_file = ResolveAgainst(work_dir, log);
@@ -193,8 +198,9 @@ void RefuseInputs(const std::string& page, const std::vector<ProjectInput>& inpu
   CaseLookup lookup;
   for (const ProjectInput& input : inputs) {
     if (!NameTheSameFile(page, input.file, lookup)) continue;
-    throw CannotCreateFile(page, input.log + " names it as a file of the project, and the preview "
-                                 "never replaces one; write the preview into another folder");
+    throw CannotCreateFile(page, input.log +
+                                     " names it as a file of the project, and the preview "
+                                     "never replaces one; write the preview into another folder");
   }
 }
 

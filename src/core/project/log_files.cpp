@@ -42,7 +42,8 @@ std::vector<std::string_view> PathsOutside(std::string_view folder,
                                            std::span<const std::string_view> lines) {
   std::vector<std::string_view> outside;
   for (const std::string_view line : lines) {
-    if (TagOf(line) != LogTag::kNone || !IsAbsolutePath(line) || InsideFolder(folder, line)) continue;
+    if (TagOf(line) != LogTag::kNone || !IsAbsolutePath(line) || InsideFolder(folder, line))
+      continue;
     outside.push_back(line);
     if (outside.size() == kSampledPaths) break;
   }

@@ -32,7 +32,7 @@ class LogFiles {
   static std::string Listed(std::string_view log_folder, std::string_view path);
 
  private:
-  std::string folder_;    ///< the log's own folder
+  std::string folder_;  ///< the log's own folder
   std::string work_dir_;
   std::optional<std::string> moved_from_;
 };

@@ -34,24 +34,27 @@ std::vector<EntryProblem> ProblemsOf(const MeasuredTable& table, const MeasuredE
   const std::string name = table.name + ": entry " + EntryId(entry.index);
   const std::string_view measured = MeasuredText(entry);
   if (entry.TooWide()) {
-    problems.push_back({name + " is " + std::to_string(entry.translation.width) + " px wide, its box " +
-                            std::to_string(entry.box) + " px" + std::string(measured),
+    problems.push_back({name + " is " + std::to_string(entry.translation.width) +
+                            " px wide, its box " + std::to_string(entry.box) + " px" +
+                            std::string(measured),
                         entry.overflow_is_error});
   }
   if (entry.TooManyLines()) {
-    problems.push_back({name + " has " + std::to_string(entry.translation.lines) + " lines, its box " +
-                            std::to_string(entry.box_lines) + std::string(measured),
+    problems.push_back({name + " has " + std::to_string(entry.translation.lines) +
+                            " lines, its box " + std::to_string(entry.box_lines) +
+                            std::string(measured),
                         entry.overflow_is_error});
   }
   if (!entry.missing_names.empty()) {
-    problems.push_back({name + " uses " + entry.missing_names + ", which the rebuilt font " + table.font->name +
-                        " has no glyph for" + std::string(measured)});
+    problems.push_back({name + " uses " + entry.missing_names + ", which the rebuilt font " +
+                        table.font->name + " has no glyph for" + std::string(measured)});
   }
   if (!entry.latin_as_cyrillic.empty()) {
     const bool one = entry.latin_as_cyrillic.size() == 1;
-    problems.push_back({name + " uses the Latin small letter" + (one ? " " : "s ") + entry.latin_as_cyrillic +
-                        ", which the rebuilt font " + table.font->name + " shows as Cyrillic capital" +
-                        (one ? "" : "s") + "; write Latin in capitals"});
+    problems.push_back({name + " uses the Latin small letter" + (one ? " " : "s ") +
+                        entry.latin_as_cyrillic + ", which the rebuilt font " + table.font->name +
+                        " shows as Cyrillic capital" + (one ? "" : "s") +
+                        "; write Latin in capitals"});
   }
   return problems;
 }
@@ -75,12 +78,15 @@ bool WorthReporting(const MeasuredProject& project, const MeasuredTable& table) 
 
 std::string TableLine(const MeasuredTable& table) {
   if (table.font == nullptr) return table.name + ": not measured: " + table.not_measured + ".";
-  std::string line = table.name + ": " + std::to_string(table.measured) + " entries measured in " + table.font->name;
+  std::string line = table.name + ": " + std::to_string(table.measured) + " entries measured in " +
+                     table.font->name;
   if (table.measured > 0) {
-    line += ", the widest " + std::to_string(table.widest_width) + " px (entry " + EntryId(table.widest_index) + ")";
+    line += ", the widest " + std::to_string(table.widest_width) + " px (entry " +
+            EntryId(table.widest_index) + ")";
   }
   const std::size_t over = table.overflow_count;
-  return line + ", " + std::to_string(over) + OneOrMany(over, " overflows its box.", " overflow their box.");
+  return line + ", " + std::to_string(over) +
+         OneOrMany(over, " overflows its box.", " overflow their box.");
 }
 
 }  // namespace
@@ -88,7 +94,8 @@ std::string TableLine(const MeasuredTable& table) {
 void ReportMeasurements(RunReporter& reporter, const MeasuredProject& project) {
   for (const SettingsNote& note : project.settings_notes) {
     reporter.SetProblemPlace(note.path, note.problem.line, {});
-    reporter.AddWarning(note.problem.text + (note.problem.line > 0 ? "; the line is left out" : ""));
+    reporter.AddWarning(note.problem.text +
+                        (note.problem.line > 0 ? "; the line is left out" : ""));
   }
   for (const MeasuredTable& table : project.tables) {
     if (!WorthReporting(project, table)) continue;
@@ -106,11 +113,12 @@ std::string PlaceInFile(std::string_view path, std::size_t line) {
 
 }  // namespace
 
-void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir, const std::vector<std::string>& logs) {
+void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir,
+                            const std::vector<std::string>& logs) {
   const MeasuredProject project = MeasureProject(work_dir, logs, false);
   for (const SettingsNote& note : project.settings_notes) {
     reporter.AddWarning(PlaceInFile(note.path, note.problem.line) + note.problem.text +
-                     (note.problem.line > 0 ? "; the line is left out" : ""));
+                        (note.problem.line > 0 ? "; the line is left out" : ""));
   }
   std::vector<std::string> errors;
   for (const MeasuredTable& table : project.tables) {
@@ -129,9 +137,11 @@ void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir, 
   }
   if (errors.empty()) return;
   const std::size_t more = errors.size() - 1;
-  throw Error(WithThousands(errors.size()) + OneOrMany(errors.size(), " line overflows its", " lines overflow their") +
-              " box where " + std::string(kMeasureSettingsName) + " makes that an error (listed above): " +
-              errors.front() + (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
+  throw Error(WithThousands(errors.size()) +
+              OneOrMany(errors.size(), " line overflows its", " lines overflow their") +
+              " box where " + std::string(kMeasureSettingsName) +
+              " makes that an error (listed above): " + errors.front() +
+              (more > 0 ? ", and " + WithThousands(more) + " more" : "") + ". Nothing was written");
 }
 
 }  // namespace eitool

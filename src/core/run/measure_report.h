@@ -19,6 +19,7 @@ void ReportMeasurements(RunReporter& reporter, const MeasuredProject& project);
 /// An insertion's measuring before it writes anything: the same warnings
 /// as the check's, as journal warnings; fails, and nothing is written,
 /// when the settings make an entry's overflow an error.
-void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir, const std::vector<std::string>& logs);
+void MeasureBeforeInsertion(RunReporter& reporter, const std::string& work_dir,
+                            const std::vector<std::string>& logs);
 
 }  // namespace eitool

@@ -14,9 +14,9 @@
 #include "core/platform/text_format.h"
 #include "core/project/log_files.h"
 #include "core/project/project_log.h"
+#include "core/run/measure_report.h"
 #include "core/run/replay.h"
 #include "core/run/run_outputs.h"
-#include "core/run/measure_report.h"
 
 namespace eitool {
 
@@ -35,7 +35,6 @@ std::string CarriedOverLine(const std::vector<LogSection>& carried) {
   }
   return line + ".";
 }
-
 
 // The extraction of the listed files. It alone keeps the project log of what
 // it wrote, and the earlier result.log of the working folder whose sections
@@ -78,8 +77,8 @@ class Extraction {
   RunReporter& reporter_;
   const RunRequest& request_;
   RunOutputs& outputs_;
-  Lines result_log_;          // the project log of this run
-  Lines earlier_result_log_;  // the result.log found in the working folder
+  Lines result_log_;                       // the project log of this run
+  Lines earlier_result_log_;               // the result.log found in the working folder
   std::optional<LogFiles> earlier_files_;  // where the files it lists are
 };
 
@@ -92,7 +91,8 @@ Lines Extraction::LoadEarlierResultLog() const {
 
 // The file an output line of the earlier result.log names.
 std::string Extraction::EarlierFile(std::string_view listed) const {
-  return earlier_files_ ? earlier_files_->Resolve(listed) : ResolveAgainst(request_.work_dir, listed);
+  return earlier_files_ ? earlier_files_->Resolve(listed)
+                        : ResolveAgainst(request_.work_dir, listed);
 }
 
 // The carried-over sections name their files as the new log does: those inside the
@@ -222,7 +222,8 @@ bool HoldsNothing(const std::string& folder) {
 
 bool Extraction::Prepare() {
   earlier_result_log_ = LoadEarlierResultLog();
-  const std::vector<std::string_view> earlier(earlier_result_log_.begin(), earlier_result_log_.end());
+  const std::vector<std::string_view> earlier(earlier_result_log_.begin(),
+                                              earlier_result_log_.end());
   earlier_files_.emplace(ResultLogPath(), earlier, request_.work_dir);
   ReserveCarriedOverOutputs(outputs_);
   // Files another run adds meanwhile are still refused by the write pass's guard.
@@ -294,9 +295,10 @@ void Extraction::SaveResultLog() {
     outputs_.WriteOwnFile(ResultLogPath(), merged);
   } catch (const Error&) {
     if (KeepWhatStillHolds(carried)) {
-      reporter_.AddJournalLineEvenInCheck("result.log was not written; it still holds what an earlier "
-                               "extraction logged for " + Counted(carried.size(), "other file") +
-                               ", and nothing of this run.");
+      reporter_.AddJournalLineEvenInCheck(
+          "result.log was not written; it still holds what an earlier "
+          "extraction logged for " +
+          Counted(carried.size(), "other file") + ", and nothing of this run.");
     }
     throw;
   }
@@ -357,9 +359,10 @@ void ProcessingRun::AbandonFile(const std::string& path) {
   if (extraction_) extraction_->AbandonFile();
   reporter_.Observer().FileFinished();
   const std::string name(FileNamePart(extraction_ ? path : tally_.source_in_hand));
-  reporter_.AddJournalLineEvenInCheck("Stopped during " + name +
-                           ": its output was not written, and an earlier file of that name is as "
-                           "it was.");
+  reporter_.AddJournalLineEvenInCheck(
+      "Stopped during " + name +
+      ": its output was not written, and an earlier file of that name is as "
+      "it was.");
   reporter_.MarkStopped();
 }
 
@@ -420,7 +423,8 @@ void ProcessingRun::ProcessFiles() {
 bool ProcessingRun::WorkDirIsUsable() {
   const std::optional<std::string> existing = FindExistingIgnoringCase(request_.work_dir);
   if (!existing || system::IsFolder(*existing)) return true;
-  const std::string message = "Cannot create folder " + request_.work_dir + ": a file has that name";
+  const std::string message =
+      "Cannot create folder " + request_.work_dir + ": a file has that name";
   if (!reporter_.CheckOnly()) throw Error(message);
   reporter_.SetProblemPlace(request_.work_dir, 0, {});
   reporter_.ReportCheckError(message);
@@ -501,7 +505,6 @@ ReplacementRefused::ReplacementRefused(const std::string& work_dir, std::vector<
     : Error(ReplacementMessage(work_dir, files, leaving)),
       files_(std::move(files)),
       leaving_(std::move(leaving)) {}
-
 
 std::string CheckSummary(int errors, int warnings, bool stopped) {
   if (stopped) {

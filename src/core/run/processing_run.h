@@ -13,10 +13,10 @@ namespace eitool {
 
 /// What the front end hands to a run once the working folder is chosen.
 struct RunRequest {
-  std::vector<std::string> files;                 ///< the list's paths in list order
-  RunMode mode = RunMode::ReplayLogs();           ///< an extraction of a format, or a replay
-  ExtractOptions options;                         ///< how an extraction writes its files
-  std::string work_dir;                           ///< the chosen working folder
+  std::vector<std::string> files;        ///< the list's paths in list order
+  RunMode mode = RunMode::ReplayLogs();  ///< an extraction of a format, or a replay
+  ExtractOptions options;                ///< how an extraction writes its files
+  std::string work_dir;                  ///< the chosen working folder
   /// A check of a replay: everything is read and built as for the
   /// insertion, nothing is written, and every problem is reported.
   bool check_only = false;

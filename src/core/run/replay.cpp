@@ -9,8 +9,8 @@
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/paths.h"
-#include "core/platform/utf8.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/utf8.h"
 #include "core/project/log_files.h"
 
 namespace eitool {
@@ -46,7 +46,8 @@ namespace {
 // The names of the known formats, for the messages about unknown ones.
 std::string KnownFormats() {
   std::string known;
-  for (const FormatRow& row : Formats()) known += (known.empty() ? "" : ", ") + std::string(row.LogName);
+  for (const FormatRow& row : Formats())
+    known += (known.empty() ? "" : ", ") + std::string(row.LogName);
   return known;
 }
 
@@ -89,11 +90,11 @@ class Replay {
   std::string text_;                     ///< the log's contents
   std::vector<std::string_view> lines_;  ///< its lines, views into text_ or resolved_
   std::deque<std::string> resolved_;     ///< the files its lines name, where they are
-  const FormatRow* format_ = nullptr;  ///< the format in force; none before a known "#Format:"
-  std::string format_name_;            ///< the name the last "#Format:" line gave, known or not
-  std::string source_file_;            ///< the last "#Source:" path, resolved
-  FileStream source_stream_;           ///< open on source_file_ while its section is rebuilt
-  bool rebuilds_ = false;              ///< a source was handed to an inserter
+  const FormatRow* format_ = nullptr;    ///< the format in force; none before a known "#Format:"
+  std::string format_name_;              ///< the name the last "#Format:" line gave, known or not
+  std::string source_file_;              ///< the last "#Source:" path, resolved
+  FileStream source_stream_;             ///< open on source_file_ while its section is rebuilt
+  bool rebuilds_ = false;                ///< a source was handed to an inserter
 };
 
 void Replay::OpenSource(const std::string& source) {
@@ -119,8 +120,10 @@ void Replay::ResolveListedFiles() {
   const LogFiles files(log_file_, lines_, work_dir_);
   if (files.MovedFrom()) {
     reporter_.AddJournalLineEvenInCheck(std::string(FileNamePart(path_)) + " was written in " +
-                             *files.MovedFrom() + "; the files it lists there are read from its "
-                             "own folder, " + std::string(FolderPart(log_file_)) + ".");
+                                        *files.MovedFrom() +
+                                        "; the files it lists there are read from its "
+                                        "own folder, " +
+                                        std::string(FolderPart(log_file_)) + ".");
   }
   for (std::string_view& line : lines_) {
     if (TagOf(line) != LogTag::kNone || FirstWord(line).empty()) continue;
@@ -135,12 +138,13 @@ void Replay::ResolveListedFiles() {
 void Replay::WarnNoFormat(std::string_view source) {
   const std::string game(FileNamePart(source));
   if (format_name_.empty()) {
-    reporter_.AddWarning(game + " is not rebuilt: no \"#Format:\" line with a known format name "
+    reporter_.AddWarning(game +
+                         " is not rebuilt: no \"#Format:\" line with a known format name "
                          "comes before its \"#Source:\" line");
     return;
   }
-  reporter_.AddWarning(game + " is not rebuilt: its format \"" + QuotedForMessage(format_name_) + "\" is none of " +
-                       KnownFormats());
+  reporter_.AddWarning(game + " is not rebuilt: its format \"" + QuotedForMessage(format_name_) +
+                       "\" is none of " + KnownFormats());
 }
 
 // Opens the source of a "#Source:" line and hands its section to the
@@ -156,17 +160,16 @@ std::size_t Replay::DispatchSource(const std::string& source, std::size_t i) {
       WarnNoFormat(source);
       return i + 1;
     }
-    const std::size_t after =
-        RunInserter(*format_, lines_, i + 1,
-                    InsertContext{.Report = reporter_,
-                                  .WorkDir = work_dir_,
-                                  .SourceFile = source_file_,
-                                  .SourceStream = source_stream_,
-                                  .Lines = {},       // set by RunInserter
-                                  .OutputPath = {},  // set by RunInserter
-                                  .Writes = !reporter_.CheckOnly(),
-                                  .LogPath = log_file_,
-                                  .Inserted = inserted_});
+    const std::size_t after = RunInserter(*format_, lines_, i + 1,
+                                          InsertContext{.Report = reporter_,
+                                                        .WorkDir = work_dir_,
+                                                        .SourceFile = source_file_,
+                                                        .SourceStream = source_stream_,
+                                                        .Lines = {},       // set by RunInserter
+                                                        .OutputPath = {},  // set by RunInserter
+                                                        .Writes = !reporter_.CheckOnly(),
+                                                        .LogPath = log_file_,
+                                                        .Inserted = inserted_});
     ++tally_.rebuilt_files;
     return after;
   } catch (const Error& error) {
@@ -215,8 +218,10 @@ void Replay::WarnOfFalseTags() {
 // A log that hands nothing to any inserter writes nothing: a wrong file, or
 // one whose "#Format:" lines are all misspelt.
 void Replay::RefuseLogThatRebuildsNothing() {
-  const std::string message = path_ + " rebuilds nothing: no \"#Source:\" line follows a "
-                              "\"#Format:\" line of a known format (" + KnownFormats() + ")";
+  const std::string message = path_ +
+                              " rebuilds nothing: no \"#Source:\" line follows a "
+                              "\"#Format:\" line of a known format (" +
+                              KnownFormats() + ")";
   if (!reporter_.CheckOnly()) throw Error(message);
   reporter_.SetProblemPlace(path_, 0, {});
   reporter_.ReportCheckError(message);
@@ -311,7 +316,8 @@ void RefuseOutputsWrittenTwice(RunReporter& reporter, const std::string& work_di
           "; one insertion writes each file once (insert them into two working folders, or "
           "take one out of the logs). Nothing was written";
       if (!reporter.CheckOnly()) throw Error(message);
-      reporter.SetProblemPlace(rebuilt.log, rebuilt.line, std::string(FileNamePart(rebuilt.source)));
+      reporter.SetProblemPlace(rebuilt.log, rebuilt.line,
+                               std::string(FileNamePart(rebuilt.source)));
       reporter.ReportCheckError(message);
     }
   }

@@ -51,7 +51,9 @@ class WrittenOutput : public ExtractOutput {
 class ComparedOutput : public ExtractOutput {
  public:
   ComparedOutput(RunOutputs& outputs, std::string existing, FileStream file)
-      : outputs_(outputs), existing_(std::move(existing)), file_(std::move(file)),
+      : outputs_(outputs),
+        existing_(std::move(existing)),
+        file_(std::move(file)),
         size_(file_.Size()) {}
 
   bool WantsBytes() const override { return true; }
@@ -102,8 +104,8 @@ void RunOutputs::StartPass(Pass pass, Reporter& report) {
   lookup_ = CaseLookup();
 }
 
-std::string RunOutputs::Claim(std::string_view folder, std::string_view stem,
-                              std::string_view rest, int first) {
+std::string RunOutputs::Claim(std::string_view folder, std::string_view stem, std::string_view rest,
+                              int first) {
   first = std::max(first, 1);
   // Made for each of thousands of images: the path is built in one string.
   const auto path_numbered = [&](int number) {
@@ -143,9 +145,10 @@ std::unique_ptr<ExtractOutput> RunOutputs::Create(const std::string& path) {
     // A folder of the name is refused by the output itself, with its own message.
     if (guard_replacements_ && existing && !system::IsFolder(*existing) &&
         !same_.contains(FoldedName(*existing))) {
-      throw CannotCreateFile(path, "it was not there, or differed from what this extraction "
-                                   "writes, when the extraction looked before writing; it is "
-                                   "left as it is");
+      throw CannotCreateFile(path,
+                             "it was not there, or differed from what this extraction "
+                             "writes, when the extraction looked before writing; it is "
+                             "left as it is");
     }
     return std::make_unique<WrittenOutput>(OutputFile::Create(path, lookup_));
   }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <unordered_set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/formats/handler.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/error.h"
@@ -17,9 +17,10 @@
 namespace eitool {
 namespace {
 
-const PixelFormat kAllFormats[] = {
-    PixelFormat::kIndexed1, PixelFormat::kIndexed4, PixelFormat::kIndexed8, PixelFormat::kRgb555,
-    PixelFormat::kRgb565,   PixelFormat::kRgb24,    PixelFormat::kRgb32};
+const PixelFormat kAllFormats[] = {PixelFormat::kIndexed1, PixelFormat::kIndexed4,
+                                   PixelFormat::kIndexed8, PixelFormat::kRgb555,
+                                   PixelFormat::kRgb565,   PixelFormat::kRgb24,
+                                   PixelFormat::kRgb32};
 
 constexpr Colour kRed = Rgb(255, 0, 0);
 constexpr Colour kGreen = Rgb(0, 255, 0);
@@ -180,14 +181,15 @@ TEST(BitmapPixelTest, ColumnsNotOfAColourAreThoseWhosePixelDiffers) {
     const std::vector<std::vector<std::pair<int, std::uint32_t>>> paint = {
         {}, {{0, 1}}, {{12, 1}}, {{3, 1}, {9, 1}}, {{5, 2}, {6, 200}}, {{1, 3}, {11, 1}}};
     for (int y = 0; y < bitmap.Height(); ++y) {
-      for (const auto& [x, value] : paint[static_cast<std::size_t>(y)]) bitmap.SetStoredValue(x, y, value);
+      for (const auto& [x, value] : paint[static_cast<std::size_t>(y)])
+        bitmap.SetStoredValue(x, y, value);
     }
     for (int y = -1; y <= bitmap.Height(); ++y) {
       for (const int from_x : {-2, 0, 1, 4, 12, 13, 20}) {
         for (const Colour colour : {background, kWhite, kRed}) {
-          EXPECT_EQ(bitmap.ColumnsNotOf(y, from_x, colour), y < 0 || y >= bitmap.Height()
-                                                                 ? std::nullopt
-                                                                 : ColumnsByPixel(bitmap, y, from_x, colour))
+          EXPECT_EQ(bitmap.ColumnsNotOf(y, from_x, colour),
+                    y < 0 || y >= bitmap.Height() ? std::nullopt
+                                                  : ColumnsByPixel(bitmap, y, from_x, colour))
               << "row " << y << " from " << from_x << " colour " << colour;
         }
       }

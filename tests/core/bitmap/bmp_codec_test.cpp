@@ -180,10 +180,8 @@ TEST(BmpRoundTripTest, EmptyBitmapsSaveAsAHeaderWithoutPixels) {
     std::size_t palette_bytes;
   };
   const std::vector<Case> cases = {
-      {0, 0, PixelFormat::kRgb24, 0},
-      {0, 3, PixelFormat::kRgb24, 0},
-      {3, 0, PixelFormat::kRgb32, 0},
-      {0, 2, PixelFormat::kIndexed8, 256 * 4},
+      {0, 0, PixelFormat::kRgb24, 0},   {0, 3, PixelFormat::kRgb24, 0},
+      {3, 0, PixelFormat::kRgb32, 0},   {0, 2, PixelFormat::kIndexed8, 256 * 4},
       {0, 2, PixelFormat::kRgb565, 12},
   };
   for (const Case& c : cases) {
@@ -213,9 +211,10 @@ TEST(BmpFileTest, LoadAndSaveFailuresNameThePath) {
   EXPECT_EQ(test::MessageOf([&] { LoadBmp(missing); }), "Cannot open file " + missing);
 
   const std::string broken = dir.Write("broken.bmp", "BM");
-  EXPECT_EQ(
-      test::MessageOf([&] { LoadBmp(broken); }).rfind("Bitmap image " + broken + " is not valid: ", 0),
-      0u);
+  EXPECT_EQ(test::MessageOf([&] {
+              LoadBmp(broken);
+            }).rfind("Bitmap image " + broken + " is not valid: ", 0),
+            0u);
 
   const std::string unwritable = dir / "no folder/out.bmp";
   EXPECT_EQ(test::MessageOf([&] { SaveBmp(Bitmap(1, 1, PixelFormat::kRgb24), unwritable); }),
@@ -232,7 +231,8 @@ TEST(BmpFileTest, LoadingRowsFromTheFileGivesWhatDecodingTheWholeFileGives) {
   for (const FormatCase& c : kSavedFormats) {
     for (const auto& [width, height] : sizes) {
       const std::string bottom_up = EncodeBmp(SampleBitmap(c, width, height));
-      const std::string top_down = Patch32(bottom_up, kHeightAt, static_cast<std::uint32_t>(-height));
+      const std::string top_down =
+          Patch32(bottom_up, kHeightAt, static_cast<std::uint32_t>(-height));
       for (const bool is_top_down : {false, true}) {
         const std::string& file = is_top_down ? top_down : bottom_up;
         SCOPED_TRACE(std::to_string(BitsPerPixel(c.format)) + "-bit, " + std::to_string(width) +
@@ -261,17 +261,20 @@ TEST(BmpFileTest, LeftoverBitsPastEachRowAreNotKept) {
       const Bitmap original = SampleBitmap(c, width, height);
       const std::string clean = EncodeBmp(original);
       std::string dirty = clean;
-      const std::size_t offset = ReadU32LE(reinterpret_cast<const unsigned char*>(clean.data()) + kPixelOffsetAt);
+      const std::size_t offset =
+          ReadU32LE(reinterpret_cast<const unsigned char*>(clean.data()) + kPixelOffsetAt);
       const std::size_t used_bits = static_cast<std::size_t>(width) * BitsPerPixel(c.format);
       if (used_bits == original.Stride() * 8) continue;  // rows without padding
       for (int row = 0; row < height; ++row) {
         for (std::size_t bit = used_bits; bit < original.Stride() * 8; ++bit) {
-          dirty[offset + static_cast<std::size_t>(row) * original.Stride() + bit / 8] |= static_cast<char>(0x80 >> bit % 8);
+          dirty[offset + static_cast<std::size_t>(row) * original.Stride() + bit / 8] |=
+              static_cast<char>(0x80 >> bit % 8);
         }
       }
       // The same rows read top-down show the image upside down, saved bottom-up.
       const std::string top_down = Patch32(dirty, kHeightAt, static_cast<std::uint32_t>(-height));
-      const std::string flipped = EncodeBmp(DecodeBmp(Patch32(clean, kHeightAt, static_cast<std::uint32_t>(-height))));
+      const std::string flipped =
+          EncodeBmp(DecodeBmp(Patch32(clean, kHeightAt, static_cast<std::uint32_t>(-height))));
       for (const bool is_top_down : {false, true}) {
         SCOPED_TRACE(std::to_string(BitsPerPixel(c.format)) + "-bit, " + std::to_string(width) +
                      " x " + std::to_string(height) + (is_top_down ? ", top-down" : ""));
@@ -322,7 +325,8 @@ TEST(BmpFileTest, RowsReadOnDemandAreTheFilesRows) {
 
   dir.Write("image.bmp", RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})));
   BmpOnDemand rle(path);
-  EXPECT_EQ(StoredValues(rle.Image()), StoredValues(DecodeBmp(RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})))));
+  EXPECT_EQ(StoredValues(rle.Image()),
+            StoredValues(DecodeBmp(RleFile(8, Bytes({4, 1, 0, 0, 2, 1, 2, 0, 0, 1})))));
   for (const RowWindow passed : {rle.PassRows(1, 2), rle.RowsGoingUp(1, 2)}) {
     EXPECT_EQ(passed.Rows, &rle.Image());
     EXPECT_EQ(passed.Top, 0);
@@ -409,8 +413,9 @@ TEST(BmpFileTest, AFileFarLargerThanItsHeaderAsksForIsRefusedUnread) {
     const std::string path = dir.Write("huge.bmp", c.head);
     std::filesystem::resize_file(path, c.size);
     const std::string message = test::MessageOf([&] { LoadBmp(path); });
-    const std::string start = path + " holds " + std::to_string(c.size) +
-                              " bytes, more than any BMP file of its width and height has (at most ";
+    const std::string start =
+        path + " holds " + std::to_string(c.size) +
+        " bytes, more than any BMP file of its width and height has (at most ";
     EXPECT_EQ(message.rfind(start, 0), 0u) << message;
   }
 }
@@ -467,11 +472,14 @@ TEST(BmpDecodeTest, AnRleRunPastTheRowsEndIsCutThere) {
     std::string file;
     std::vector<std::uint32_t> values;  // top row first
   } cases[] = {
-      {"RLE8 run", RleFile(8, Bytes({0x05, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+      {"RLE8 run",
+       RleFile(8, Bytes({0x05, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
        {0, 0, 0, 0, 1, 1, 1, 1}},
-      {"RLE4 run", RleFile(4, Bytes({0x05, 0x12, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
+      {"RLE4 run",
+       RleFile(4, Bytes({0x05, 0x12, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01})),
        {0, 0, 0, 0, 1, 2, 1, 2}},
-      {"RLE8 literal", RleFile(8, Bytes({0x00, 0x05, 1, 0, 1, 0, 1, 0, 0x00, 0x00, 0x04, 0x01, 0x00, 0x01})),
+      {"RLE8 literal",
+       RleFile(8, Bytes({0x00, 0x05, 1, 0, 1, 0, 1, 0, 0x00, 0x00, 0x04, 0x01, 0x00, 0x01})),
        {1, 1, 1, 1, 1, 0, 1, 0}},
       {"runs after the cut wait for the line end",
        RleFile(8, Bytes({0x04, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01})),
@@ -628,7 +636,8 @@ TEST(BmpDecodeTest, AFileWithoutRowsLoadsAsAnEmptyBitmap) {
 TEST(BmpDamagedTest, TheUndamagedFixturesLoad) {
   EXPECT_EQ(DecodeBmp(SmallPalettedFile()).Width(), 3);
   EXPECT_EQ(DecodeBmp(RleFile(8, Bytes({0x04, 1, 0, 0, 0x04, 1, 0, 1}))).StoredValue(0, 0), 1u);
-  EXPECT_EQ(DecodeBmp(RleFile(4, Bytes({0x04, 0x11, 0, 0, 0x04, 0x11, 0, 1}))).StoredValue(3, 1), 1u);
+  EXPECT_EQ(DecodeBmp(RleFile(4, Bytes({0x04, 0x11, 0, 0, 0x04, 0x11, 0, 1}))).StoredValue(3, 1),
+            1u);
 }
 
 }  // namespace

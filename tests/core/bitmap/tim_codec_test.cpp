@@ -1,4 +1,3 @@
-#include "core/bitmap/tim_bitmap.h"
 #include "core/bitmap/tim_codec.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/bitmap/bmp_codec.h"
+#include "core/bitmap/tim_bitmap.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
 #include "support/test_support.h"
@@ -299,8 +299,7 @@ std::vector<DamagedCase> DamagedFiles() {
        "the CLUT holds 0 palettes"},
       {"CLUT cut short", good.substr(0, 30),
        "the CLUT runs past the end of the file (32 bytes at offset 20, file of 30 bytes)"},
-      {"huge CLUT in a tiny file",
-       with([](TimFields& f) {
+      {"huge CLUT in a tiny file", with([](TimFields& f) {
          f.clut_width = 65535;
          f.clut_height = 65535;
          f.clut_length = 12 + 65535u * 65535u * 2u;  // wraps around, as a damaged file may
@@ -421,11 +420,11 @@ TEST(TimToBitmapTest, FiveBitChannelsWidenToTheFullRange) {
     Colour shown;
   };
   const std::vector<Case> cases = {
-      {0x0000, kBlack},           {0x8000, kBlack},           {0x001F, kRed},
-      {0x03E0, kGreen},           {0x7C00, kBlue},            {0x7FFF, kWhite},
-      {0xFFFF, kWhite},           {0x0421, Rgb(8, 8, 8)},     {0x0C63, Rgb(24, 24, 24)},
-      {0x1084, Rgb(33, 33, 33)},  {0x0001, Rgb(8, 0, 0)},     {0x0040, Rgb(0, 16, 0)},
-      {0x3C00, Rgb(0, 0, 123)},   {0x801E, Rgb(247, 0, 0)},
+      {0x0000, kBlack},          {0x8000, kBlack},         {0x001F, kRed},
+      {0x03E0, kGreen},          {0x7C00, kBlue},          {0x7FFF, kWhite},
+      {0xFFFF, kWhite},          {0x0421, Rgb(8, 8, 8)},   {0x0C63, Rgb(24, 24, 24)},
+      {0x1084, Rgb(33, 33, 33)}, {0x0001, Rgb(8, 0, 0)},   {0x0040, Rgb(0, 16, 0)},
+      {0x3C00, Rgb(0, 0, 123)},  {0x801E, Rgb(247, 0, 0)},
   };
   TimFields f = SixteenBitFields();
   f.width_words = static_cast<std::uint16_t>(cases.size());
@@ -578,40 +577,63 @@ std::vector<PixelEditCase> PixelEdits() {
   constexpr std::size_t k16 = kSixteenBitPixelsAt;
   constexpr std::size_t k24 = kTwentyFourBitPixelsAt;
   return {
-      {"4-bit, left pixel to another index", four,
-       [](Bitmap& b) { b.SetStoredValue(2, 0, 6); }, {{k4 + 1, 0x36}}},
-      {"4-bit, right pixel to another index", four,
-       [](Bitmap& b) { b.SetStoredValue(3, 1, 0); }, {{k4 + 5, 0x0A}}},
-      {"4-bit, painted red in 24 bits: the lowest red entry", four,
-       as24([](Bitmap& b) { b.SetPixel(2, 1, kRed); }), {{k4 + 5, 0xB2}}},
-      {"4-bit, painted black in 24 bits: the lowest black entry", four,
-       as24([](Bitmap& b) { b.SetPixel(7, 1, kBlack); }), {{k4 + 7, 0x0E}}},
-      {"8-bit, to another index", eight, [](Bitmap& b) { b.SetStoredValue(1, 2, 250); },
+      {"4-bit, left pixel to another index",
+       four,
+       [](Bitmap& b) { b.SetStoredValue(2, 0, 6); },
+       {{k4 + 1, 0x36}}},
+      {"4-bit, right pixel to another index",
+       four,
+       [](Bitmap& b) { b.SetStoredValue(3, 1, 0); },
+       {{k4 + 5, 0x0A}}},
+      {"4-bit, painted red in 24 bits: the lowest red entry",
+       four,
+       as24([](Bitmap& b) { b.SetPixel(2, 1, kRed); }),
+       {{k4 + 5, 0xB2}}},
+      {"4-bit, painted black in 24 bits: the lowest black entry",
+       four,
+       as24([](Bitmap& b) { b.SetPixel(7, 1, kBlack); }),
+       {{k4 + 7, 0x0E}}},
+      {"8-bit, to another index",
+       eight,
+       [](Bitmap& b) { b.SetStoredValue(1, 2, 250); },
        {{k8 + 13, 250}}},
-      {"8-bit, painted white in 32 bits", eight,
+      {"8-bit, painted white in 32 bits",
+       eight,
        [](Bitmap& b) {
          b.SetPixelFormat(PixelFormat::kRgb32);
          b.SetPixel(5, 1, kWhite);
        },
        {{k8 + 11, 6}}},
-      {"16-bit, transparent black to green", sixteen,
-       as24([](Bitmap& b) { b.SetPixel(0, 0, kGreen); }), {{k16, 0xE0}, {k16 + 1, 0x03}}},
-      {"16-bit, red with STP to green keeps STP", sixteen,
-       as24([](Bitmap& b) { b.SetPixel(2, 0, kGreen); }), {{k16 + 4, 0xE0}, {k16 + 5, 0x83}}},
-      {"16-bit, red to black is opaque black", sixteen,
-       as24([](Bitmap& b) { b.SetPixel(0, 1, kBlack); }), {{k16 + 6, 0x00}, {k16 + 7, 0x80}}},
-      {"16-bit, grey with STP to black", sixteen,
-       as24([](Bitmap& b) { b.SetPixel(2, 1, kBlack); }), {{k16 + 10, 0x00}, {k16 + 11, 0x80}}},
-      {"16-bit, white to a colour between levels", sixteen,
+      {"16-bit, transparent black to green",
+       sixteen,
+       as24([](Bitmap& b) { b.SetPixel(0, 0, kGreen); }),
+       {{k16, 0xE0}, {k16 + 1, 0x03}}},
+      {"16-bit, red with STP to green keeps STP",
+       sixteen,
+       as24([](Bitmap& b) { b.SetPixel(2, 0, kGreen); }),
+       {{k16 + 4, 0xE0}, {k16 + 5, 0x83}}},
+      {"16-bit, red to black is opaque black",
+       sixteen,
+       as24([](Bitmap& b) { b.SetPixel(0, 1, kBlack); }),
+       {{k16 + 6, 0x00}, {k16 + 7, 0x80}}},
+      {"16-bit, grey with STP to black",
+       sixteen,
+       as24([](Bitmap& b) { b.SetPixel(2, 1, kBlack); }),
+       {{k16 + 10, 0x00}, {k16 + 11, 0x80}}},
+      {"16-bit, white to a colour between levels",
+       sixteen,
        as24([](Bitmap& b) { b.SetPixel(1, 1, Rgb(15, 250, 130)); }),
        {{k16 + 8, 0xE1}, {k16 + 9, 0x43}}},
-      {"16-bit, edited in 16 bits", sixteen,
+      {"16-bit, edited in 16 bits",
+       sixteen,
        [](Bitmap& b) {
          b.SetPixelFormat(PixelFormat::kRgb555);
          b.SetPixel(1, 0, kBlue);
        },
        {{k16 + 3, 0xFC}}},
-      {"24-bit, painted as it is", wide, [](Bitmap& b) { b.SetPixel(1, 1, Rgb(0xFE, 0x01, 0x80)); },
+      {"24-bit, painted as it is",
+       wide,
+       [](Bitmap& b) { b.SetPixel(1, 1, Rgb(0xFE, 0x01, 0x80)); },
        {{k24 + 13, 0xFE}, {k24 + 14, 0x01}, {k24 + 15, 0x80}}},
   };
 }
@@ -728,7 +750,8 @@ TEST(TimFromBitmapTest, ARePaletteSortedByAnEditorIsMappedByColour) {
   Bitmap painted = Extracted(tim);
   painted.SetStoredValue(6, 0, 5);  // white to blue, both in the palette
   const std::string result = Inserted(tim, WithSortedPalette(painted));
-  EXPECT_EQ(Differences(tim, result), (std::map<std::size_t, unsigned>{{kFourBitPixelsAt + 3, 0x75}}));
+  EXPECT_EQ(Differences(tim, result),
+            (std::map<std::size_t, unsigned>{{kFourBitPixelsAt + 3, 0x75}}));
 }
 
 struct RefusalCase {
@@ -773,7 +796,8 @@ std::vector<RefusalCase> Refusals() {
        },
        "LOGO.TIM.bmp: pixel (0, 0) has the colour #000800, which the image's palette does not "
        "hold; use only the palette's colours"},
-      {"index beyond the CLUT", BuildTim(narrow), [](Bitmap& b) {
+      {"index beyond the CLUT", BuildTim(narrow),
+       [](Bitmap& b) {
          b.SetPalette(std::vector<Colour>(16, Rgb(8, 16, 24)));  // a palette edit
          b.SetStoredValue(1, 1, 12);
        },
@@ -836,38 +860,60 @@ TEST(TimWarningsTest, EachDifferenceTheGameMayNoticeIsNamed) {
   const std::vector<Case> cases = {
       {"the same file", four, four, {}},
       {"pixels and palette changed only", four, repainted, {}},
-      {"moved in the frame buffer", four, BuildTim(moved),
+      {"moved in the frame buffer",
+       four,
+       BuildTim(moved),
        {"LOGO.TIM: image placed at (512, 0) in the frame buffer replaced by one placed at "
         "(640, 256)"}},
-      {"moved down only", four, BuildTim(moved_down),
+      {"moved down only",
+       four,
+       BuildTim(moved_down),
        {"LOGO.TIM: image placed at (512, 0) in the frame buffer replaced by one placed at "
         "(512, 256)"}},
-      {"palette moved", four, BuildTim(moved_clut),
+      {"palette moved",
+       four,
+       BuildTim(moved_clut),
        {"LOGO.TIM: palette placed at (0, 480) in the frame buffer replaced by one placed at "
         "(16, 480)"}},
-      {"palette moved down only", four, BuildTim(moved_clut_down),
+      {"palette moved down only",
+       four,
+       BuildTim(moved_clut_down),
        {"LOGO.TIM: palette placed at (0, 480) in the frame buffer replaced by one placed at "
         "(0, 481)"}},
-      {"another size", four, BuildTim(taller),
+      {"another size",
+       four,
+       BuildTim(taller),
        {"LOGO.TIM: image of 8 x 2 replaced by one of 8 x 3; the game expects 8 x 2"}},
-      {"more palettes", four, BuildTim(more_palettes),
+      {"more palettes",
+       four,
+       BuildTim(more_palettes),
        {"LOGO.TIM: 1 palette replaced by 3 palettes; the game expects 1 palette"}},
-      {"a wider palette", four, BuildTim(wider_palette),
+      {"a wider palette",
+       four,
+       BuildTim(wider_palette),
        {"LOGO.TIM: a palette of 16 colours replaced by one of 256 colours; the game expects 16 "
         "colours"}},
-      {"another mode, same size", four, BuildTim(sixteen_same_size),
+      {"another mode, same size",
+       four,
+       BuildTim(sixteen_same_size),
        {"LOGO.TIM: 4-bit image replaced by a 16-bit one; the game expects 4-bit",
         "LOGO.TIM: 1 palette replaced by no palette; the game expects 1 palette"}},
-      {"8-bit with 3 palettes replaced by 4-bit", eight, four,
+      {"8-bit with 3 palettes replaced by 4-bit",
+       eight,
+       four,
        {"LOGO.TIM: 8-bit image replaced by a 4-bit one; the game expects 8-bit",
         "LOGO.TIM: image of 6 x 3 replaced by one of 8 x 2; the game expects 6 x 3",
         "LOGO.TIM: 3 palettes replaced by 1 palette; the game expects 3 palettes",
         "LOGO.TIM: a palette of 256 colours replaced by one of 16 colours; the game expects 256 "
         "colours"}},
-      {"not a TIM", four, "BM not a TIM",
+      {"not a TIM",
+       four,
+       "BM not a TIM",
        {"LOGO.TIM: the replacement is not a well-formed TIM image (it does not start with the "
         "TIM magic 0x00000010 (it starts with 0x6E204D42)); the game may not read it"}},
-      {"trailing bytes", four, four + "xx",
+      {"trailing bytes",
+       four,
+       four + "xx",
        {"LOGO.TIM: the replacement is not a well-formed TIM image (2 bytes follow the image "
         "block); the game may not read it"}},
       {"original not well-formed", four + "xx", eight, {}},

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/text/stored_text.h"
 #include "core/formats/text/table_templates.h"
 #include "core/formats/text/text_table.h"
-#include "core/formats/text/stored_text.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/size_limits.h"
@@ -54,9 +54,9 @@ TEST(CharacterTable, DecodesAndEncodesBackTheSameBytes) {
       {"\x22\xEB\x23", "A\nB"},
       {"\xF0\x0A\x22", "{color:0A}A"},
       {"\xF1\x22", "{wait}A"},
-      {"\x99\x22", "{x99}A"},        // no code: its escape form
-      {"\x80\x22", "{x80}A"},        // the first byte of a longer code alone
-      {"\xF0", "{xF0}"},             // a control code whose parameter is cut off
+      {"\x99\x22", "{x99}A"},  // no code: its escape form
+      {"\x80\x22", "{x80}A"},  // the first byte of a longer code alone
+      {"\xF0", "{xF0}"},       // a control code whose parameter is cut off
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -148,7 +148,8 @@ TEST(CharacterTable, DecomposedLettersMatchTheComposedOnes) {
 }
 
 TEST(CharacterTable, ABraceThatWouldReadAsAFormIsWrittenAsItsCode) {
-  const CharacterTable table = Table("5C={\n59=x\n11=4\n12=1\n5E=}\n20=w\n21=a\n22=i\n23=t\n$F1=wait\n");
+  const CharacterTable table =
+      Table("5C={\n59=x\n11=4\n12=1\n5E=}\n20=w\n21=a\n22=i\n23=t\n$F1=wait\n");
   struct Case {
     std::string stored;
     std::string text;
@@ -175,7 +176,8 @@ TEST(CharacterTable, ACharacterWithoutACodeIsNamedWithItsPlace) {
   EXPECT_EQ(DescribeUnencodable(encoding.unencodable[0]), "\"Ґ\" (U+0490), character 3");
   EXPECT_EQ(encoding.unencodable[1].position, 6u);
   // A control code with the wrong number of parameters is no control code.
-  EXPECT_EQ(DescribeUnencodable(table.Encode("{color}").unencodable.at(0)), "\"{\" (U+007B), character 1");
+  EXPECT_EQ(DescribeUnencodable(table.Encode("{color}").unencodable.at(0)),
+            "\"{\" (U+007B), character 1");
   EXPECT_EQ(table.Encode("A\xFF").unencodable.at(0).position, 2u);
   // Only what the entries cannot reach counts: "c" alone, not the "d" after it.
   const CharacterTable dte = Table("10=ab\n11=cd\n12=d\n");
@@ -214,7 +216,8 @@ TEST(CharacterTable, EveryFaultIsAnErrorNamingTheFileAndLine) {
       {"*G1\n", "game.tbl, line 1: \"G1\" is no code"},
       {"# language: Russian\n", "game.tbl, line 1: \"Russian\" is no language code"},
       {"# language: ru\n# language: uk\n", "game.tbl, line 2: a second \"# language:\" line"},
-      {"44=" + std::string(kLongestTableText + 1, 'a') + "\n", "game.tbl, line 1: the text is longer"},
+      {"44=" + std::string(kLongestTableText + 1, 'a') + "\n",
+       "game.tbl, line 1: the text is longer"},
       {std::string(kCharacterTableLimit.Bytes + 1, '#'), "game.tbl: "},
   };
   for (const Case& c : cases) {
@@ -237,7 +240,7 @@ TEST(UnicodeNfc, ComposesWhatIsDecomposedAndKeepsWhatIsComposed) {
   EXPECT_EQ(NfcOf("e\xCC\x81t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(NfcOf("Привіт, світе"), "Привіт, світе");
   EXPECT_EQ(NfcOf("\xE2\x84\xAB"), "\xC3\x85");  // the Ångström sign is the letter Å
-  EXPECT_EQ(NfcOf("Ж\xD2\x83"), "Ж\xD2\x83");  // a Cyrillic combining mark stays
+  EXPECT_EQ(NfcOf("Ж\xD2\x83"), "Ж\xD2\x83");    // a Cyrillic combining mark stays
   EXPECT_EQ(NfcOf(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_FALSE(NfcOf("\xD0"));
   EXPECT_FALSE(NfcOf("a\xFF"));
@@ -258,13 +261,15 @@ TEST(TableTemplates, TheRussianTableIsTodaysMapping) {
   for (int text_byte = 0x20; text_byte <= 0xFF; ++text_byte) {
     if (text_byte == 0x7F || text_byte == 0x98) continue;  // no character
     const std::string text = Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)));
-    const std::string stored(1, static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(text_byte))));
+    const std::string stored(1, static_cast<char>(
+                                    EncodeTextByte(static_cast<std::uint8_t>(text_byte))));
     EXPECT_EQ(Encoded(table, text), stored) << text;
   }
   const std::string sentence = "Съешь же ещё этих мягких булок, ЁЖ!";
   std::vector<MissingCharacter> missing;
   std::string today;
-  for (const char c : Utf8ToTextBytes(sentence, missing)) today += static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
+  for (const char c : Utf8ToTextBytes(sentence, missing))
+    today += static_cast<char>(EncodeTextByte(static_cast<std::uint8_t>(c)));
   EXPECT_EQ(Encoded(table, sentence), today);
   // Every stored byte shows as the fixed mapping shows it, but for those
   // that would not come back: 0xA1 to 0xE0 (shown as letters, which are
@@ -281,7 +286,8 @@ TEST(TableTemplates, TheRussianTableIsTodaysMapping) {
       EXPECT_EQ(table.Decode(bytes), escape) << stored;
       EXPECT_EQ(Encoded(table, escape), bytes) << stored;
     } else {
-      EXPECT_EQ(table.Decode(bytes), Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte)))) << stored;
+      EXPECT_EQ(table.Decode(bytes), Cp1251ToUtf8(std::string(1, static_cast<char>(text_byte))))
+          << stored;
     }
   }
 }
@@ -294,7 +300,8 @@ TEST(TableTemplates, EachAlphabetFitsTheLetterCodes) {
     std::size_t own_glyphs;
   };
   const std::vector<Case> cases = {
-      {"ru", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмнопрстуфхцчшщъыьэюя", 32},  // Ё: above
+      {"ru", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмнопрстуфхцчшщъыьэюя",
+       32},  // Ё: above
       {"uk", "АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ", "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя", 21},
       {"be", "АБВГДЕЁЖЗІЙКЛМНОПРСТУЎФХЦЧШЫЬЭЮЯ", "абвгдеёжзійклмнопрстуўфхцчшыьэюя", 20},
       {"bg", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЬЮЯ", "абвгдежзийклмнопрстуфхцчшщъьюя", 19},

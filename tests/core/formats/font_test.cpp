@@ -45,7 +45,8 @@ Bitmap Atlas(PixelFormat format, int width, int height, const std::vector<GlyphR
   Bitmap atlas(width, height, format);
   if (IsPaletted(format)) {
     std::vector<Colour> palette = {kPaper, kWhite, kBlack, kInk, kOther};
-    for (int k = 0; palette.size() < 256; ++k) palette.push_back(Rgb(static_cast<std::uint8_t>(k), 77, 99));
+    for (int k = 0; palette.size() < 256; ++k)
+      palette.push_back(Rgb(static_cast<std::uint8_t>(k), 77, 99));
     atlas.SetPalette(palette);
   }
   atlas.FillRect({0, 0, width, height}, kPaper);
@@ -73,8 +74,10 @@ class FontTest : public ::testing::TestWithParam<PixelFormat> {
     return dir.Write("game/font.tab", Metrics(glyphs, tail));
   }
 
-  Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64, int atlas_height = 64) {
-    test::Extract(bench, ExtractFont, WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
+  Bitmap ExportSheet(const std::vector<GlyphRect>& glyphs, int atlas_width = 64,
+                     int atlas_height = 64) {
+    test::Extract(bench, ExtractFont,
+                  WriteFont(glyphs, Atlas(GetParam(), atlas_width, atlas_height, glyphs)));
     return LoadBmp(test::InFolder(bench.WorkDir, "font.bmp"));
   }
 
@@ -127,7 +130,8 @@ TEST_P(FontTest, TheSheetHasOneMarkedBandPerGlyph) {
     }
     const Colour ink = k % 2 == 0 ? kInk : kOther;
     for (int row = 0; row < 22; ++row) {
-      const bool inside = row >= glyph_top[k] && row < glyph_top[k] + glyphs[static_cast<std::size_t>(k)].Height;
+      const bool inside =
+          row >= glyph_top[k] && row < glyph_top[k] + glyphs[static_cast<std::size_t>(k)].Height;
       for (int x = 1; x < sheet.Width(); ++x) {
         const bool in_glyph = inside && x <= glyphs[static_cast<std::size_t>(k)].Width;
         ASSERT_EQ(sheet.Pixel(x, t + row), in_glyph ? ink : kPaper) << x << "," << row;
@@ -140,7 +144,8 @@ TEST_P(FontTest, TheSheetHasOneMarkedBandPerGlyph) {
 TEST_P(FontTest, ExportReportsItsWork) {
   ExportSheet({{0, 0, 2, 2}, {2, 0, 2, 2}, {4, 0, 2, 2}});
   EXPECT_EQ(bench.ResultLog, Lines{test::InFolder(bench.WorkDir, "font.bmp")});
-  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Font from font.bmp extacted."}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Font from font.bmp extacted."}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
 }
@@ -159,7 +164,7 @@ TEST_P(FontTest, RectanglesOutsideTheAtlasCopyOnlyTheirInside) {
   atlas.SetPixel(0, 7, kOther);
   test::Extract(bench, ExtractFont, WriteFont(glyphs, atlas));
   const Bitmap sheet = LoadBmp(test::InFolder(bench.WorkDir, "font.bmp"));
-  const int t = 18;  // band 1
+  const int t = 18;                          // band 1
   EXPECT_EQ(sheet.Pixel(3, t), kOther);      // atlas (0, 2)
   EXPECT_EQ(sheet.Pixel(3, t + 5), kOther);  // atlas (0, 7)
   EXPECT_EQ(sheet.Pixel(1, t), kPaper);      // left of the atlas: background
@@ -174,7 +179,7 @@ TEST_P(FontTest, ARecordLargerThanTheAtlasIsShownAtTheAtlasSize) {
   const Bitmap sheet = LoadBmp(bench.WorkDir + "/font.bmp");
   ASSERT_EQ(sheet.Width(), 8 + 30);
   ASSERT_EQ(sheet.Height(), 2 * (8 + 10));
-  const int t = 18;  // band 1
+  const int t = 18;                          // band 1
   EXPECT_EQ(sheet.Pixel(1, t), kInk);        // atlas (0, 0)
   EXPECT_EQ(sheet.Pixel(2, t + 1), kInk);    // atlas (1, 1)
   EXPECT_EQ(sheet.Pixel(3, t), kPaper);      // atlas (2, 0)
@@ -202,7 +207,8 @@ TEST_P(FontTest, ExportRefusals) {
             "glyph, and it has 23 bytes");
   fs::remove(dir / "game/font.bmp");
   dir.Write("game/font.tab", Metrics(glyphs));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, tab); }), "Cannot open file " + (dir / "game/font.bmp"));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, tab); }),
+            "Cannot open file " + (dir / "game/font.bmp"));
   EXPECT_FALSE(fs::exists(test::InFolder(bench.WorkDir, "font.bmp")));
   EXPECT_TRUE(bench.ResultLog.empty());
 }
@@ -213,7 +219,8 @@ TEST_P(FontTest, ExportRefusals) {
 std::vector<GlyphRect> Grid(std::size_t count) {
   std::vector<GlyphRect> glyphs;
   for (std::size_t k = 0; k < count; ++k) {
-    glyphs.push_back({static_cast<std::uint16_t>(5 + (k % 10) * 5), static_cast<std::uint16_t>(3 + (k / 10) * 6), 3, 4});
+    glyphs.push_back({static_cast<std::uint16_t>(5 + (k % 10) * 5),
+                      static_cast<std::uint16_t>(3 + (k / 10) * 6), 3, 4});
   }
   return glyphs;
 }
@@ -247,12 +254,14 @@ TEST_P(FontTest, SmallFontsKeepEveryRecordAndOnlyTheGlyphPixels) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(rebuilt.Pixel(x, y), atlas.Pixel(x, y)) << x << "," << y;
   }
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the bands of sheet.bmp "
-                "for " + Cp1251ToUtf8("\xC0") + " (rows 0 to 3), " + Cp1251ToUtf8("\xC1") +
-                    " (rows 14 to 17) have no glyph and are left out",
-                "Font inserted to font.bmp"}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: font.tab has 66 glyphs, room for 0 of the 32 letters; the bands of sheet.bmp "
+          "for " +
+              Cp1251ToUtf8("\xC0") + " (rows 0 to 3), " + Cp1251ToUtf8("\xC1") +
+              " (rows 14 to 17) have no glyph and are left out",
+          "Font inserted to font.bmp"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing font.tab..."}));
 }
 
@@ -272,7 +281,7 @@ TEST_P(FontTest, NewCodesTakeThePaintedBandsInOrderAndLaterCodesAreCleared) {
   ASSERT_EQ(rebuilt.size(), 120u);
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab").size(), 16u + 8 * 120);
   for (std::size_t i = 0; i < 66; ++i) EXPECT_TRUE(rebuilt[i] == glyphs[i]) << i;
-  EXPECT_EQ(rebuilt[66].Width, 2);  // band 0: its two painted columns
+  EXPECT_EQ(rebuilt[66].Width, 2);   // band 0: its two painted columns
   EXPECT_EQ(rebuilt[66].Height, 5);  // the band's 4 rows, plus one of background
   EXPECT_EQ(rebuilt[67].Width, 1);   // band 2, as band 1 is blank
   for (std::size_t i = 68; i < 98; ++i) EXPECT_EQ(rebuilt[i].Width, 1 + (i - 67) % 4) << i;
@@ -295,7 +304,7 @@ TEST_P(FontTest, PackingFollowsTheCursorAndWrapsBelowEverythingPlaced) {
   sheet.SetSize(60, 40);
   sheet.FillRect({0, 0, 60, 40}, kPaper);
   sheet.DrawVerticalLine(0, 0, 12, kWhite);
-  sheet.FillRect({3, 0, 13, 12}, kInk);   // ten painted columns, 12 rows: w = 9, h = 12
+  sheet.FillRect({3, 0, 13, 12}, kInk);  // ten painted columns, 12 rows: w = 9, h = 12
   sheet.DrawVerticalLine(0, 20, 32, kWhite);
   sheet.FillRect({1, 20, 42, 32}, kOther);  // w = 40
   SaveBmp(sheet, dir / "sheet.bmp");
@@ -339,13 +348,14 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
   EXPECT_EQ(rebuilt[68].Width, glyphs[68].Width);
   EXPECT_EQ(rebuilt[68].Height, glyphs[68].Height);
   const Bitmap atlas = LoadBmp(dir / "out/font.bmp");
-  EXPECT_EQ(atlas.Pixel(rebuilt[68].X - 5, rebuilt[68].Y - 3), kInk);    // glyph 68 is even
+  EXPECT_EQ(atlas.Pixel(rebuilt[68].X - 5, rebuilt[68].Y - 3), kInk);  // glyph 68 is even
   EXPECT_EQ(atlas.Pixel(rebuilt[69].X - 5, rebuilt[69].Y - 3), kOther);
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: font.tab: the glyph sheet has no painted band for code 101; its old image is kept",
-                "Warning: font.tab: the glyph sheet has no painted band for code 102; its old image is kept",
-                "Font inserted to font.bmp"}));
+            (std::vector<std::string>{"Warning: font.tab: the glyph sheet has no painted band for "
+                                      "code 101; its old image is kept",
+                                      "Warning: font.tab: the glyph sheet has no painted band for "
+                                      "code 102; its old image is kept",
+                                      "Font inserted to font.bmp"}));
 }
 
 // The letters take the painted bands in order: one left blank moves every
@@ -353,13 +363,13 @@ TEST_P(FontTest, CodesWithoutABandKeepTheirOldImageWithAWarning) {
 // drew them become letters with the font's old glyphs.
 TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
   std::vector<GlyphRect> glyphs = Grid(72);  // six letters, А to Е
-  glyphs[0].Height = 2;  // keeps pixel (1, 0) of the sheet background
+  glyphs[0].Height = 2;                      // keeps pixel (1, 0) of the sheet background
   Bitmap sheet = ExportSheet(glyphs, 64, 128);
-  sheet.FillRect({2, 1, 5, 4}, kOther);        // А painted anew, pixel (1, 0) left as it was
+  sheet.FillRect({2, 1, 5, 4}, kOther);  // А painted anew, pixel (1, 0) left as it was
   sheet.FillRect({1, 14, sheet.Width(), 18}, kPaper);  // Б left blank
-  sheet.SetPixel(10, 29, kInk);                // В painted
-  sheet.SetPixel(10, 43, kOther);              // Г painted
-  SaveBmp(sheet, dir / "sheet.bmp");           // Д, Е and all below as extracted
+  sheet.SetPixel(10, 29, kInk);                        // В painted
+  sheet.SetPixel(10, 43, kOther);                      // Г painted
+  SaveBmp(sheet, dir / "sheet.bmp");                   // Д, Е and all below as extracted
   observer.events.clear();
   Rebuild(dir / "sheet.bmp");
 
@@ -376,7 +386,8 @@ TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
                             letter('\xC4') + " with the band of " + letter('\xC5') + ", " +
                             letter('\xC5') + " with the band of " + letter('\xC6') +
                             "; paint a band for every letter");
-  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 to 7 (" + letter('\xC3') + " to " + letter('\xC5') +
+  EXPECT_EQ(results[1], "Warning: sheet.bmp: bands 5 to 7 (" + letter('\xC3') + " to " +
+                            letter('\xC5') +
                             ") still hold the font's own glyphs as extracted, which their letters "
                             "would show; paint each letter over its band");
 }
@@ -387,8 +398,8 @@ TEST_P(FontTest, BlankBandsAndBandsLeftAsExtractedAreWarnedAbout) {
 TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
   const std::vector<GlyphRect> glyphs = Grid(69);  // kept glyphs in kInk and kOther
   WriteFont(glyphs, Atlas(GetParam(), 64, 64, glyphs));
-  constexpr Colour kDarkBlue = Rgb(0, 0, 150);     // nearest entry: the paper
-  constexpr Colour kOrange = Rgb(255, 165, 0);     // nearest entry: kInk
+  constexpr Colour kDarkBlue = Rgb(0, 0, 150);  // nearest entry: the paper
+  constexpr Colour kOrange = Rgb(255, 165, 0);  // nearest entry: kInk
   Bitmap sheet = PaintedSheet(PixelFormat::kRgb24, {3, 3, 3});
   sheet.FillRect({2, 0, 3, 4}, kDarkBlue);
   sheet.FillRect({3, 0, 4, 2}, kOrange);
@@ -410,8 +421,8 @@ TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
   EXPECT_EQ(pixel(67, 2, 2), paletted ? kOther : kDarkBlue);
   EXPECT_EQ(pixel(68, 0, 0), kWhite);
   std::vector<std::string> expected;
-  const auto warning = [](const std::string& letter, const std::string& rows, const std::string& painted,
-                          const std::string& drawn) {
+  const auto warning = [](const std::string& letter, const std::string& rows,
+                          const std::string& painted, const std::string& drawn) {
     return "Warning: font.tab: the letter " + Cp1251ToUtf8(letter) + " (rows " + rows +
            " of the glyph sheet) is painted in " + painted +
            ", a colour the atlas's palette lacks; it is drawn in " + drawn +
@@ -439,12 +450,13 @@ TEST_P(FontTest, PaintInColoursThePaletteLacksTakesTheInkOfNearestBrightness) {
   const std::vector<GlyphRect> again = RebuiltMetrics();
   const Bitmap atlas_again = LoadBmp(dir / "out/font.bmp");
   EXPECT_EQ(atlas_again.Pixel(again[66].X - 5 + 1, again[66].Y - 3 + 1), kOther);
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"Warning: font.tab: the letter " + Cp1251ToUtf8("\xC0") +
-                                          " (rows 0 to 3 of the glyph sheet) is painted in #000080, the "
-                                          "atlas's background; it is drawn in #00C800, the font's ink "
-                                          "colour of the nearest brightness",
-                                      "Font inserted to font.bmp"}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{"Warning: font.tab: the letter " + Cp1251ToUtf8("\xC0") +
+                                    " (rows 0 to 3 of the glyph sheet) is painted in #000080, the "
+                                    "atlas's background; it is drawn in #00C800, the font's ink "
+                                    "colour of the nearest brightness",
+                                "Font inserted to font.bmp"}));
 }
 
 // The samples' font has 96 glyphs: Ю and Я, painted, would vanish unsaid.
@@ -454,12 +466,14 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   SaveBmp(PaintedSheet(GetParam(), std::vector<int>(32, 2)), dir / "sheet.bmp");
   Rebuild(dir / "sheet.bmp");
   EXPECT_EQ(RebuiltMetrics().size(), 96u);
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the bands of sheet.bmp "
-                "for " + Cp1251ToUtf8("\xDE") + " (rows 420 to 423), " + Cp1251ToUtf8("\xDF") +
-                    " (rows 434 to 437) have no glyph and are left out",
-                "Font inserted to font.bmp"}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: font.tab has 96 glyphs, room for 30 of the 32 letters; the bands of sheet.bmp "
+          "for " +
+              Cp1251ToUtf8("\xDE") + " (rows 420 to 423), " + Cp1251ToUtf8("\xDF") +
+              " (rows 434 to 437) have no glyph and are left out",
+          "Font inserted to font.bmp"}));
 
   // Paint below band 0 (А) and below the blank band 1; a painted end-pixel
   // row of the marker column is no paint.
@@ -471,19 +485,21 @@ TEST_P(FontTest, LettersWithoutAGlyphAndPaintBelowTheMarkedRowsAreWarnedAbout) {
   SaveBmp(sheet, dir / "sheet.bmp");
   Rebuild(dir / "sheet.bmp");
   EXPECT_EQ(RebuiltMetrics()[66].Height, 5);  // the cut-off paint is not part of А
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + Cp1251ToUtf8("\xC1") +
-                    ", is blank, and every letter after takes the next painted band: " +
-                    Cp1251ToUtf8("\xC1") + " is drawn with the band of " + Cp1251ToUtf8("\xC2") +
-                    "; paint a band for every letter",
-                "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
-                "band of the letter " + Cp1251ToUtf8("\xC0") +
-                    ", is cut off; keep each letter within the rows its white marker spans",
-                "Warning: sheet.bmp: the paint in rows 20 to 20, below the marked rows 14 to 17 of a "
-                "band without paint, is cut off; keep each letter within the rows its white marker "
-                "spans",
-                "Font inserted to font.bmp"}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: sheet.bmp: band 2 (rows 14 to 17), meant for " + Cp1251ToUtf8("\xC1") +
+              ", is blank, and every letter after takes the next painted band: " +
+              Cp1251ToUtf8("\xC1") + " is drawn with the band of " + Cp1251ToUtf8("\xC2") +
+              "; paint a band for every letter",
+          "Warning: sheet.bmp: the paint in rows 5 to 7, below the marked rows 0 to 3 of the "
+          "band of the letter " +
+              Cp1251ToUtf8("\xC0") +
+              ", is cut off; keep each letter within the rows its white marker spans",
+          "Warning: sheet.bmp: the paint in rows 20 to 20, below the marked rows 14 to 17 of a "
+          "band without paint, is cut off; keep each letter within the rows its white marker "
+          "spans",
+          "Font inserted to font.bmp"}));
 }
 
 // The atlas picked in place of the metrics file would make a sheet of
@@ -508,12 +524,14 @@ TEST_P(FontTest, AnAtlasGivenAsTheMetricsFileIsRefused) {
   dir.Write("game/MENU.OFS", std::string(40, '\x01'));
   dir.Write("game/MENU.bin", std::string(4, '\x22'));
   dir.Write("game/DATA.MTD", std::string(48, '\0'));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/MENU.OFS"); }),
-            "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
-            "format, OFS, not a font's metrics file. Nothing was written");
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/DATA.MTD"); }),
-            "DATA.MTD is an image package; give it to the package format, PAK, not a font's metrics "
-            "file. Nothing was written");
+  EXPECT_EQ(
+      test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/MENU.OFS"); }),
+      "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
+      "format, OFS, not a font's metrics file. Nothing was written");
+  EXPECT_EQ(
+      test::MessageOf([&] { test::Extract(bench, ExtractFont, dir / "game/DATA.MTD"); }),
+      "DATA.MTD is an image package; give it to the package format, PAK, not a font's metrics "
+      "file. Nothing was written");
   EXPECT_TRUE(bench.ResultLog.empty());
 
   SaveBmp(PaintedSheet(GetParam(), {2}), dir / "sheet.bmp");
@@ -547,7 +565,8 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"the new atlas would overwrite the sheet", [&] { SaveBmp(PaintedSheet(GetParam(), {2}), sheet_path); },
+      {"the new atlas would overwrite the sheet",
+       [&] { SaveBmp(PaintedSheet(GetParam(), {2}), sheet_path); },
        "The new atlas of font.tab would overwrite the glyph sheet " + sheet_path +
            " it is built from; choose another working folder. Nothing was written"},
   };
@@ -571,13 +590,15 @@ TEST_P(FontTest, RebuildRefusalsWriteNothing) {
   tall.DrawVerticalLine(0, 0, 20, kWhite);
   tall.FillRect({2, 0, 50, 20}, kInk);
   SaveBmp(tall, dir / "sheet.bmp");
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
-            "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
-            "rows; make the new glyphs smaller. Nothing was written");
+  EXPECT_EQ(
+      test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
+      "font.tab: the glyph for code 99 would be packed at rows 41 to 61, outside the atlas's 48 "
+      "rows; make the new glyphs smaller. Nothing was written");
   EXPECT_EQ(test::ReadFile(dir / "out/font.tab"), "earlier");
 
   bench.LogLines = {"#Format: FNT"};
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 1); }),
+            "List index out of bounds (1)");
 
   // Codes without a band would be warned about, but nothing is written, so nothing is said.
   fs::remove(dir / "out/font.tab");
@@ -599,11 +620,11 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
   bench.WorkDir = dir / "work";
   bench.LogLines = {dir / "sheet.bmp"};
   bench.SourceFile = dir / "game/font.tab";
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
-            "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
-            "rows; the glyph before it lies above the atlas's first row. Nothing was written");
+  EXPECT_EQ(
+      test::MessageOf([&] { test::Insert(bench, test::Format("FNT"), 0); }),
+      "font.tab: the glyph for code 99 would be packed at rows -5 to -1, outside the atlas's 64 "
+      "rows; the glyph before it lies above the atlas's first row. Nothing was written");
 }
-
 
 // ---- Fonts larger than a block of rows -------------------------------------------
 
@@ -614,8 +635,9 @@ TEST_P(FontTest, AGlyphThatWouldGoAboveTheAtlasIsRefusedWithItsCause) {
 TEST_P(FontTest, ASheetOfSeveralBlocksShowsEachGlyphInItsOwnBand) {
   std::vector<GlyphRect> glyphs;
   for (std::uint16_t k = 0; k < 600; ++k) {
-    glyphs.push_back({static_cast<std::uint16_t>(k % 40 * 50), static_cast<std::uint16_t>(k / 40 * 40),
-                      40, static_cast<std::uint16_t>(20 + k % 7)});
+    glyphs.push_back({static_cast<std::uint16_t>(k % 40 * 50),
+                      static_cast<std::uint16_t>(k / 40 * 40), 40,
+                      static_cast<std::uint16_t>(20 + k % 7)});
   }
   const Bitmap sheet = ExportSheet(glyphs, 2000, 600);
   constexpr int kBand = 26 + 10;
@@ -642,12 +664,13 @@ TEST_P(FontTest, ASheetOfSeveralBlocksShowsEachGlyphInItsOwnBand) {
 TEST_P(FontTest, AnAtlasOfSeveralBlocksIsWrittenAsTheRebuildInMemoryDrawsIt) {
   std::vector<GlyphRect> glyphs;
   for (std::uint16_t k = 0; k < 100; ++k) {
-    glyphs.push_back({static_cast<std::uint16_t>(k % 10 * 140), static_cast<std::uint16_t>(k / 10 * 130 + 60),
-                      30, 90});
+    glyphs.push_back({static_cast<std::uint16_t>(k % 10 * 140),
+                      static_cast<std::uint16_t>(k / 10 * 130 + 60), 30, 90});
   }
   Bitmap atlas = Atlas(GetParam(), 1500, 1500, glyphs);
   for (std::size_t k = 0; k < glyphs.size(); ++k) {  // a mark of its own in each glyph
-    atlas.SetPixel(glyphs[k].X + static_cast<int>(k % 30), glyphs[k].Y - 60 + static_cast<int>(k % 90), kWhite);
+    atlas.SetPixel(glyphs[k].X + static_cast<int>(k % 30),
+                   glyphs[k].Y - 60 + static_cast<int>(k % 90), kWhite);
   }
   WriteFont(glyphs, atlas);
   std::vector<int> widths;

@@ -59,9 +59,12 @@ TEST(FormatTable, PatternsMatchTheEndOfANameInAnyLetterCase) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.mtd;*.mad", "DATA.MTD", true}, {"*.mtd;*.mad", "menu.Mad", true},
-      {"*.mtd;*.mad", ".mtd", true},     {"*.mtd;*.mad", "DATA.MTD.bak", false},
-      {"*.mtd;*.mad", "mtd", false},     {"*.ofs", "x.OFS", true},
+      {"*.mtd;*.mad", "DATA.MTD", true},
+      {"*.mtd;*.mad", "menu.Mad", true},
+      {"*.mtd;*.mad", ".mtd", true},
+      {"*.mtd;*.mad", "DATA.MTD.bak", false},
+      {"*.mtd;*.mad", "mtd", false},
+      {"*.ofs", "x.OFS", true},
       {"", "x.ofs", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchesPatterns(c.patterns, c.name), c.matches) << c.name;

@@ -98,12 +98,13 @@ TEST(GlyphSheetScanner, EightBitSheetsFindPaintAnywhereInARow) {
     std::vector<int> second_paper;
   };
   const Case cases[] = {
-      {2, {1}, {}},       {9, {8}, {}},          {9, {1, 8}, {}},     {17, {9}, {}},
-      {17, {16}, {}},     {40, {7, 8, 31}, {}},  {40, {39}, {}},      {40, {}, {}},
-      {17, {3}, {12}},    {17, {}, {1, 16}},     {40, {20}, {1, 39}},
+      {2, {1}, {}},    {9, {8}, {}},         {9, {1, 8}, {}},     {17, {9}, {}},
+      {17, {16}, {}},  {40, {7, 8, 31}, {}}, {40, {39}, {}},      {40, {}, {}},
+      {17, {3}, {12}}, {17, {}, {1, 16}},    {40, {20}, {1, 39}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "width " << c.width << ", paint at " << testing::PrintToString(c.painted));
+    SCOPED_TRACE(testing::Message()
+                 << "width " << c.width << ", paint at " << testing::PrintToString(c.painted));
     for (const bool second_entry : {false, true}) {
       Bitmap sheet(c.width, 3, PixelFormat::kIndexed8);
       std::vector<Colour> palette = DefaultPalette(PixelFormat::kIndexed8);
@@ -135,10 +136,9 @@ TEST(GlyphSheetScanner, TwentyFourBitSheetsFindPaintAnywhereInARow) {
     std::vector<int> painted;
   };
   const Case cases[] = {
-      {2, {1}},      {9, {8}},     {9, {1, 8}},       {10, {9}},  {17, {9}},
-      {17, {16}},    {25, {24}},   {40, {7, 8, 31}},  {40, {39}}, {40, {}},
-      {41, {1, 40}}, {41, {17}},    {27, {26}},        {30, {27}}, {30, {29}},
-      {31, {26, 30}},
+      {2, {1}},   {9, {8}},         {9, {1, 8}}, {10, {9}},      {17, {9}},     {17, {16}},
+      {25, {24}}, {40, {7, 8, 31}}, {40, {39}},  {40, {}},       {41, {1, 40}}, {41, {17}},
+      {27, {26}}, {30, {27}},       {30, {29}},  {31, {26, 30}},
   };
   for (const Case& c : cases) {
     for (const Colour paint : near_colours) {
@@ -201,7 +201,8 @@ TEST(GlyphSheetScanner, RandomSheetsAgreeWithThePixelByPixelRule) {
     const int width = 2 + next(140);
     const int height = 1 + next(60);
     const auto format = sheet_number % 3 == 0 ? PixelFormat::kRgb24 : PixelFormat::kIndexed8;
-    SCOPED_TRACE(testing::Message() << "sheet " << sheet_number << ", " << width << " x " << height);
+    SCOPED_TRACE(testing::Message()
+                 << "sheet " << sheet_number << ", " << width << " x " << height);
     Bitmap sheet(width, height, format);
     if (format == PixelFormat::kIndexed8) {
       std::vector<Colour> palette = DefaultPalette(format);
@@ -221,7 +222,12 @@ TEST(GlyphSheetScanner, RandomSheetsAgreeWithThePixelByPixelRule) {
     }
     std::vector<GlyphBand> bands;
     std::vector<PaintBelowBand> strays;
-    ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
+    ScanGlyphSheet(
+        sheet,
+        [&sheet](int, int) {
+          return RowWindow{&sheet, 0};
+        },
+        bands, strays);
     std::vector<GlyphBand> expected_bands;
     std::vector<PaintBelowBand> expected_strays;
     ScanPixelByPixel(sheet, expected_bands, expected_strays);
@@ -277,7 +283,12 @@ TEST(GlyphSheetScanner, RowsAreAskedForBeforeTheyAreLookedAt) {
 
   std::vector<GlyphBand> expected_bands;
   std::vector<PaintBelowBand> expected_strays;
-  ScanGlyphSheet(whole, [&whole](int, int) { return RowWindow{&whole, 0}; }, expected_bands, expected_strays);
+  ScanGlyphSheet(
+      whole,
+      [&whole](int, int) {
+        return RowWindow{&whole, 0};
+      },
+      expected_bands, expected_strays);
   ExpectSameBands(bands, expected_bands);
   ASSERT_GT(bands.size(), 60u);
   ASSERT_EQ(strays.size(), expected_strays.size());

@@ -41,7 +41,8 @@ class RecordingOutputs : public ExtractOutputs {
     void Write(std::string_view bytes) override {
       outputs_.events.push_back("write " + std::string(bytes));
     }
-    void CopyFrom(FileStream&, std::uint64_t, std::uint64_t, const std::function<void()>&) override {}
+    void CopyFrom(FileStream&, std::uint64_t, std::uint64_t,
+                  const std::function<void()>&) override {}
     void Commit() override { outputs_.events.push_back("commit"); }
 
    private:

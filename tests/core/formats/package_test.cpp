@@ -56,9 +56,9 @@ TEST_F(PackageTest, ExtractsImagesInDirectoryOrderWithTheirLines) {
   const std::string logo = MakeTim(4, 8, 4, 1);
   const std::string face = MakeTim(16, 3, 3, 2);
   const std::string title = MakeBmp24(5, 2);
-  const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", logo},
-                                                               {"FACE.TIM", face},
-                                                               {"TITLE.BMP", title}}));
+  const std::string path =
+      dir.Write("DATA.MTD",
+                MakePackage({{"LOGO.TIM", logo}, {"FACE.TIM", face}, {"TITLE.BMP", title}}));
   test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), logo);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_FACE.tim")), face);
@@ -66,7 +66,8 @@ TEST_F(PackageTest, ExtractsImagesInDirectoryOrderWithTheirLines) {
   EXPECT_EQ(bench.ResultLog, (Lines{Work("TIM/DATA_LOGO.TIM"), Work("TIM/DATA_FACE.TIM"),
                                     Work("TIM/DATA_TITLE.BMP")}));
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"LOGO.TIM extracted.", "FACE.TIM extracted.", "TITLE.BMP extracted."}));
+            (std::vector<std::string>{"LOGO.TIM extracted.", "FACE.TIM extracted.",
+                                      "TITLE.BMP extracted."}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"0", "33", "66"}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing DATA.MTD..."}));
 }
@@ -76,8 +77,8 @@ TEST_F(PackageTest, OnlyTimAndBmpNamesAreImages) {
     const char* name;
     bool image;
   };
-  const Case cases[] = {{"a.TIM", true},  {"B.Bmp", true},  {"c.tim", true},   {"C.TIM2", false},
-                        {"D.TI", false},  {"NOEXT", false}, {"E.TIM.DAT", false}, {"TIM", false}};
+  const Case cases[] = {{"a.TIM", true}, {"B.Bmp", true},  {"c.tim", true},      {"C.TIM2", false},
+                        {"D.TI", false}, {"NOEXT", false}, {"E.TIM.DAT", false}, {"TIM", false}};
   for (const Case& c : cases) {
     PackageEntry entry;
     entry.Name = c.name;
@@ -109,13 +110,14 @@ TEST_F(PackageTest, FileNamesComeFromThePackageBaseAndTheStoredName) {
 }
 
 TEST_F(PackageTest, ANameFillingAll16BytesIsTakenWhole) {
-  const std::string path = dir.Write("D.MTD", MakePackage({{"ABCDEFGHIJKL.TIM", "x"}}) );
+  const std::string path = dir.Write("D.MTD", MakePackage({{"ABCDEFGHIJKL.TIM", "x"}}));
   test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"ABCDEFGHIJKL.TIM extracted."}));
 }
 
 TEST_F(PackageTest, NonImagesLeaveNoTrace) {
-  test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
+  test::Extract(bench, ExtractPackage,
+                dir.Write("D.MTD", MakePackage({{"A.DAT", "x"}, {"B.TIM", "y"}, {"C", "z"}})));
   EXPECT_EQ(FilesIn(Work("TIM")), 1u);
   EXPECT_EQ(bench.ResultLog.size(), 1u);
   EXPECT_EQ(observer.Channel("result:").size(), 1u);
@@ -157,7 +159,8 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
       {"shorter than one entry", good.substr(0, 23)},
       {"directory past the end", good.substr(0, 30)},
       {"last image cut short", good.substr(0, good.size() - 1)},
-      {"offset past the end", RawEntry("A.TIM", 24, 0) .substr(0, 16) + std::string("\x18\0\0\0\xff\xff\xff\x7f", 8)},
+      {"offset past the end",
+       RawEntry("A.TIM", 24, 0).substr(0, 16) + std::string("\x18\0\0\0\xff\xff\xff\x7f", 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,9 +175,10 @@ TEST_F(PackageTest, DamagedPackagesAreReadErrorsAndYieldNoImage) {
 TEST_F(PackageTest, ATextTableGivenAsAPackageIsNamedForWhatItIs) {
   dir.Write("MENU.bin", std::string("\x22\0", 2));
   const std::string table = dir.Write("MENU.OFS", std::string("\0\0", 2));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, table); }),
-            "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
-            "format, OFS, not an image package. Nothing was written");
+  EXPECT_EQ(
+      test::MessageOf([&] { test::Extract(bench, ExtractPackage, table); }),
+      "MENU.OFS is a text table (its string block MENU.bin lies beside it); give it to the text "
+      "format, OFS, not an image package. Nothing was written");
   EXPECT_EQ(FilesIn(Work("TIM")), 0u);
 }
 
@@ -184,7 +188,8 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const std::string message = test::MessageOf([&] {
-      test::Extract(bench, ExtractPackage, dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
+      test::Extract(bench, ExtractPackage,
+                    dir.Write("EVIL.MTD", MakePackage({{"OK.TIM", "x"}, {name, "y"}})));
     });
     EXPECT_NE(message.find("EVIL.MTD, entry 1"), std::string::npos) << message;
     EXPECT_NE(message.find("not a plain file name"), std::string::npos) << message;
@@ -196,22 +201,26 @@ TEST_F(PackageTest, ImageNamesThatAreNoPlainFileNamesAreRefused) {
 TEST_F(PackageTest, APackageHeldOpenCannotBeExtracted) {
   const std::string path = dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}));
   FileStream holder = FileStream::Open(path, Access::kReadShared);
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, path); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, path); }),
+            "Cannot open file " + path);
 }
 
 TEST_F(PackageTest, APlainFileNamedTimStopsTheFirstImage) {
   dir.Write("work/TIM", "not a folder");
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}}))); }),
-            "Cannot create file " + Work("TIM/D_A.tim"));
+  EXPECT_EQ(
+      test::MessageOf([&] {
+        test::Extract(bench, ExtractPackage, dir.Write("D.MTD", MakePackage({{"A.TIM", "x"}})));
+      }),
+      "Cannot create file " + Work("TIM/D_A.tim"));
 }
 
 // File names match without regard to letter case: entries whose names
 // differ only in case would share one file, and the rebuild would give both
 // the second image. They are kept apart, and the log says where each went.
 TEST_F(PackageTest, EntriesDifferingOnlyInLetterCaseKeepTheirOwnImages) {
-  const std::string path = dir.Write("DATA.MTD", MakePackage({{"LOGO.TIM", "upper"},
-                                                               {"logo.tim", "lower"},
-                                                               {"Logo.Tim", "mixed"}}));
+  const std::string path =
+      dir.Write("DATA.MTD",
+                MakePackage({{"LOGO.TIM", "upper"}, {"logo.tim", "lower"}, {"Logo.Tim", "mixed"}}));
   test::Extract(bench, ExtractPackage, path);
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA_LOGO.tim")), "upper");
   EXPECT_EQ(test::ReadFile(Work("TIM/DATA~2_logo.tim")), "lower");
@@ -260,7 +269,8 @@ class RebuildTest : public PackageTest {
     std::vector<std::string_view> views(lines.begin(), lines.end());
     const std::size_t end = SectionEnd(views, 0);
     views.resize(end);
-    InsertContext context{bench, bench.WorkDir, bench.SourceFile, bench.SourceStream, views, output};
+    InsertContext context{bench, bench.WorkDir, bench.SourceFile, bench.SourceStream,
+                          views, output};
     InsertPackage(context);
     bench.SourceStream.Close();
     return end;
@@ -284,22 +294,29 @@ TEST_F(RebuildTest, AnUneditedReplayGivesThePackageBackByteForByte) {
     std::string bytes;
   } cases[] = {
       {"images only", MakePackage({{"A.TIM", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
-      {"with other entries", MakePackage({{"X.DAT", "xx"}, {"A.TIM", MakeTim(8, 4, 2)},
-                                          {"Y.DAT", "yyy"}, {"B.TIM", MakeTim(16, 2, 2)}, {"Z", "z"}})},
+      {"with other entries", MakePackage({{"X.DAT", "xx"},
+                                          {"A.TIM", MakeTim(8, 4, 2)},
+                                          {"Y.DAT", "yyy"},
+                                          {"B.TIM", MakeTim(16, 2, 2)},
+                                          {"Z", "z"}})},
       {"gap after the directory", MakePackage({{"A.TIM", "a"}, {"B.TIM", "b"}}, 7)},
       {"no images", MakePackage({{"X.DAT", "xx"}})},
-      {"a BMP name holding TIM data", MakePackage({{"LOGO.BMP", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
+      {"a BMP name holding TIM data",
+       MakePackage({{"LOGO.BMP", MakeTim(4, 8, 2)}, {"B.BMP", MakeBmp24(3, 3)}})},
       // Small images are gathered before writing, large ones copied as they
       // are read: the order must survive the mix.
-      {"a large image among small ones",
-       MakePackage({{"A.TIM", MakeTim(4, 8, 2)}, {"BIG.TIM", std::string(300 << 10, 'q')},
-                    {"X.DAT", "xx"}, {"C.TIM", MakeTim(8, 4, 2)}})},
+      {"a large image among small ones", MakePackage({{"A.TIM", MakeTim(4, 8, 2)},
+                                                      {"BIG.TIM", std::string(300 << 10, 'q')},
+                                                      {"X.DAT", "xx"},
+                                                      {"C.TIM", MakeTim(8, 4, 2)}})},
       // Small images are read a block of the package at a time: one of them
       // straddles the end of the first block, and one just too large for
       // reading that way lies in the second.
-      {"small images over more than one read block", [] {
+      {"small images over more than one read block",
+       [] {
          std::vector<Item> items{{"S.TIM", "s"}};
-         for (char c = 'a'; c <= 'q'; ++c) items.push_back({std::string(1, c) + ".TIM", std::string(64 << 10, c)});
+         for (char c = 'a'; c <= 'q'; ++c)
+           items.push_back({std::string(1, c) + ".TIM", std::string(64 << 10, c)});
          items.push_back({"R.TIM", std::string((64 << 10) + 1, 'r')});
          return MakePackage(items);
        }()},
@@ -322,10 +339,10 @@ TEST_F(RebuildTest, AGrownImageMovesTheLaterEntries) {
   ASSERT_EQ(after.size(), before.size() + 100);
   const auto* b = reinterpret_cast<const unsigned char*>(before.data());
   const auto* a = reinterpret_cast<const unsigned char*>(after.data());
-  EXPECT_EQ(ReadU32LE(a + 20), ReadU32LE(b + 20) + 100);           // its own Size
+  EXPECT_EQ(ReadU32LE(a + 20), ReadU32LE(b + 20) + 100);            // its own Size
   EXPECT_EQ(ReadU32LE(a + 24 + 16), ReadU32LE(b + 24 + 16) + 100);  // later offsets
   EXPECT_EQ(ReadU32LE(a + 48 + 16), ReadU32LE(b + 48 + 16) + 100);
-  EXPECT_EQ(after.substr(0, 16), before.substr(0, 16));             // names kept
+  EXPECT_EQ(after.substr(0, 16), before.substr(0, 16));  // names kept
   EXPECT_EQ(after.substr(72 + 104), "bbc");
 }
 
@@ -402,10 +419,15 @@ TEST_F(RebuildTest, RefusalsLeaveNoOutputAndTheSourceUntouched) {
     std::string message;
   };
   const Case cases[] = {
-      {"more files than image entries", {section[0], section[0]}, output,
+      {"more files than image entries",
+       {section[0], section[0]},
+       output,
        "Package D.MTD: the log lists 2 images, but the package has only 1 image entries; "
        "nothing was written"},
-      {"a listed file is missing", {dir / "none.tim"}, output, "Cannot open file " + (dir / "none.tim")},
+      {"a listed file is missing",
+       {dir / "none.tim"},
+       output,
+       "Cannot open file " + (dir / "none.tim")},
       {"rebuilt into its own folder", section, package,
        "Cannot create file " + package + kOwnFolder},
       {"rebuilt into its own folder, other letter case", section, dir / "game/d.mtd",
@@ -429,7 +451,8 @@ TEST_F(RebuildTest, AMissingOrDamagedSourceFails) {
 
   const std::string whole = MakePackage({{"A.TIM", "aa"}, {"X.DAT", "xyz"}});
   const std::string image = dir.Write("a.tim", "aa");
-  for (const std::string& bytes : {whole.substr(0, 10), whole.substr(0, 40), whole.substr(0, whole.size() - 1)}) {
+  for (const std::string& bytes :
+       {whole.substr(0, 10), whole.substr(0, 40), whole.substr(0, whole.size() - 1)}) {
     const std::string package = dir.Write("BAD.MTD", bytes);
     EXPECT_EQ(test::MessageOf([&] { Rebuild(package, {image}, dir / "out.mtd"); }),
               "Stream read error: " + package);
@@ -445,7 +468,8 @@ TEST_F(RebuildTest, RealTimImagesSurviveTheCycle) {
   for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".tim") continue;
-    items.push_back({"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
+    items.push_back(
+        {"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
   }
   ASSERT_FALSE(items.empty());
   const std::string bytes = MakePackage(items);
@@ -475,7 +499,8 @@ TEST_F(EditableTimTest, RealTimImagesComeBackByteForByteThroughBmp) {
   std::vector<Item> items;
   for (const fs::directory_entry& entry : fs::directory_iterator(data + "/tim")) {
     if (entry.path().extension() != ".tim") continue;
-    items.push_back({"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
+    items.push_back(
+        {"T" + std::to_string(items.size()) + ".TIM", test::ReadFile(entry.path().string())});
   }
   items.push_back({"PLAIN.BMP", MakeBmp24(3, 2)});
   items.push_back({"NOTATIM.TIM", "not a tim"});
@@ -599,8 +624,9 @@ TEST_F(EditableTimTest, ATimReplacedByAnotherKindOfTimIsWarnedAboutButWritten) {
   EXPECT_EQ(EntryData(RebuildInto(package, section), 0), replacement);
   const std::vector<std::string> results = observer.Channel("result:");
   ASSERT_GE(results.size(), 2u);
-  EXPECT_EQ(results[1], "Warning: D.MTD, A.TIM: 8-bit image replaced by a 16-bit one; the game "
-                        "expects 8-bit");
+  EXPECT_EQ(results[1],
+            "Warning: D.MTD, A.TIM: 8-bit image replaced by a 16-bit one; the game "
+            "expects 8-bit");
 }
 
 }  // namespace

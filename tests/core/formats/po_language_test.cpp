@@ -18,9 +18,17 @@ TEST(PoLanguage, LanguageCodesAreTakenAndAnythingElseRefused) {
     ASSERT_TRUE(language) << code;
     EXPECT_EQ(language->Code(), code);
   }
-  for (const char* code : {"", "r", "russ", "RU", "Ru", "ru_br", "ru_B", "ru_BRA", "ru_12", "ru@",
-                           "@latin", "ru_", "_RU", "ru-RU", "ru RU", " ru", "ru\n", "ru\"",
-                           "sr@lat in", "ru_RU_RU", "sr@latin@x", "sr_RS@latinlatinlatinlatin"}) {
+  for (const char* code : {"",           "r",
+                           "russ",       "RU",
+                           "Ru",         "ru_br",
+                           "ru_B",       "ru_BRA",
+                           "ru_12",      "ru@",
+                           "@latin",     "ru_",
+                           "_RU",        "ru-RU",
+                           "ru RU",      " ru",
+                           "ru\n",       "ru\"",
+                           "sr@lat in",  "ru_RU_RU",
+                           "sr@latin@x", "sr_RS@latinlatinlatinlatin"}) {
     EXPECT_FALSE(PoLanguage::Parse(code)) << '"' << code << '"';
   }
 }

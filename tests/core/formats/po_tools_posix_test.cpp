@@ -57,12 +57,12 @@ std::optional<std::string> PythonWithPolib() {
   return std::nullopt;
 }
 
-#define NEED_TOOL(found, name)                                                                  \
-  do {                                                                                          \
-    if (!(found)) {                                                                             \
-      if (test::InCi()) FAIL() << name << " is missing; scripts/install-deps.sh installs it";        \
-      GTEST_SKIP() << name << " is not installed";                                             \
-    }                                                                                           \
+#define NEED_TOOL(found, name)                                                                \
+  do {                                                                                        \
+    if (!(found)) {                                                                           \
+      if (test::InCi()) FAIL() << name << " is missing; scripts/install-deps.sh installs it"; \
+      GTEST_SKIP() << name << " is not installed";                                            \
+    }                                                                                         \
   } while (false)
 
 bool Have(const char* program) { return Shell(std::string("command -v ") + program).status == 0; }
@@ -72,8 +72,8 @@ class PoToolsTest : public ::testing::Test {
   PoToolsTest() : bench(observer) {}
 
   // Exports the table of `offsets` and `block` as game/NAME.OFS into `folder`.
-  std::string ExportPo(const std::string& offsets, const std::string& block, const std::string& folder,
-                       const std::string& name = "MENU") {
+  std::string ExportPo(const std::string& offsets, const std::string& block,
+                       const std::string& folder, const std::string& name = "MENU") {
     dir.Write("game/" + name + ".bin", block);
     const std::string table = dir.Write("game/" + name + ".OFS", offsets);
     bench.WorkDir = dir / folder;
@@ -97,13 +97,15 @@ class PoToolsTest : public ::testing::Test {
     return test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
   }
   std::string Table(const std::string& folder) {
-    return test::ReadFile(dir / (folder + "/MENU.OFS")) + "|" + test::ReadFile(dir / (folder + "/MENU.bin"));
+    return test::ReadFile(dir / (folder + "/MENU.OFS")) + "|" +
+           test::ReadFile(dir / (folder + "/MENU.bin"));
   }
 
   // Runs a polib script on `po` (saved back in place, as an editor saves).
   void Polib(const std::string& python, const std::string& po, const std::string& body) {
-    const std::string script = dir.Write("edit.py", "import polib, sys\npo = polib.pofile(sys.argv[1])\n" +
-                                                        body + "po.save(sys.argv[1])\n");
+    const std::string script =
+        dir.Write("edit.py", "import polib, sys\npo = polib.pofile(sys.argv[1])\n" + body +
+                                 "po.save(sys.argv[1])\n");
     const Outcome run = Shell(python + " " + Quote(script) + " " + Quote(po));
     ASSERT_EQ(run.status, 0) << run.output;
   }
@@ -126,17 +128,21 @@ TEST_F(PoToolsTest, MsgfmtAcceptsEveryPoTheToolWrites) {
   const std::string block = AllByteValues() + '\0' + '\0' + std::string(300, '\x22') + '\0';
   pos.push_back(ExportPo(test::Bytes({0, 0, 0, 0, 255, 0, 0, 1, 20, 0}), block, "synthetic"));
   pos.push_back(ExportPo(test::ReadFile(std::string(EITOOL_SOURCE_DIR) + "/samples/MENU.OFS"),
-                         test::ReadFile(std::string(EITOOL_SOURCE_DIR) + "/samples/MENU.bin"), "samples"));
+                         test::ReadFile(std::string(EITOOL_SOURCE_DIR) + "/samples/MENU.bin"),
+                         "samples"));
   for (const fs::directory_entry& entry :
        fs::directory_iterator(std::string(EITOOL_SOURCE_DIR) + "/fuzz/corpus/fuzz_text_export")) {
     const std::string sized = test::ReadFile(entry.path().string());
     ASSERT_GE(sized.size(), 2u);
-    const std::size_t length = static_cast<unsigned char>(sized[0]) | static_cast<unsigned char>(sized[1]) << 8;
-    pos.push_back(ExportPo(sized.substr(2, length), sized.substr(std::min(sized.size(), 2 + length)),
+    const std::size_t length =
+        static_cast<unsigned char>(sized[0]) | static_cast<unsigned char>(sized[1]) << 8;
+    pos.push_back(ExportPo(sized.substr(2, length),
+                           sized.substr(std::min(sized.size(), 2 + length)),
                            "corpus-" + entry.path().stem().string()));
   }
   // Sources with printf conversions, which make their messages c-format.
-  pos.push_back(ExportPo({"%d GOLD", "100% SURE", "%5.2f%%", "%s AND %d%", "%1$s", "%-3s%c"}, "printf"));
+  pos.push_back(
+      ExportPo({"%d GOLD", "100% SURE", "%5.2f%%", "%s AND %d%", "%1$s", "%-3s%c"}, "printf"));
   for (const std::string& po : pos) {
     const Outcome checked = Shell("msgfmt --check -o /dev/null " + Quote(po));
     EXPECT_EQ(checked.status, 0) << po << "\n" << checked.output;
@@ -164,27 +170,32 @@ TEST_F(PoToolsTest, ATableNameThatIsNotUtf8GivesAPoMsgfmtAndTheReaderTake) {
 TEST_F(PoToolsTest, APoTranslatedWithPolibInsertsAsTheSameTranslationInTheBracketedFile) {
   const std::optional<std::string> python = PythonWithPolib();
   NEED_TOOL(python, "python3-polib");
-  const std::string long_text = "THE KEY OPENS THE DOOR OF THE NORTH TOWER, BUT THE GUARD SEES EVERYONE WHO COMES";
+  const std::string long_text =
+      "THE KEY OPENS THE DOOR OF THE NORTH TOWER, BUT THE GUARD SEES EVERYONE WHO COMES";
   const std::string po = ExportPo({"HELLO", "YES", long_text, "NO", ""}, "export");
   // An editor's save: its own header fields, wrapping and a comment.
   Polib(*python, po,
         "po.metadata['Last-Translator'] = 'Тест <t@example.org>'\n"
         "for e in po:\n"
         "    if e.msgctxt == '00000000': e.msgstr = 'Привет, \"мир\"'\n"
-        "    if e.msgctxt == '00000002': e.msgstr = 'Ключ открывает дверь северной башни, но стражник видит всех, кто приходит'\n"
+        "    if e.msgctxt == '00000002': e.msgstr = 'Ключ открывает дверь северной башни, но "
+        "стражник видит всех, кто приходит'\n"
         "    if e.msgctxt == '00000003': e.msgstr = 'Нет'; e.flags.append('fuzzy')\n"
         "    e.tcomment = 'checked'\n");
   ASSERT_EQ(Insert(po, "from-po"), "(no error)");
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"MENU.OFS: 2 of 5 entries translated (40%), 1 fuzzy, 2 untranslated",
-                                      "Text inserted to MENU.bin"}));
+            (std::vector<std::string>{
+                "MENU.OFS: 2 of 5 entries translated (40%), 1 fuzzy, 2 untranslated",
+                "Text inserted to MENU.bin"}));
   const std::string txt = dir.Write(
       "typed/MENU.txt",
       "[00000000]\r\n\xCF\xF0\xE8\xE2\xE5\xF2, \"\xEC\xE8\xF0\"\r\n[########]\r\n"
       "[00000001]\r\nYES\r\n[########]\r\n"
       "[00000002]\r\n\xCA\xEB\xFE\xF7 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xE5\xF2 \xE4\xE2\xE5\xF0\xFC "
-      "\xF1\xE5\xE2\xE5\xF0\xED\xEE\xE9 \xE1\xE0\xF8\xED\xE8, \xED\xEE \xF1\xF2\xF0\xE0\xE6\xED\xE8\xEA "
-      "\xE2\xE8\xE4\xE8\xF2 \xE2\xF1\xE5\xF5, \xEA\xF2\xEE \xEF\xF0\xE8\xF5\xEE\xE4\xE8\xF2\r\n[########]\r\n"
+      "\xF1\xE5\xE2\xE5\xF0\xED\xEE\xE9 \xE1\xE0\xF8\xED\xE8, \xED\xEE "
+      "\xF1\xF2\xF0\xE0\xE6\xED\xE8\xEA "
+      "\xE2\xE8\xE4\xE8\xF2 \xE2\xF1\xE5\xF5, \xEA\xF2\xEE "
+      "\xEF\xF0\xE8\xF5\xEE\xE4\xE8\xF2\r\n[########]\r\n"
       "[00000003]\r\nNO\r\n[########]\r\n[00000004]\r\n\r\n[########]\r\n");
   ASSERT_EQ(Insert(txt, "from-txt"), "(no error)");
   EXPECT_EQ(Table("from-po"), Table("from-txt"));
@@ -203,13 +214,15 @@ TEST_F(PoToolsTest, ACFormatMessageIsCheckedByMsgfmtAndStaysFuzzyWhenMarked) {
   EXPECT_NE(wrong.status, 0);
   EXPECT_NE(wrong.output.find("format specifications"), std::string::npos) << wrong.output;
   Polib(*python, po, "po[0].msgstr = '%d ЗОЛОТА'\npo[0].flags.append('fuzzy')\n");
-  EXPECT_NE(test::ReadFile(po).find("#, c-format, fuzzy\n"), std::string::npos) << test::ReadFile(po);
+  EXPECT_NE(test::ReadFile(po).find("#, c-format, fuzzy\n"), std::string::npos)
+      << test::ReadFile(po);
   const Outcome right = Shell("msgfmt --check -o /dev/null " + Quote(po));
   EXPECT_EQ(right.status, 0) << right.output;
   ASSERT_EQ(Insert(po, "out"), "(no error)");
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 1 fuzzy, 1 untranslated",
-                                      "Text inserted to MENU.bin"}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 1 fuzzy, 1 untranslated",
+                                "Text inserted to MENU.bin"}));
 }
 
 // A game update: the new version's table exported, the old translation
@@ -221,22 +234,28 @@ TEST_F(PoToolsTest, AfterMsgmergeTheEntriesWhoseSourceChangedKeepTheirSource) {
   NEED_TOOL(python, "python3-polib");
   const std::string old_po = ExportPo({"NEW GAME", "LOAD GAME", "QUIT TO THE DESKTOP"}, "v1");
   Polib(*python, old_po,
-        "tr = {'NEW GAME': 'Новая игра', 'LOAD GAME': 'Загрузить', 'QUIT TO THE DESKTOP': 'Выйти на рабочий стол'}\n"
+        "tr = {'NEW GAME': 'Новая игра', 'LOAD GAME': 'Загрузить', 'QUIT TO THE DESKTOP': 'Выйти "
+        "на рабочий стол'}\n"
         "for e in po: e.msgstr = tr[e.msgid]\n");
-  const std::string new_po = ExportPo({"NEW GAME", "LOAD A SAVED GAME", "QUIT TO THE DESKTOP", "OPTIONS"}, "v2");
+  const std::string new_po =
+      ExportPo({"NEW GAME", "LOAD A SAVED GAME", "QUIT TO THE DESKTOP", "OPTIONS"}, "v2");
   const std::string merged = dir / "v2/merged.po";
-  const Outcome merge = Shell("msgmerge --quiet -o " + Quote(merged) + " " + Quote(old_po) + " " + Quote(new_po));
+  const Outcome merge =
+      Shell("msgmerge --quiet -o " + Quote(merged) + " " + Quote(old_po) + " " + Quote(new_po));
   ASSERT_EQ(merge.status, 0) << merge.output;
   ASSERT_EQ(Insert(merged, "out"), "(no error)");
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"MENU.OFS: 2 of 4 entries translated (50%), 1 fuzzy, 1 untranslated",
-                                      "Text inserted to MENU.bin"}));
+            (std::vector<std::string>{
+                "MENU.OFS: 2 of 4 entries translated (50%), 1 fuzzy, 1 untranslated",
+                "Text inserted to MENU.bin"}));
   // The same translation typed into the bracketed file, the changed entry left as its new source.
-  const std::string typed = dir.Write(
-      "typed/MENU.txt",
-      "[00000000]\r\n\xCD\xEE\xE2\xE0\xFF \xE8\xE3\xF0\xE0\r\n[########]\r\n[00000001]\r\nLOAD A SAVED GAME\r\n"
-      "[########]\r\n[00000002]\r\n\xC2\xFB\xE9\xF2\xE8 \xED\xE0 \xF0\xE0\xE1\xEE\xF7\xE8\xE9 \xF1\xF2\xEE\xEB\r\n"
-      "[########]\r\n[00000003]\r\nOPTIONS\r\n[########]\r\n");
+  const std::string typed =
+      dir.Write("typed/MENU.txt",
+                "[00000000]\r\n\xCD\xEE\xE2\xE0\xFF "
+                "\xE8\xE3\xF0\xE0\r\n[########]\r\n[00000001]\r\nLOAD A SAVED GAME\r\n"
+                "[########]\r\n[00000002]\r\n\xC2\xFB\xE9\xF2\xE8 \xED\xE0 "
+                "\xF0\xE0\xE1\xEE\xF7\xE8\xE9 \xF1\xF2\xEE\xEB\r\n"
+                "[########]\r\n[00000003]\r\nOPTIONS\r\n[########]\r\n");
   const std::string from_po = Table("out");
   // The source of v2 is game/MENU.OFS now: the typed twin inserts against it.
   ASSERT_EQ(Insert(typed, "typed-out"), "(no error)");
@@ -285,10 +304,11 @@ class PoGenerator {
   }
 
   std::string Message(std::size_t k) {
-    static constexpr const char* kComments[] = {"# translator\n", "#. extracted\n", "#: MENU.OFS:1\n", "\n", "#\n"};
+    static constexpr const char* kComments[] = {"# translator\n", "#. extracted\n",
+                                                "#: MENU.OFS:1\n", "\n", "#\n"};
     static constexpr const char* kFlags[] = {
-        "",           "#, fuzzy\n",          "#, c-format\n",          "#, fuzzy, c-format\n",
-        "#,fuzzy\n",  "#, fuzzy c-format\n", "#, fuzzy\n#, c-format\n", "#, c-format\n#, fuzzy\n",
+        "",          "#, fuzzy\n",          "#, c-format\n",           "#, fuzzy, c-format\n",
+        "#,fuzzy\n", "#, fuzzy c-format\n", "#, fuzzy\n#, c-format\n", "#, c-format\n#, fuzzy\n",
     };
     const bool obsolete = OneIn(5);
     const std::string mark = obsolete ? "#~ " : "";
@@ -309,11 +329,16 @@ class PoGenerator {
     }
     if (odd_comment != "\n") out += odd_comment;
     switch (Below(60)) {
-      case 0: return out;                                           // no msgstr
-      case 1: return out + mark + "msgstr \"unterminated\n";
-      case 2: return out + mark + "msgtxt \"unknown keyword\"\n";
-      case 3: return out + (obsolete ? "" : "#~ ") + "msgstr \"mixed\"\n";
-      default: break;
+      case 0:
+        return out;  // no msgstr
+      case 1:
+        return out + mark + "msgstr \"unterminated\n";
+      case 2:
+        return out + mark + "msgtxt \"unknown keyword\"\n";
+      case 3:
+        return out + (obsolete ? "" : "#~ ") + "msgstr \"mixed\"\n";
+      default:
+        break;
     }
     return out + String(mark, "msgstr", OneIn(4) ? std::vector<std::string>() : Text());
   }
@@ -321,12 +346,14 @@ class PoGenerator {
   // A string's contents as written between its quotes, in pieces that
   // are a character or an escape each.
   std::vector<std::string> Text() {
-    static constexpr const char* kPlain[] = {"A", "b", " ", "Привет", "%d", "{x0A}", "1", "F", "x", "\t", "»"};
-    static constexpr const char* kEscapes[] = {"\\n",   "\\t",   "\\\"", "\\\\", "\\a",   "\\b",
-                                               "\\f",   "\\v",   "\\r",  "\\101", "\\12", "\\7",
-                                               "\\377", "\\x41", "\\xfF", "\\x7", "\\1234", "\\303\\251"};
-    static constexpr const char* kOdd[] = {"\\x41B", "\\0",     "\\?",    "\\'",  "\\q",
-                                           "\\400",  "\\x",     "\\u0041", "\\x100", "\\x00"};
+    static constexpr const char* kPlain[] = {"A", "b", " ", "Привет", "%d", "{x0A}",
+                                             "1", "F", "x", "\t",     "»"};
+    static constexpr const char* kEscapes[] = {"\\n",  "\\t",    "\\\"",      "\\\\",  "\\a",
+                                               "\\b",  "\\f",    "\\v",       "\\r",   "\\101",
+                                               "\\12", "\\7",    "\\377",     "\\x41", "\\xfF",
+                                               "\\x7", "\\1234", "\\303\\251"};
+    static constexpr const char* kOdd[] = {"\\x41B", "\\0", "\\?",     "\\'",    "\\q",
+                                           "\\400",  "\\x", "\\u0041", "\\x100", "\\x00"};
     std::vector<std::string> pieces;
     for (std::size_t piece = Below(6); piece > 0; --piece) {
       pieces.push_back(OneIn(40) ? Pick(kOdd) : OneIn(3) ? Pick(kEscapes) : Pick(kPlain));
@@ -336,7 +363,8 @@ class PoGenerator {
 
   // `keyword "text"`, cut between pieces into strings on the keyword's
   // line, on lines of their own, or several to a line.
-  std::string String(const std::string& mark, const std::string& keyword, const std::vector<std::string>& text) {
+  std::string String(const std::string& mark, const std::string& keyword,
+                     const std::vector<std::string>& text) {
     std::string out = mark + keyword + (OneIn(6) ? "\n" + mark : std::string(" ")) + "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (i > 0 && OneIn(3)) out += OneIn(2) ? "\"\n" + mark + "\"" : std::string("\" \"");
@@ -366,7 +394,8 @@ std::optional<std::map<std::string, std::string>> ReadMo(const std::string& mo) 
   const auto string_at = [&](std::uint64_t table, std::uint64_t i) -> std::optional<std::string> {
     const std::optional<std::uint64_t> length = u32(table + 8 * i);
     const std::optional<std::uint64_t> offset = u32(table + 8 * i + 4);
-    if (!length || !offset || *offset > mo.size() || mo.size() - *offset < *length) return std::nullopt;
+    if (!length || !offset || *offset > mo.size() || mo.size() - *offset < *length)
+      return std::nullopt;
     return mo.substr(*offset, *length);
   };
   const std::optional<std::uint64_t> magic = u32(0), count = u32(8), ids = u32(12), strs = u32(16);
@@ -408,8 +437,9 @@ TEST_F(PoToolsTest, TheReaderReadsWhatMsgfmtReadsOrRefusesTheFileAtALine) {
     texts.push_back(PoGenerator(static_cast<std::uint64_t>(seed)).File());
     dir.Write("gen/" + std::to_string(seed) + ".po", texts.back());
   }
-  const Outcome run = Shell("cd " + Quote(dir / "gen") + " && for n in $(seq 0 " + std::to_string(kFiles - 1) +
-                            "); do msgfmt -o $n.mo $n.po >/dev/null 2>&1 && echo $n; done");
+  const Outcome run =
+      Shell("cd " + Quote(dir / "gen") + " && for n in $(seq 0 " + std::to_string(kFiles - 1) +
+            "); do msgfmt -o $n.mo $n.po >/dev/null 2>&1 && echo $n; done");
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<bool> accepted(kFiles, false);
   for (std::size_t start = 0, end = 0; start < run.output.size(); start = end + 1) {
@@ -432,14 +462,16 @@ TEST_F(PoToolsTest, TheReaderReadsWhatMsgfmtReadsOrRefusesTheFileAtALine) {
       EXPECT_TRUE(std::regex_search(refusal, std::regex("^" + name + ":[1-9][0-9]*: "))) << refusal;
       ++both_refused;
     } else if (!catalog) {
-      EXPECT_TRUE(IsDeliberateRefusal(refusal)) << "msgfmt reads the file; the reader says: " << refusal;
+      EXPECT_TRUE(IsDeliberateRefusal(refusal))
+          << "msgfmt reads the file; the reader says: " << refusal;
       EXPECT_TRUE(std::regex_search(refusal, std::regex("^" + name + ":[1-9][0-9]*: "))) << refusal;
       ++refused_on_purpose;
     } else {
       // msgfmt writes no file for a catalog without messages.
       const std::string mo_path = dir / ("gen/" + std::to_string(seed) + ".mo");
       const std::optional<std::map<std::string, std::string>> mo =
-          fs::exists(mo_path) ? ReadMo(test::ReadFile(mo_path)) : std::map<std::string, std::string>();
+          fs::exists(mo_path) ? ReadMo(test::ReadFile(mo_path))
+                              : std::map<std::string, std::string>();
       ASSERT_TRUE(mo);
       EXPECT_EQ(AsMsgfmtWritesThem(*catalog), *mo);
       ++both_read;

@@ -1,9 +1,9 @@
 // The printf conversions of a game text: what counts as one, and when a
 // text is a format string as a whole (then its PO message is c-format).
 
-#include <gtest/gtest.h>
-
 #include "core/formats/text/printf_conversions.h"
+
+#include <gtest/gtest.h>
 
 namespace eitool {
 namespace {
@@ -17,15 +17,17 @@ TEST(PrintfConversions, RealConversionsCountAndProseDoesNot) {
       {"%d GOLD", {"%d"}, true},
       {"%s HAS %u OF %x", {"%s", "%u", "%x"}, true},
       {"%5.2f%% DONE", {"%5.2f", "%%"}, true},
-      {"%-5s|%+d|%05d|%#x|%'d|%*d|%.*f|%c|%X|%o|%i|%e|%G|%a|%p", {"%-5s", "%+d", "%05d", "%#x", "%'d", "%*d",
-                                                                   "%.*f", "%c", "%X", "%o", "%i", "%e", "%G",
-                                                                   "%a", "%p"}, true},
-      {"%hhd %hd %ld %lld %Lf %zu %jd %td %08.3lf", {"%hhd", "%hd", "%ld", "%lld", "%Lf", "%zu", "%jd", "%td",
-                                                     "%08.3lf"}, true},
+      {"%-5s|%+d|%05d|%#x|%'d|%*d|%.*f|%c|%X|%o|%i|%e|%G|%a|%p",
+       {"%-5s", "%+d", "%05d", "%#x", "%'d", "%*d", "%.*f", "%c", "%X", "%o", "%i", "%e", "%G",
+        "%a", "%p"},
+       true},
+      {"%hhd %hd %ld %lld %Lf %zu %jd %td %08.3lf",
+       {"%hhd", "%hd", "%ld", "%lld", "%Lf", "%zu", "%jd", "%td", "%08.3lf"},
+       true},
       {"%2$s %1$s", {"%2$s", "%1$s"}, true},  // argument numbers, as translations reorder them
       {"100%", {}, false},                    // a "%" at the end
       {"100%!", {}, false},
-      {"50% OFF", {}, false},                 // a blank is no flag here: prose
+      {"50% OFF", {}, false},  // a blank is no flag here: prose
       {"% d", {}, false},
       {"100% SURE, %d LEFT", {"%d"}, false},  // a conversion, but not a format string as a whole
       {"%q %y %k %", {}, false},

@@ -29,8 +29,8 @@ TEST(TextEncoding, StoredBytesShowShiftedBy31) {
   const struct {
     int stored;
     int text;
-  } cases[] = {{0x01, 0x20}, {0x29, 'H'}, {0xE0, 0xFF}, {0xE1, 0x00}, {0xE2, 0x01},
-               {0xEB, '\n'}, {0xEE, '\r'}, {0xFF, 0x1E}};
+  } cases[] = {{0x01, 0x20}, {0x29, 'H'},  {0xE0, 0xFF}, {0xE1, 0x00},
+               {0xE2, 0x01}, {0xEB, '\n'}, {0xEE, '\r'}, {0xFF, 0x1E}};
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeStoredByte(static_cast<std::uint8_t>(c.stored)), c.text) << c.stored;
   }
@@ -44,8 +44,8 @@ TEST(TextEncoding, LettersFoldToCapitalsBelowTheLatinSmallLetters) {
       {0xC0, 0x44}, {0xE0, 0x44},  // А а
       {0xDF, 0x63}, {0xFF, 0x63},  // Я я
       {0xA8, 0x89}, {0xB8, 0x99},  // Ё ё take the plain shift
-      {0x20, 0x01}, {'A', 0x22},   {'b', 0x43}, {0xBF, 0xA0},
-      {0x1F, 0x00}, {0x01, 0xE2},  {0x1E, 0xFF}, {0x00, 0xE1},
+      {0x20, 0x01}, {'A', 0x22},  {'b', 0x43},  {0xBF, 0xA0},
+      {0x1F, 0x00}, {0x01, 0xE2}, {0x1E, 0xFF}, {0x00, 0xE1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EncodeTextByte(static_cast<std::uint8_t>(c.text)), c.stored) << c.text;
@@ -89,7 +89,8 @@ class TextTableTest : public ::testing::Test {
   std::string Work(const std::string& name) const { return test::InFolder(bench.WorkDir, name); }
 
   // Writes MENU.OFS and MENU.bin into "game" and exports them.
-  std::string Export(const std::string& offsets, const std::string& block, const std::string& name = "MENU") {
+  std::string Export(const std::string& offsets, const std::string& block,
+                     const std::string& name = "MENU") {
     dir.Write("game/" + name + ".bin", block);
     const std::string path = dir.Write("game/" + name + ".OFS", offsets);
     test::Extract(bench, ExtractText, path);
@@ -117,7 +118,8 @@ TEST_F(TextTableTest, ExportsTheHelloTable) {
   const std::string text = Export(Bytes({0, 0, 6, 0}), Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0, 0}));
   EXPECT_EQ(text, "[00000000]\r\nHELLO\r\n[########]\r\n[00000001]\r\n\r\n[########]\r\n");
   EXPECT_EQ(bench.ResultLog, Lines{Work("MENU.txt")});
-  EXPECT_EQ(observer.Channel("result:"), (std::vector<std::string>{"Text from MENU.bin extacted."}));
+  EXPECT_EQ(observer.Channel("result:"),
+            (std::vector<std::string>{"Text from MENU.bin extacted."}));
   EXPECT_EQ(observer.Channel("status:"), (std::vector<std::string>{"Processing MENU.OFS..."}));
 }
 
@@ -131,13 +133,17 @@ TEST_F(TextTableTest, ExportEdgeCases) {
       {"no entries", "", "", ""},
       {"one odd byte", Bytes({5}), "", ""},
       {"odd last byte ignored", Bytes({0, 0, 0, 0, 2, 0, 9}), Bytes({0x22, 0, 0x23, 0}),
-       "[00000000]\r\nA\r\n[########]\r\n[00000001]\r\nA\r\n[########]\r\n[00000002]\r\nB\r\n[########]\r\n"},
+       "[00000000]\r\nA\r\n[########]\r\n[00000001]\r\nA\r\n[########]\r\n[00000002]\r\nB\r\n[#####"
+       "###]\r\n"},
       {"entry past the block", Bytes({9, 0}), Bytes({0x22, 0}), "[00000000]\r\n\r\n[########]\r\n"},
-      {"entry at the block end", Bytes({2, 0}), Bytes({0x22, 0}), "[00000000]\r\n\r\n[########]\r\n"},
+      {"entry at the block end", Bytes({2, 0}), Bytes({0x22, 0}),
+       "[00000000]\r\n\r\n[########]\r\n"},
       {"string without its 0 byte", Bytes({1, 0}), Bytes({0x22, 0x23, 0x24}),
        "[00000000]\r\nBC\r\n[########]\r\n"},
-      {"Cyrillic range", Bytes({0, 0}), Bytes({0xA1, 0xE0, 0}), "[00000000]\r\n\xC0\xFF\r\n[########]\r\n"},
-      {"line breaks and 0 written as they are", Bytes({0, 0}), Bytes({0x22, 0xEB, 0xEE, 0xE1, 0x23, 0}),
+      {"Cyrillic range", Bytes({0, 0}), Bytes({0xA1, 0xE0, 0}),
+       "[00000000]\r\n\xC0\xFF\r\n[########]\r\n"},
+      {"line breaks and 0 written as they are", Bytes({0, 0}),
+       Bytes({0x22, 0xEB, 0xEE, 0xE1, 0x23, 0}),
        std::string("[00000000]\r\nA\n\r\0B\r\n[########]\r\n", 31)},
   };
   for (const auto& c : cases) {
@@ -148,13 +154,14 @@ TEST_F(TextTableTest, ExportEdgeCases) {
 
 TEST_F(TextTableTest, EntriesThatCannotComeBackAreWarnedAbout) {
   Export(Bytes({0, 0, 2, 0, 4, 0}), Bytes({0x22, 0, 0xEB, 0, 0xE1, 0}));
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
-                "byte in the text; it cannot come back unchanged",
-                "Warning: MENU.bin, entry 2 [00000002]: holds bytes that become a line break or a 0 "
-                "byte in the text; it cannot come back unchanged",
-                "Text from MENU.bin extacted."}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
+          "byte in the text; it cannot come back unchanged",
+          "Warning: MENU.bin, entry 2 [00000002]: holds bytes that become a line break or a 0 "
+          "byte in the text; it cannot come back unchanged",
+          "Text from MENU.bin extacted."}));
 }
 
 // Entries that start inside another string see only their own bytes: a
@@ -163,11 +170,12 @@ TEST_F(TextTableTest, AnEntryInsideAnotherStringIsJudgedByItsOwnBytes) {
   EXPECT_EQ(Export(Bytes({2, 0, 0, 0, 2, 0}), Bytes({0xEB, 0x22, 0x23, 0})),
             "[00000000]\r\nB\r\n[########]\r\n[00000001]\r\n\nAB\r\n[########]\r\n"
             "[00000002]\r\nB\r\n[########]\r\n");
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
-                "byte in the text; it cannot come back unchanged",
-                "Text from MENU.bin extacted."}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: MENU.bin, entry 1 [00000001]: holds bytes that become a line break or a 0 "
+          "byte in the text; it cannot come back unchanged",
+          "Text from MENU.bin extacted."}));
 }
 
 // Strings longer than the pieces the text is written in come out whole.
@@ -183,23 +191,24 @@ TEST_F(TextTableTest, EntriesWhoseBytesBecomeLettersAreWarnedAbout) {
   // 0xA0 and 0xE1 lie just outside the range that shows as letters.
   Export(Bytes({0, 0, 2, 0, 4, 0, 6, 0, 9, 0}),
          Bytes({0xA0, 0, 0xA1, 0, 0xE0, 0, 0x22, 0xC1, 0, 0xEB, 0xB0, 0}));
-  EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "Warning: MENU.bin, entry 1 [00000001]: holds bytes (0xA1 to 0xE0) that show as "
-                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
-                "come back unchanged",
-                "Warning: MENU.bin, entry 2 [00000002]: holds bytes (0xA1 to 0xE0) that show as "
-                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
-                "come back unchanged",
-                "Warning: MENU.bin, entry 3 [00000003]: holds bytes (0xA1 to 0xE0) that show as "
-                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
-                "come back unchanged",
-                "Warning: MENU.bin, entry 4 [00000004]: holds bytes that become a line break or a 0 "
-                "byte in the text; it cannot come back unchanged",
-                "Warning: MENU.bin, entry 4 [00000004]: holds bytes (0xA1 to 0xE0) that show as "
-                "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
-                "come back unchanged",
-                "Text from MENU.bin extacted."}));
+  EXPECT_EQ(
+      observer.Channel("result:"),
+      (std::vector<std::string>{
+          "Warning: MENU.bin, entry 1 [00000001]: holds bytes (0xA1 to 0xE0) that show as "
+          "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+          "come back unchanged",
+          "Warning: MENU.bin, entry 2 [00000002]: holds bytes (0xA1 to 0xE0) that show as "
+          "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+          "come back unchanged",
+          "Warning: MENU.bin, entry 3 [00000003]: holds bytes (0xA1 to 0xE0) that show as "
+          "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+          "come back unchanged",
+          "Warning: MENU.bin, entry 4 [00000004]: holds bytes that become a line break or a 0 "
+          "byte in the text; it cannot come back unchanged",
+          "Warning: MENU.bin, entry 4 [00000004]: holds bytes (0xA1 to 0xE0) that show as "
+          "Cyrillic letters in the text, which the rebuild stores as other bytes; it cannot "
+          "come back unchanged",
+          "Text from MENU.bin extacted."}));
 }
 
 TEST_F(TextTableTest, ExportProgressAndNames) {
@@ -215,7 +224,9 @@ TEST_F(TextTableTest, ExportProgressAndNames) {
 
 TEST_F(TextTableTest, AnExportThatCannotBeWrittenAddsNoLine) {
   std::filesystem::create_directories(dir / "work/MENU.txt/inside");
-  EXPECT_EQ(test::MessageOf([&] { Export(Bytes({0, 0}), Bytes({0xEB, 0})); }),
+  EXPECT_EQ(test::MessageOf([&] {
+              Export(Bytes({0, 0}), Bytes({0xEB, 0}));
+            }),
             "Cannot create file " + Work("MENU.txt"));
   EXPECT_TRUE(observer.Channel("result:").empty());
   EXPECT_TRUE(bench.ResultLog.empty());
@@ -244,7 +255,8 @@ TEST_F(TextTableTest, EveryEntryHasItsOwnHeaderLine) {
   const std::size_t count = 300;
   const std::string text = Export(std::string(2 * count, '\0'), Bytes({0x22, 0}));
   std::string expected;
-  for (std::size_t k = 0; k < count; ++k) expected += EntryHeaderLine(k) + "\r\nA\r\n[########]\r\n";
+  for (std::size_t k = 0; k < count; ++k)
+    expected += EntryHeaderLine(k) + "\r\nA\r\n[########]\r\n";
   EXPECT_EQ(text, expected);
 }
 
@@ -265,7 +277,8 @@ TEST_F(TextTableTest, ATableWithOneLongStringAmongManyEntriesIsExported) {
 
 TEST_F(TextTableTest, ExportNeedsBothFiles) {
   const std::string table = dir.Write("game/LONE.OFS", Bytes({0, 0}));
-  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractText, table); }), "Cannot open file " + (dir / "game/LONE.bin"));
+  EXPECT_EQ(test::MessageOf([&] { test::Extract(bench, ExtractText, table); }),
+            "Cannot open file " + (dir / "game/LONE.bin"));
   EXPECT_FALSE(fs::exists(Work("LONE.txt")));
   EXPECT_TRUE(bench.ResultLog.empty());
 }
@@ -283,12 +296,15 @@ TEST_F(TextTableTest, AFileOfAnotherKindGivenAsTheTableIsNamedForWhatItIs) {
     std::string path;
     std::string message;
   } cases[] = {
-      {block, "MENU.bin is the string block of a text table, not its offset table; give its offset table "
-              "MENU.OFS, beside which it lies. Nothing was written"},
-      {font, "FONT.TAB is a font's metrics file (its atlas FONT.bmp lies beside it); give it to the font "
-             "format, FNT, not a text table. Nothing was written"},
-      {package, "DATA.MTD is an image package; give it to the package format, PAK, not a text table. "
-                "Nothing was written"},
+      {block,
+       "MENU.bin is the string block of a text table, not its offset table; give its offset table "
+       "MENU.OFS, beside which it lies. Nothing was written"},
+      {font,
+       "FONT.TAB is a font's metrics file (its atlas FONT.bmp lies beside it); give it to the font "
+       "format, FNT, not a text table. Nothing was written"},
+      {package,
+       "DATA.MTD is an image package; give it to the package format, PAK, not a text table. "
+       "Nothing was written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -311,7 +327,8 @@ TEST_F(TextTableTest, InsertsTheWorkedExamples) {
     std::string offsets;
     std::string block;
   } cases[] = {
-      {"HELLO", "[00000000]\r\nHELLO\r\n[########]\r\n", Bytes({0, 0}), Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0})},
+      {"HELLO", "[00000000]\r\nHELLO\r\n[########]\r\n", Bytes({0, 0}),
+       Bytes({0x29, 0x26, 0x2D, 0x2D, 0x30, 0})},
       {"Privet", "[00000000]\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n[########]\r\n", Bytes({0, 0}),
        Bytes({0x53, 0x54, 0x4C, 0x46, 0x49, 0x56, 0})},
       {"A b", "[00000000]\nA b\n[########]", Bytes({0, 0}), Bytes({0x22, 0x01, 0x43, 0})},
@@ -321,7 +338,8 @@ TEST_F(TextTableTest, InsertsTheWorkedExamples) {
        Bytes({0x89, 0x99, 0x44, 0x44, 0x63, 0})},
       {"lines of a block are joined", "[00000000]\r\nAB\r\nCD\r\n[########]\r\n", Bytes({0, 0}),
        Bytes({0x22, 0x23, 0x24, 0x25, 0})},
-      {"0x1F stores a 0 and later offsets count it", "[0]\r\n[000]\r\nA\x1F\x42\r\n[########]\r\n[000]\r\nC\r\n[########]\r\n",
+      {"0x1F stores a 0 and later offsets count it",
+       "[0]\r\n[000]\r\nA\x1F\x42\r\n[########]\r\n[000]\r\nC\r\n[########]\r\n",
        Bytes({0, 0, 4, 0}), Bytes({0x22, 0x00, 0x23, 0, 0x24, 0})},
       {"empty file", "", "", ""},
   };
@@ -339,12 +357,15 @@ TEST_F(TextTableTest, BlocksFollowTheOrderOfTheThreeTests) {
     const char* text;
     const char* decoded;  // the entries' texts, one per line
   } cases[] = {
-      {"numbers not of the export's form are not read", "[0005]\nA\n[########]\n[0005]\nB\n[########]\n[0001]\nC\n[########]", "A|B|C"},
+      {"numbers not of the export's form are not read",
+       "[0005]\nA\n[########]\n[0005]\nB\n[########]\n[0001]\nC\n[########]", "A|B|C"},
       {"any line with [000 opens", "x[000y\nA\n[########]", "A"},
       {"high entry numbers open nothing", "[00100000]\nA\n[########]", " "},
-      {"end line with a trailing blank is text", "[00000000]\nA\n[########] \n[########]", "A[########] "},
+      {"end line with a trailing blank is text", "[00000000]\nA\n[########] \n[########]",
+       "A[########] "},
       {"text with [000 stays open", "[00000000]\nA[000\n[########]", "A[000"},
-      {"lines outside blocks are ignored", "junk\n[00000000]\nA\n[########]\nmore junk\n[00000001]\nB\n[########]", "A|B"},
+      {"lines outside blocks are ignored",
+       "junk\n[00000000]\nA\n[########]\nmore junk\n[00000001]\nB\n[########]", "A|B"},
       {"unclosed block gives nothing", "[00000000]\nA\n[########]\n[00000001]\nB", "A"},
       {"missing end line merges", "[00000000]\nA\n[00000001]\nB\n[########]", "A[00000001]B"},
       {"end line outside a block", "[########]", " "},
@@ -355,7 +376,8 @@ TEST_F(TextTableTest, BlocksFollowTheOrderOfTheThreeTests) {
     std::string decoded;
     const std::string block = Block();
     for (const char byte : block) {
-      decoded += byte == '\0' ? '|' : static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(byte)));
+      decoded +=
+          byte == '\0' ? '|' : static_cast<char>(DecodeStoredByte(static_cast<std::uint8_t>(byte)));
     }
     EXPECT_EQ(decoded, std::string(c.decoded) + "|");
   }
@@ -391,8 +413,8 @@ TEST_F(TextTableTest, AnUncleanTableDiffersExactlyAsExpected) {
        Bytes({0, 0, 2, 0}), Bytes({0x01, 0, 0x22, 0})},
       {"shared string is stored once per entry", Bytes({0, 0, 0, 0}), Bytes({0x22, 0}),
        Bytes({0, 0, 2, 0}), Bytes({0x22, 0, 0x22, 0})},
-      {"Cyrillic range comes back as letters", Bytes({0, 0}), Bytes({0xA1, 0xC1, 0}),
-       Bytes({0, 0}), Bytes({0x44, 0x44, 0})},
+      {"Cyrillic range comes back as letters", Bytes({0, 0}), Bytes({0xA1, 0xC1, 0}), Bytes({0, 0}),
+       Bytes({0x44, 0x44, 0})},
       {"line breaks are lost", Bytes({0, 0}), Bytes({0x22, 0xEB, 0x23, 0xEE, 0x24, 0}),
        Bytes({0, 0}), Bytes({0x22, 0x23, 0x24, 0})},
   };
@@ -424,7 +446,8 @@ TEST_F(TextTableTest, FailuresWriteNothingAndKeepTheEarlierPair) {
 
   bench.LogLines = {"#Format: OFS"};
   bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
-  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 1); }), "List index out of bounds (1)");
+  EXPECT_EQ(test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 1); }),
+            "List index out of bounds (1)");
   EXPECT_TRUE(bench.SourceStream.IsOpen());
 
   bench.LogLines = {dir / "edited/none.txt"};
@@ -458,11 +481,24 @@ TEST_F(TextTableTest, ATextWithoutAnyEntryForATableWithEntriesIsRefused) {
     std::string text;
     std::string cause;
   } cases[] = {
-      {"UTF-16 LE with its mark", std::string("\xFF\xFE[\0" "0\0]\0\r\0\n\0", 12), utf16_cause},
-      {"UTF-16 BE with its mark", std::string("\xFE\xFF\0[\0" "0\0]", 8), utf16_cause},
-      {"UTF-16 without a mark", std::string("[\0" "0\0" "0\0]\0", 8), zero_cause},
-      {"an exported 0 byte cuts the first block", std::string("[00000000]\r\nA\0B\r\n[########]\r\n", 28),
+      {"UTF-16 LE with its mark",
+       std::string("\xFF\xFE[\0"
+                   "0\0]\0\r\0\n\0",
+                   12),
+       utf16_cause},
+      {"UTF-16 BE with its mark",
+       std::string("\xFE\xFF\0[\0"
+                   "0\0]",
+                   8),
+       utf16_cause},
+      {"UTF-16 without a mark",
+       std::string("[\0"
+                   "0\0"
+                   "0\0]\0",
+                   8),
        zero_cause},
+      {"an exported 0 byte cuts the first block",
+       std::string("[00000000]\r\nA\0B\r\n[########]\r\n", 28), zero_cause},
       {"no block lines", "Новая игра\r\n", block_cause},
       {"empty file", "", block_cause},
   };
@@ -500,16 +536,22 @@ TEST_F(TextTableTest, ATextWhoseEntriesWouldShiftIsRefused) {
     std::string message;  // empty: inserted
   } cases[] = {
       {"a deleted block", "[00000000]\nA\n[########]\n[00000002]\nC\n[########]\n",
-       "MENU.txt:4: the header line [00000002] stands where entry 00000001 belongs: entry 00000001 is "
+       "MENU.txt:4: the header line [00000002] stands where entry 00000001 belongs: entry 00000001 "
+       "is "
        "missing before it"},
       {"a lost end line", "[00000000]\nA\n[00000001]\nB\n[########]\n[00000002]\nC\n[########]\n",
        "MENU.txt:6: the header line [00000002] stands where entry 00000001 belongs"},
-      {"a repeated id", "[00000000]\nA\n[########]\n[00000000]\nB\n[########]\n[00000002]\nC\n[########]\n",
-       "MENU.txt:4: the header line [00000000] stands where entry 00000001 belongs: its id repeats or goes back"},
-      {"the last block without its end line", "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n[00000002]\nC\n",
-       "MENU.txt: it has 2 entries, but the game's table has 3, and with what is said above the missing ones "
+      {"a repeated id",
+       "[00000000]\nA\n[########]\n[00000000]\nB\n[########]\n[00000002]\nC\n[########]\n",
+       "MENU.txt:4: the header line [00000000] stands where entry 00000001 belongs: its id repeats "
+       "or goes back"},
+      {"the last block without its end line",
+       "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n[00000002]\nC\n",
+       "MENU.txt: it has 2 entries, but the game's table has 3, and with what is said above the "
+       "missing ones "
        "need not be its last"},
-      {"only the last entry left out", "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n", ""},
+      {"only the last entry left out", "[00000000]\nA\n[########]\n[00000001]\nB\n[########]\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -521,13 +563,15 @@ TEST_F(TextTableTest, ATextWhoseEntriesWouldShiftIsRefused) {
     bench.LogLines = {text_path};
     bench.SourceFile = dir / "game/MENU.OFS";
     bench.SourceStream = FileStream::Open(bench.SourceFile, Access::kReadWriteExclusive);
-    const std::string message = test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
+    const std::string message =
+        test::MessageOf([&] { test::Insert(bench, test::Format("OFS"), 0); });
     bench.SourceStream.Close();
     if (c.message.empty()) {
       EXPECT_EQ(message, "(no error)");
       EXPECT_EQ(Offsets(), Bytes({0, 0, 2, 0}));
     } else {
-      EXPECT_TRUE(message.starts_with(c.message) || message.find(": " + c.message) != std::string::npos)
+      EXPECT_TRUE(message.starts_with(c.message) ||
+                  message.find(": " + c.message) != std::string::npos)
           << message;
       EXPECT_TRUE(message.ends_with("Nothing was written")) << message;
       EXPECT_EQ(Offsets(), "old offsets");
@@ -538,7 +582,8 @@ TEST_F(TextTableTest, ATextWhoseEntriesWouldShiftIsRefused) {
 TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
   // Entries of 30,000 text bytes: entry 3 starts at 90,003, entry 4 at 120,004.
   std::string text;
-  for (int k = 0; k < 5; ++k) text += EntryHeaderLine(k) + "\n" + std::string(30000, 'x') + "\n[########]\n";
+  for (int k = 0; k < 5; ++k)
+    text += EntryHeaderLine(k) + "\n" + std::string(30000, 'x') + "\n[########]\n";
   dir.Write("work/MENU.OFS", "old offsets");
   const std::string text_path = dir.Write("edited/MENU.txt", text);
   bench.LogLines = {text_path};
@@ -548,15 +593,17 @@ TEST_F(TextTableTest, ATableTooLargeForItsOffsetsIsRefusedWithEveryEntryNamed) {
             "string block (150,005 bytes); shorten the texts before them by at least 54,469 bytes. "
             "Nothing was written");
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{
-                "MENU.OFS, entry 3 [00000003]: would start at byte 90,003 of the string block, past 65,535",
-                "MENU.OFS, entry 4 [00000004]: would start at byte 120,004 of the string block, past 65,535"}));
+            (std::vector<std::string>{"MENU.OFS, entry 3 [00000003]: would start at byte 90,003 of "
+                                      "the string block, past 65,535",
+                                      "MENU.OFS, entry 4 [00000004]: would start at byte 120,004 "
+                                      "of the string block, past 65,535"}));
   EXPECT_EQ(test::ReadFile(Work("MENU.OFS")), "old offsets");
   EXPECT_FALSE(fs::exists(Work("MENU.bin")));
 }
 
 TEST_F(TextTableTest, AnEntryMayStartAtTheLastPositionAnOffsetHolds) {
-  std::string text = "[00000000]\n" + std::string(65534, 'x') + "\n[########]\n[00000001]\nAB\n[########]\n";
+  std::string text =
+      "[00000000]\n" + std::string(65534, 'x') + "\n[########]\n[00000001]\nAB\n[########]\n";
   Insert(text);
   EXPECT_EQ(Offsets(), Bytes({0, 0, 0xFF, 0xFF}));
   EXPECT_EQ(Block().size(), 65538u);

@@ -50,7 +50,10 @@ TEST(LineWidthTest, AddsGlyphWidthsSpacesAndSpacingAsCountedByHand) {
       {"the widest line of several", "AB|A.A.A", breaks, 7 + 1 + 2 + 1 + 7 + 1 + 2 + 1 + 7, 2, ""},
       {"an empty last line", "AB|", breaks, 13, 2, ""},
       {"without a break byte | is a glyph", "A|B", plain, 7 + 1 + 4 + 1 + 5, 1, ""},
-      {"Yo has no glyph: cleared past the font's end", "A\xA8" "B", plain, 7 + 1 + 0 + 1 + 5, 1, "\xA8"},
+      {"Yo has no glyph: cleared past the font's end",
+       "A\xA8"
+       "B",
+       plain, 7 + 1 + 0 + 1 + 5, 1, "\xA8"},
       {"a control byte has no glyph", "A\x01", plain, 7 + 1, 1, "\x01"},
       {"a code past a cleared one", "\xFF", plain, 4, 1, ""},
   };
@@ -102,9 +105,14 @@ Bitmap BlackAtlas(const std::vector<std::pair<int, int>>& inked) {
 TEST(LineWidthTest, TheDefaultSpacingLooksAtEachGlyphsOwnLastColumn) {
   const std::vector<SpacingCase> cases = {
       {"tall glyphs in one column, one inked below the others",
-       BlackAtlas({{5, 35}}), {{0, 0, 6, 30}, {0, 0, 6, 40}, {0, 10, 6, 20}}, 0},
+       BlackAtlas({{5, 35}}),
+       {{0, 0, 6, 30}, {0, 0, 6, 40}, {0, 10, 6, 20}},
+       0},
       {"one of two inked in that column", BlackAtlas({{5, 35}}), {{0, 0, 6, 30}, {0, 0, 6, 40}}, 1},
-      {"glyphs in columns of their own", BlackAtlas({{2, 3}}), {{0, 0, 3, 5}, {4, 0, 3, 5}, {8, 0, 3, 5}}, 0},
+      {"glyphs in columns of their own",
+       BlackAtlas({{2, 3}}),
+       {{0, 0, 3, 5}, {4, 0, 3, 5}, {8, 0, 3, 5}},
+       0},
       {"a glyph reaching below the atlas", BlackAtlas({}), {{0, 0, 3, 10}, {10, 0, 3, 50}}, 1},
       {"a glyph left of the origin", BlackAtlas({}), {{10, 0, 3, 10}, {5, 0, 3, 10}}, 1},
       {"an atlas without pixels", Bitmap(), {{0, 0, 3, 10}, {4, 0, 3, 10}}, 0},

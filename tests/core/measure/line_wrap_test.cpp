@@ -23,7 +23,8 @@ WrapMetrics UnitWidths(std::int64_t spacing = 0) {
 
 // The wrapped text with every line break, written or added, shown as '|',
 // or the error in short.
-std::string Wrapped(std::string_view text, const WrapMetrics& metrics, const WrapSettings& settings) {
+std::string Wrapped(std::string_view text, const WrapMetrics& metrics,
+                    const WrapSettings& settings) {
   const LineWrap wrap = WrapLines(text, metrics, settings);
   if (!wrap.Error) return WrappedText(text, wrap.Lines, '|');
   switch (wrap.Error->What) {
@@ -51,7 +52,8 @@ TEST(LineWrapTest, ChoosesTheBreaksOfLeastRaggednessAsCountedByHand) {
   const std::vector<WrapCase> cases = {
       // aaa bb|cc|ddddd (greedy): slack 0, 4: 0 + 16 = 16.
       // aaa|bb cc|ddddd: slack 3, 1: 9 + 1 = 10, the least.
-      {"greedy fills the first line, the best does not", "aaa bb cc ddddd", 6, 0, "aaa|bb cc|ddddd"},
+      {"greedy fills the first line, the best does not", "aaa bb cc ddddd", 6, 0,
+       "aaa|bb cc|ddddd"},
       // aa bb|cc: slack 0 (cc is the last line, free) = 0; aa|bb cc: 9.
       {"the last line is free", "aa bb cc", 5, 0, "aa bb|cc"},
       // aa b|cc|ddddd: slack 1, 3: 1 + 9 = 10; aa|b cc|ddddd: slack 3, 1:
@@ -70,7 +72,8 @@ TEST(LineWrapTest, ChoosesTheBreaksOfLeastRaggednessAsCountedByHand) {
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}), c.expected);
+    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}),
+              c.expected);
   }
 }
 
@@ -87,23 +90,52 @@ TEST(LineWrapTest, BreaksOnlyWhereTheRulesAllow) {
       {"not before a closing parenthesis", "aaaa bb )", 7, 0, "aaaa|bb )"},
       {"not between a hyphen and a closing mark", "aaaa b-)", 7, 0, "aaaa|b-)"},
       // Breaking at the no-break space would give cc aa (slack 0).
-      {"not at a no-break space", "cc aa\xA0" "bb", 5, 0, "cc|aa\xA0" "bb"},
-      {"a no-break space holds a word together", "aa\xA0" "bbbb", 5, 0, "word \"aa\xA0" "bbbb\" 7"},
+      {"not at a no-break space",
+       "cc aa\xA0"
+       "bb",
+       5, 0,
+       "cc|aa\xA0"
+       "bb"},
+      {"a no-break space holds a word together",
+       "aa\xA0"
+       "bbbb",
+       5, 0,
+       "word \"aa\xA0"
+       "bbbb\" 7"},
       {"after a hyphen, kept at the line's end", "aaa-bbb", 4, 0, "aaa-|bbb"},
-      {"after an en dash", "aaa\x96" "bbb", 4, 0, "aaa\x96|bbb"},
-      {"after an em dash", "aaa\x97" "bbb", 4, 0, "aaa\x97|bbb"},
+      {"after an en dash",
+       "aaa\x96"
+       "bbb",
+       4, 0, "aaa\x96|bbb"},
+      {"after an em dash",
+       "aaa\x97"
+       "bbb",
+       4, 0, "aaa\x97|bbb"},
       {"after a slash", "aaa/bbb", 4, 0, "aaa/|bbb"},
       {"not after a hyphen that starts a word", "aa -bbb", 4, 0, "aa|-bbb"},
       {"not between two hyphens", "aa--bb", 3, 0, "word \"aa--\" 4"},
       // aaa- is 4 wide: the '-' counts.
-      {"a soft hyphen is drawn where the line breaks", "aaa\xAD" "bbb", 4, 0, "aaa-|bbb"},
-      {"and its '-' counts in the width", "aaa\xAD" "bb", 3, 0, "word \"aaa-\" 4"},
-      {"a soft hyphen is left out where it does not break", "aa\xAD" "bb cc", 5, 0, "aabb|cc"},
-      {"a soft hyphen in a line that fits is left out", "aa\xAD" "bb", 4, 0, "aabb"},
+      {"a soft hyphen is drawn where the line breaks",
+       "aaa\xAD"
+       "bbb",
+       4, 0, "aaa-|bbb"},
+      {"and its '-' counts in the width",
+       "aaa\xAD"
+       "bb",
+       3, 0, "word \"aaa-\" 4"},
+      {"a soft hyphen is left out where it does not break",
+       "aa\xAD"
+       "bb cc",
+       5, 0, "aabb|cc"},
+      {"a soft hyphen in a line that fits is left out",
+       "aa\xAD"
+       "bb",
+       4, 0, "aabb"},
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}), c.expected);
+    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}),
+              c.expected);
   }
 }
 
@@ -127,7 +159,8 @@ TEST(LineWrapTest, KeepsWhatTheTranslatorWrote) {
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}), c.expected);
+    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}),
+              c.expected);
   }
 }
 
@@ -148,7 +181,8 @@ TEST(LineWrapTest, NamesWhatCannotBeWrapped) {
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}), c.expected);
+    EXPECT_EQ(Wrapped(c.text, UnitWidths(), WrapSettings{c.box, c.max_lines, std::nullopt}),
+              c.expected);
   }
   const LineWrap wrap = WrapLines("aa bbbbbbb cc", UnitWidths(), WrapSettings{5, 0, std::nullopt});
   ASSERT_TRUE(wrap.Error);
@@ -160,8 +194,14 @@ TEST(LineWrapTest, NamesWhatCannotBeWrapped) {
 
 TEST(LineWrapTest, CountsTheSpacingBetweenPiecesAndBeforeTheDrawnHyphen) {
   // Spacing 1: aa- is 1 + 1 + 1 + 1 + 1 = 5; aabb is 7.
-  EXPECT_EQ(Wrapped("aa\xAD" "bb", UnitWidths(1), WrapSettings{5, 0, std::nullopt}), "aa-|bb");
-  EXPECT_EQ(Wrapped("aa\xAD" "bb", UnitWidths(1), WrapSettings{4, 0, std::nullopt}), "word \"aa-\" 5");
+  EXPECT_EQ(Wrapped("aa\xAD"
+                    "bb",
+                    UnitWidths(1), WrapSettings{5, 0, std::nullopt}),
+            "aa-|bb");
+  EXPECT_EQ(Wrapped("aa\xAD"
+                    "bb",
+                    UnitWidths(1), WrapSettings{4, 0, std::nullopt}),
+            "word \"aa-\" 5");
   // a b c: 5 characters and 4 gaps = 9; a b = 5 fits a box of 5.
   EXPECT_EQ(Wrapped("a b c", UnitWidths(1), WrapSettings{5, 0, std::nullopt}), "a b|c");
   EXPECT_EQ(Wrapped("a b c", UnitWidths(1), WrapSettings{4, 0, std::nullopt}), "a|b|c");
@@ -170,8 +210,13 @@ TEST(LineWrapTest, CountsTheSpacingBetweenPiecesAndBeforeTheDrawnHyphen) {
 TEST(LineWrapTest, AWrapperKeptForManyTextsAnswersAsAFreshOne) {
   const WrapSettings settings{5, 3, std::uint8_t{'|'}};
   LineWrapper wrapper(UnitWidths(), settings);
-  for (const std::string text : {"aa bbbbbbb cc", "aa b cc ddddd", "aa\xAD" "bb cc", "a b c d e f", "", "aa|bb cc dd",
-                                 "aaa\xAD" "bb", "aa b cc ddddd"}) {
+  for (const std::string text : {"aa bbbbbbb cc", "aa b cc ddddd",
+                                 "aa\xAD"
+                                 "bb cc",
+                                 "a b c d e f", "", "aa|bb cc dd",
+                                 "aaa\xAD"
+                                 "bb",
+                                 "aa b cc ddddd"}) {
     SCOPED_TRACE(text);
     const LineWrap kept = wrapper.Wrap(text);
     const LineWrap fresh = WrapLines(text, UnitWidths(), settings);
@@ -184,8 +229,10 @@ TEST(LineWrapTest, AWrapperKeptForManyTextsAnswersAsAFreshOne) {
 TEST(LineWrapTest, StaysBoundedOnHostileInput) {
   // Each character a billion pixels: one letter a line, ten lines whose
   // squared slack (about 2^60 each) would overflow 64 bits added up.
-  const WrapMetrics huge{[](std::string_view piece) { return static_cast<std::int64_t>(piece.size()) << 30; }, 0};
-  const LineWrap wide = WrapLines("a b c d e f g h i j", huge, WrapSettings{INT32_MAX, 0, std::nullopt});
+  const WrapMetrics huge{
+      [](std::string_view piece) { return static_cast<std::int64_t>(piece.size()) << 30; }, 0};
+  const LineWrap wide =
+      WrapLines("a b c d e f g h i j", huge, WrapSettings{INT32_MAX, 0, std::nullopt});
   ASSERT_FALSE(wide.Error);
   EXPECT_EQ(wide.Lines.size(), 10u);
 
@@ -197,9 +244,10 @@ TEST(LineWrapTest, StaysBoundedOnHostileInput) {
   // A measure where x takes -10 pixels: aaa bbb is 7, too wide for 5, yet
   // aaa bbb x is -2 and fits. The search cannot stop at the first line too
   // wide when widths may shrink.
-  const WrapMetrics negative{
-      [](std::string_view piece) -> std::int64_t { return piece == "x" ? -10 : static_cast<std::int64_t>(piece.size()); },
-      0};
+  const WrapMetrics negative{[](std::string_view piece) -> std::int64_t {
+                               return piece == "x" ? -10 : static_cast<std::int64_t>(piece.size());
+                             },
+                             0};
   EXPECT_EQ(Wrapped("aaa bbb x", negative, WrapSettings{5, 0, std::nullopt}), "aaa bbb x");
 
   // Widths that shrink as a line grows: the search cannot stop at the first
@@ -208,14 +256,16 @@ TEST(LineWrapTest, StaysBoundedOnHostileInput) {
   std::string words;
   for (int i = 0; i < 1000; ++i) words += "ab cd-ef ";
   words += "end";
-  const WrapMetrics shrinking{[](std::string_view piece) -> std::int64_t { return piece[0] == 'a' ? 10 : 1; }, -5};
+  const WrapMetrics shrinking{
+      [](std::string_view piece) -> std::int64_t { return piece[0] == 'a' ? 10 : 1; }, -5};
   const LineWrap shrunk = WrapLines(words, shrinking, WrapSettings{12, 0, std::nullopt});
   ASSERT_FALSE(shrunk.Error);
   ASSERT_FALSE(shrunk.Lines.empty());
   EXPECT_EQ(shrunk.Lines.front().Begin, 0u);
   EXPECT_EQ(shrunk.Lines.back().End, words.size());
   for (std::size_t i = 1; i < shrunk.Lines.size(); ++i) {
-    const std::string_view between(words.data() + shrunk.Lines[i - 1].End, shrunk.Lines[i].Begin - shrunk.Lines[i - 1].End);
+    const std::string_view between(words.data() + shrunk.Lines[i - 1].End,
+                                   shrunk.Lines[i].Begin - shrunk.Lines[i - 1].End);
     EXPECT_EQ(between.find_first_not_of(' '), std::string_view::npos) << i;
   }
 }

@@ -39,7 +39,8 @@ TEST(Codepage, Cp1251ByteOfReversesEveryDefinedByte) {
       EXPECT_EQ(*back, byte);
     }
   }
-  for (const char32_t lacking : {U'→', U'é', U'ß', U'\uFFFD', U'😀'}) EXPECT_FALSE(Cp1251ByteOf(lacking));
+  for (const char32_t lacking : {U'→', U'é', U'ß', U'\uFFFD', U'😀'})
+    EXPECT_FALSE(Cp1251ByteOf(lacking));
 }
 
 }  // namespace

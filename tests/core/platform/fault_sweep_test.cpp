@@ -34,7 +34,8 @@ Files FilesIn(const std::string& folder) {
 }
 
 void Reset(const test::TempDir& dir, const Files& files) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
+    fs::remove_all(entry.path());
   for (const auto& [name, bytes] : files) dir.Write(name, bytes);
 }
 
@@ -55,7 +56,8 @@ std::vector<std::string> SweepFailures(const test::TempDir& dir, const Files& be
   testing::FailNthFileOperation(0, 0);
   write();
   const int steps = testing::FileOperationsSoFar();
-  if (FilesIn(dir.Path()) != after) problems.push_back("without failures:" + Describe(FilesIn(dir.Path())));
+  if (FilesIn(dir.Path()) != after)
+    problems.push_back("without failures:" + Describe(FilesIn(dir.Path())));
   if (steps == 0) problems.push_back("no file operation was counted");
   for (int n = 1; n <= steps; ++n) {
     Reset(dir, before);
@@ -99,22 +101,31 @@ std::vector<Scenario> Scenarios(const std::string& source) {
     OutputFile::CommitAll({&offsets, &block});
   };
   return {
-      {"a pair over an earlier pair", {{"MENU.OFS", "old offsets"}, {"MENU.BIN", "old strings"}},
-       {{"MENU.OFS", "new offsets"}, {"MENU.BIN", "new strings"}}, pair},
-      {"a pair, one of them new", {{"MENU.OFS", "old offsets"}},
-       {{"MENU.OFS", "new offsets"}, {"MENU.BIN", "new strings"}}, pair},
-      {"a pair of whole files", {{"MENU.OFS", "old offsets"}, {"MENU.BIN", "old strings"}},
+      {"a pair over an earlier pair",
+       {{"MENU.OFS", "old offsets"}, {"MENU.BIN", "old strings"}},
+       {{"MENU.OFS", "new offsets"}, {"MENU.BIN", "new strings"}},
+       pair},
+      {"a pair, one of them new",
+       {{"MENU.OFS", "old offsets"}},
+       {{"MENU.OFS", "new offsets"}, {"MENU.BIN", "new strings"}},
+       pair},
+      {"a pair of whole files",
+       {{"MENU.OFS", "old offsets"}, {"MENU.BIN", "old strings"}},
        {{"MENU.OFS", "new offsets"}, {"MENU.BIN", "new strings"}},
        [](const test::TempDir& dir) {
          WriteWholeFiles({{dir / "MENU.OFS", "new offsets"}, {dir / "MENU.BIN", "new strings"}});
        }},
-      {"one output over an earlier file", {{"LOGO.TIM", "old image"}}, {{"LOGO.TIM", "new image"}},
+      {"one output over an earlier file",
+       {{"LOGO.TIM", "old image"}},
+       {{"LOGO.TIM", "new image"}},
        [](const test::TempDir& dir) {
          OutputFile image = OutputFile::Create(dir / "LOGO.TIM");
          WritePieces(image, "new image");
          image.Commit();
        }},
-      {"one new output copied from a source", {}, {{"LOGO.TIM", "copied image"}},
+      {"one new output copied from a source",
+       {},
+       {{"LOGO.TIM", "copied image"}},
        [source](const test::TempDir& dir) {
          FileStream from = FileStream::Open(source, Access::kReadExclusive);
          OutputFile image = OutputFile::Create(dir / "LOGO.TIM");

@@ -52,10 +52,12 @@ TEST(FileStream, AReadOnlyExclusiveOpenStillKeepsEveryoneOut) {
   FileStream source = FileStream::Open(path, Access::kReadExclusive);
   EXPECT_TRUE(test::OpenedForReadingOnly(source.Descriptor()));
   const std::string in_use = ": the file is in use by another program";
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }), "Cannot create file " + path + in_use);
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(path); }),
+            "Cannot create file " + path + in_use);
   EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(dir / "data.mtd", "new"); }),
             "Cannot create file " + (dir / "data.mtd") + in_use);
-  for (const Access other : {Access::kReadShared, Access::kReadExclusive, Access::kReadWriteExclusive}) {
+  for (const Access other :
+       {Access::kReadShared, Access::kReadExclusive, Access::kReadWriteExclusive}) {
     EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, other); }), "Cannot open file " + path);
   }
   source.Close();  // on Windows a held file cannot be read by anyone else
@@ -87,7 +89,8 @@ TEST(FileStream, WriteErrorsGiveTheSystemsReason) {
       {"full device, Write", 0, write, "Stream write error: No space left on device"},
       {"full device, WriteAt", 0, write_at, "Stream write error: No space left on device"},
       {"full device, CopyBytes", 0, copy, "Stream write error: No space left on device"},
-      {"full device, CopyBytes of megabytes", 0, copy_big, "Stream write error: No space left on device"},
+      {"full device, CopyBytes of megabytes", 0, copy_big,
+       "Stream write error: No space left on device"},
       {"I/O error, Write", EIO, write, "Stream write error: Input/output error"},
       {"I/O error, CopyBytes", EIO, copy, "Stream write error: Input/output error"},
       {"quota, WriteAt", test::QuotaExceededErrorNumber(), write_at,
@@ -154,7 +157,8 @@ TEST(FileStream, ReadsPastTheEndAreStreamReadErrors) {
   FileStream stream = FileStream::Open(dir.Write("f", "12345"), Access::kReadExclusive);
   char buffer[8];
   // The message names the file read.
-  EXPECT_EQ(test::MessageOf([&] { stream.ReadAt(2, buffer, 4); }), "Stream read error: " + (dir / "f"));
+  EXPECT_EQ(test::MessageOf([&] { stream.ReadAt(2, buffer, 4); }),
+            "Stream read error: " + (dir / "f"));
   stream.Seek(3);
   EXPECT_EQ(test::MessageOf([&] { stream.Read(buffer, 3); }), "Stream read error: " + (dir / "f"));
   stream.ReadAt(1, buffer, 4);
@@ -302,7 +306,9 @@ TEST(OutputFile, ReplacesAnEntryThatDiffersInCaseAndKeepsItsPermissions) {
   out.Commit();
   EXPECT_EQ(test::ReadFile(earlier), "new");
   EXPECT_EQ(std::count_if(std::filesystem::directory_iterator(dir.Path()), {},
-                          [](const auto& entry) { return entry.path().filename() == "result.log"; }),
+                          [](const auto& entry) {
+                            return entry.path().filename() == "result.log";
+                          }),
             0);
   const std::optional<unsigned> bits = test::PermissionBits(earlier);
   if (!bits) {
@@ -317,11 +323,13 @@ TEST(OutputFile, RefusesAHeldFileAFolderAndAMissingFolder) {
   const std::string held = dir.Write("DATA.MTD", "source");
   FileStream source = FileStream::Open(held, Access::kReadWriteExclusive);
   const std::string in_use = ": the file is in use by another program";
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(held); }), "Cannot create file " + held + in_use);
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(held); }),
+            "Cannot create file " + held + in_use);
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "data.mtd"); }),
             "Cannot create file " + (dir / "data.mtd") + in_use);
   std::filesystem::create_directory(dir / "TIM");
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "TIM"); }), "Cannot create file " + (dir / "TIM"));
+  EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "TIM"); }),
+            "Cannot create file " + (dir / "TIM"));
   EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / "none/x"); }),
             "Cannot create file " + (dir / "none/x"));
   source.Close();  // on Windows a held file cannot be read by anyone else
@@ -332,7 +340,8 @@ TEST(OutputFile, WhileWrittenTheEarlierFileCannotBeOpened) {
   test::TempDir dir;
   const std::string path = dir.Write("out.bin", "earlier");
   OutputFile out = OutputFile::Create(path);
-  EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, Access::kReadShared); }), "Cannot open file " + path);
+  EXPECT_EQ(test::MessageOf([&] { FileStream::Open(path, Access::kReadShared); }),
+            "Cannot open file " + path);
 }
 
 TEST(OutputFile, TakesNamesAsLongAsTheFileSystemAllows) {
@@ -366,7 +375,9 @@ TEST(OutputFile, APairThatCannotBeCompletedLeavesTheEarlierPair) {
   a.Stream().Write("new table", 9);
   // The second target turns into a folder before the pair is committed.
   std::filesystem::create_directories(dir / "TABLE.bin/inside");
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::CommitAll({&a, &b}); }),
+  EXPECT_EQ(test::MessageOf([&] {
+              OutputFile::CommitAll({&a, &b});
+            }),
             "Cannot create file " + (dir / "TABLE.bin"));
   EXPECT_EQ(test::ReadFile(first), "old table");
 }

@@ -17,7 +17,7 @@ TEST(Lines, SplitFollowsTheLineRules) {
   const Case cases[] = {
       {"", {}},
       {"a", {"a"}},
-      {"a\r\n", {"a"}},                        // a final break adds no empty line
+      {"a\r\n", {"a"}},  // a final break adds no empty line
       {"a\r\nb", {"a", "b"}},
       {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},  // lone CR, lone LF, CR LF
       {"a\n\rb", {"a", "", "b"}},              // LF then CR is two breaks

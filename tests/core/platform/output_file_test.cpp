@@ -41,7 +41,8 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
     const char* second;
     bool target_exists;
   };
-  const Case cases[] = {{"TABLE.BIN", false}, {"table.bin", false}, {"TABLE.BIN", true}, {"table.bin", true}};
+  const Case cases[] = {
+      {"TABLE.BIN", false}, {"table.bin", false}, {"TABLE.BIN", true}, {"table.bin", true}};
   for (const Case& c : cases) {
     test::TempDir dir;
     if (c.target_exists) dir.Write("TABLE.BIN", "old");
@@ -53,9 +54,7 @@ TEST(OutputFileName, IsHeldFromCreateUntilCommitOrDrop) {
       first.Commit();
       OutputFile again = OutputFile::Create(dir / c.second);  // free once committed
     }
-    {
-      OutputFile dropped = OutputFile::Create(dir / "TABLE.BIN");
-    }
+    { OutputFile dropped = OutputFile::Create(dir / "TABLE.BIN"); }
     OutputFile again = OutputFile::Create(dir / c.second);  // free once dropped
     EXPECT_EQ(test::ReadFile(dir / "TABLE.BIN"), "new");
   }
@@ -87,8 +86,9 @@ TEST(OutputFileName, AFileAddedAfterTheListingIsReplacedWhole) {
 // held by someone else is), 2 for any other failure.
 int WritesTheMenuPair(const std::vector<std::string>& arguments) {
   const std::string offsets = JoinPath(arguments.at(0), "MENU.OFS");
-  const std::string message = test::MessageOf(
-      [&] { WriteWholeFiles({{offsets, "theirs"}, {JoinPath(arguments.at(0), "MENU.BIN"), "theirs"}}); });
+  const std::string message = test::MessageOf([&] {
+    WriteWholeFiles({{offsets, "theirs"}, {JoinPath(arguments.at(0), "MENU.BIN"), "theirs"}});
+  });
   if (message == "(no error)") return 0;
   return message == "Cannot create file " + offsets ? 1 : 2;
 }
@@ -125,7 +125,9 @@ TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
       OutputFile::CommitAll({&offsets, &block});
     };
     std::vector<int> their_outcomes;
-    const auto theirs = [&] { their_outcomes.push_back(kWritesTheMenuPair.Run({dir.Path()}).exit_code); };
+    const auto theirs = [&] {
+      their_outcomes.push_back(kWritesTheMenuPair.Run({dir.Path()}).exit_code);
+    };
     const auto reset = [&] {
       fs::remove(ToNativePath(dir / "MENU.OFS"));
       fs::remove(ToNativePath(dir / "MENU.BIN"));
@@ -141,7 +143,8 @@ TEST(OutputFileName, PairsOfConcurrentWritersNeverMix) {
       ours();
       testing::FailNthFileOperation(0, 0);
       EXPECT_EQ(test::ReadFile(dir / "MENU.OFS"), test::ReadFile(dir / "MENU.BIN")) << "step " << n;
-      EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"})) << "step " << n;
+      EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"MENU.OFS", "MENU.BIN"}))
+          << "step " << n;
     }
     // The other run started at every step, and either wrote or was refused.
     ASSERT_EQ(their_outcomes.size(), static_cast<std::size_t>(steps));
@@ -154,14 +157,18 @@ TEST(OutputFileName, TwoOutputsOfOneNameAreRefusedAndNothingIsWritten) {
   test::TempDir dir;
   const std::string earlier = dir.Write("MENU.BIN", "old");
   for (const char* second : {"MENU.BIN", "menu.bin"}) {
-    EXPECT_EQ(test::MessageOf([&] { WriteWholeFiles({{earlier, "offsets"}, {dir / second, "strings"}}); }),
+    EXPECT_EQ(test::MessageOf([&] {
+                WriteWholeFiles({{earlier, "offsets"}, {dir / second, "strings"}});
+              }),
               "Cannot create file " + (dir / second) + kSameName);
     EXPECT_EQ(test::ReadFile(earlier), "old");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"MENU.BIN"});
   }
   OutputFile output = OutputFile::Create(earlier);
   output.Stream().Write("new", 3);
-  EXPECT_EQ(test::MessageOf([&] { OutputFile::CommitAll({&output, &output}); }),
+  EXPECT_EQ(test::MessageOf([&] {
+              OutputFile::CommitAll({&output, &output});
+            }),
             "Cannot create file " + earlier + kSameName);
   EXPECT_EQ(test::ReadFile(earlier), "old");
 }
@@ -192,7 +199,8 @@ TEST(OutputFileCause, AFileHeldOpenIsInUse) {
   test::TempDir dir;
   const std::string held = dir.Write("MENU.BIN", "old");
   FileStream holder = FileStream::Open(held, Access::kReadWriteExclusive);
-  const std::string expected = "Cannot create file " + held + ": the file is in use by another program";
+  const std::string expected =
+      "Cannot create file " + held + ": the file is in use by another program";
   EXPECT_EQ(test::MessageOf([&] { CheckOutputCanBeCreated(held); }), expected);
   EXPECT_EQ(test::MessageOf([&] { WriteWholeFile(held, "new"); }), expected);
   holder.Close();
@@ -252,9 +260,11 @@ TEST(OutputFileTemporary, ANamedOneTellsItsTargetAndProcess) {
     output.Stream().Write("image", 5);
     std::set<std::string> names = NamesIn(dir.Path());
     ASSERT_EQ(names.size(), 2u);
-    names.erase(names.begin()->ends_with(".eitool-lock") ? names.begin() : std::next(names.begin()));
+    names.erase(names.begin()->ends_with(".eitool-lock") ? names.begin()
+                                                         : std::next(names.begin()));
     const std::string temporary = *names.begin();
-    const std::string prefix = "." + target.substr(0, 200) + ".eitool-" + std::to_string(test::ThisProcessId()) + "-";
+    const std::string prefix =
+        "." + target.substr(0, 200) + ".eitool-" + std::to_string(test::ThisProcessId()) + "-";
     EXPECT_EQ(temporary.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(temporary.ends_with(".tmp")) << temporary;
     EXPECT_TRUE(IsWorkingFileName(temporary));
@@ -275,13 +285,11 @@ TEST(OutputFileTemporary, LeftoversOfEndedRunsAreSweptAndNothingElse) {
     bool swept;
   };
   const Case cases[] = {
-      {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", true},
-      {".menu.bin.eitool-lock", true},
+      {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", true},  {".menu.bin.eitool-lock", true},
       {".DATA.MTD.eitool-" + alive + "-k3j9x0qa.tmp", false},  // its process still runs
       {".DATA.MTD.eitool-" + ended + "-k3j9x0qa.old", false},  // an earlier file kept aside
       {".DATA.MTD.eitool-" + ended + "-k3j9.tmp", false},      // not a name this tool makes
-      {"DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", false},
-      {"DATA.MTD", false},
+      {"DATA.MTD.eitool-" + ended + "-k3j9x0qa.tmp", false},  {"DATA.MTD", false},
   };
   for (const Case& c : cases) dir.Write(c.name, std::string(100, 'x'));
   // One that its writer still holds, whatever its name says.

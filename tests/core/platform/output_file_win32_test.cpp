@@ -20,7 +20,8 @@ DWORD AttributesOf(const std::string& path) {
 }
 
 void SetAttributes(const std::string& path, DWORD attributes) {
-  ASSERT_TRUE(SetFileAttributesW(win32::SystemPath(path).value_or(L"?").c_str(), attributes)) << path;
+  ASSERT_TRUE(SetFileAttributesW(win32::SystemPath(path).value_or(L"?").c_str(), attributes))
+      << path;
 }
 
 std::size_t EntriesIn(const std::string& folder) {
@@ -39,8 +40,9 @@ TEST(WindowsOutputFile, AReplacementKeepsTheAttributesOfTheFileItReplaces) {
     SetAttributes(earlier, attributes);
     WriteWholeFile(dir / "menu.bin", "new");
     EXPECT_EQ(test::ReadFile(earlier), "new");
-    EXPECT_EQ(AttributesOf(earlier) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_READONLY),
+    EXPECT_EQ(AttributesOf(earlier) &
+                  (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_READONLY),
               attributes);
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
   }
@@ -59,11 +61,13 @@ TEST(WindowsOutputFile, AReadOnlyFileIsRefusedAndKeptAsItIs) {
     SetAttributes(earlier, FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(test::MessageOf([&] { OutputFile::Create(dir / spelt); }),
               "Cannot create file " + (dir / spelt) + ": the file is read-only");
-    EXPECT_EQ(test::MessageOf([&] { WriteWholeFiles({{dir / "MENU.OFS", "new"}, {dir / spelt, "new"}}); }),
+    EXPECT_EQ(test::MessageOf([&] {
+                WriteWholeFiles({{dir / "MENU.OFS", "new"}, {dir / spelt, "new"}});
+              }),
               "Cannot create file " + (dir / spelt) + ": the file is read-only");
     EXPECT_EQ(test::ReadFile(earlier), "old");
     EXPECT_NE(AttributesOf(earlier) & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // nothing written beside it, MENU.OFS neither
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);           // nothing written beside it, MENU.OFS neither
     SetAttributes(earlier, FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
   }
 }

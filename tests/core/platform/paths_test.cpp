@@ -1,10 +1,10 @@
-#include "core/platform/case_lookup.h"
 #include "core/platform/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "core/platform/case_lookup.h"
 #include "support/test_support.h"
 
 namespace eitool {
@@ -79,17 +79,24 @@ TEST(Paths, SameNameIgnoringCase) {
   const Case cases[] = {
       {"DATA_LOGO.TIM", "data_logo.tim", true},
       {"DATA_LOGO.TIM", "DATA_LOGO.TIM2", false},
-      {"Шрифт.tab", "шрифт.TAB", true},   // Cyrillic letters fold too
+      {"Шрифт.tab", "шрифт.TAB", true},  // Cyrillic letters fold too
       {"ЁЛКА", "ёлка", true},
       // Every other pair of letters a Windows-1251 name can hold, as Windows folds them.
       {"Ґ.TIM", "ґ.tim", true},
       {"ЂЃЄЅІЇЈЉЊЋЌЎЏ", "ђѓєѕіїјљњћќўџ", true},
       {"ä", "Ä", true},
       {"a", "b", false},
-      {"\xff", "\xff", true},               // bytes that are no UTF-8 still compare
+      {"\xff", "\xff", true},  // bytes that are no UTF-8 still compare
       {"\xc3", "\xc3\x84", false},
-      {"a\xc3\xa4", "\xc3\xa4" "a", false},  // same length, letters in another order
-      {"\xff" "A", "\xff" "a", true},
+      {"a\xc3\xa4",
+       "\xc3\xa4"
+       "a",
+       false},  // same length, letters in another order
+      {"\xff"
+       "A",
+       "\xff"
+       "a",
+       true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " vs " << c.b;
@@ -98,8 +105,13 @@ TEST(Paths, SameNameIgnoringCase) {
   EXPECT_EQ(FoldedName("Шрифт_LOGO.Tab"), "шрифт_logo.tab");
   // Folded names become file names: an overlong form of "/" or of a 0 byte
   // must keep its own bytes rather than turn into the real one.
-  for (const std::string& hostile : {std::string("a\xe0\x80\xaf" "b"), std::string("a\xc0\xaf" "b"),
-                                     std::string("a\xe0\x80\x80" "b", 5)}) {
+  for (const std::string& hostile : {std::string("a\xe0\x80\xaf"
+                                                 "b"),
+                                     std::string("a\xc0\xaf"
+                                                 "b"),
+                                     std::string("a\xe0\x80\x80"
+                                                 "b",
+                                                 5)}) {
     EXPECT_EQ(FoldedName(hostile), hostile);
   }
 }
@@ -172,8 +184,8 @@ TEST(Paths, ChoosesTheExactNameThenTheFirstInByteOrder) {
   // One lookup, its listing made by the first question, answers the same.
   CaseLookup lookup;
   for (const char* name : {"B.TXT", "b.txt", "b.TXT", "B.txt", "B.Txt"}) {
-    const std::string expected = std::string(name) == "B.TXT" || std::string(name) == "B.Txt"
-                                     ? "B.txt" : name;
+    const std::string expected =
+        std::string(name) == "B.TXT" || std::string(name) == "B.Txt" ? "B.txt" : name;
     EXPECT_EQ(lookup.FindExisting(dir / name), dir / expected) << name;
   }
 }
@@ -217,7 +229,8 @@ TEST(CaseLookup, AListingOfManyNamesFindsEachInAnyLetterCase) {
   for (int i = 0; i < kImages; ++i) {
     const std::string name = "DATA_ШРИФТ" + std::to_string(i) + ".TIM";
     ASSERT_EQ(lookup.FindExisting(dir / ("TIM/" + name)),
-              dir / ("TIM/DATA_Шрифт" + std::to_string(i) + ".tim")) << name;
+              dir / ("TIM/DATA_Шрифт" + std::to_string(i) + ".tim"))
+        << name;
   }
   EXPECT_FALSE(lookup.FindExisting(dir / ("TIM/DATA_Шрифт" + std::to_string(kImages) + ".tim")));
   for (int i = kImages; i < 2 * kImages; ++i) {
@@ -226,7 +239,8 @@ TEST(CaseLookup, AListingOfManyNamesFindsEachInAnyLetterCase) {
   for (int i = kImages; i < 2 * kImages; ++i) {
     const std::string name = "new" + std::to_string(i) + ".TIM";
     ASSERT_EQ(lookup.PathForCreation(dir / ("TIM/" + name)),
-              dir / ("TIM/NEW" + std::to_string(i) + ".tim")) << name;
+              dir / ("TIM/NEW" + std::to_string(i) + ".tim"))
+        << name;
   }
 }
 

@@ -19,7 +19,7 @@ TEST(WindowsPaths, RootsFoldersNamesAndWhatIsAbsolute) {
       {"C:\\GAME\\DATA.MTD", 3, "C:\\GAME", "DATA.MTD", true},
       {"C:\\DATA.MTD", 3, "C:\\", "DATA.MTD", true},  // the root, not the drive's current folder
       {"c:/GAME/DATA.MTD", 3, "c:/GAME", "DATA.MTD", true},
-      {"C:DATA.MTD", 2, "C:", "DATA.MTD", false},      // relative to the drive's current folder
+      {"C:DATA.MTD", 2, "C:", "DATA.MTD", false},  // relative to the drive's current folder
       {"C:\\", 3, "C:\\", "", true},
       {"\\\\server\\share\\DATA.MTD", 15, "\\\\server\\share\\", "DATA.MTD", true},
       {"\\\\server\\share", 14, "\\\\server\\", "share", true},
@@ -57,7 +57,8 @@ TEST(WindowsPaths, TheLongPathPrefixIsTakenOff) {
 }
 
 TEST(WindowsPaths, DeviceNames) {
-  for (const char* name : {"NUL.ofs", "COM1.ofs", "aux.txt", "LPT1", "con", "Prn.MTD", "NUL .ofs"}) {
+  for (const char* name :
+       {"NUL.ofs", "COM1.ofs", "aux.txt", "LPT1", "con", "Prn.MTD", "NUL .ofs"}) {
     EXPECT_TRUE(IsDeviceName(name)) << name;
   }
   for (const char* name : {"NULL.ofs", "COM0.ofs", "COM10", "LPT", "MENU.OFS", "A.NUL", ""}) {

@@ -35,7 +35,8 @@ int StartedWithClosedStreams(const std::vector<std::string>& arguments) {
   game.Commit();
   return 0;
 }
-const test::ChildRole kStartedWithClosedStreams("started-with-closed-streams", StartedWithClosedStreams);
+const test::ChildRole kStartedWithClosedStreams("started-with-closed-streams",
+                                                StartedWithClosedStreams);
 
 TEST(ReopenClosedStandardStreams, ClosedStreamsGetTheNullDeviceAndNeverReachAFile) {
   for (const std::string closed : {"0", "1", "2", "12", "012"}) {

@@ -12,10 +12,14 @@ TEST(Utf8, DecodesValidCharactersAndTheirSizes) {
     std::size_t size;
   };
   const Case cases[] = {
-      {"A", U'A', 1},          {std::string(1, '\0'), 0, 1},
-      {"\xc2\x80", 0x80, 2},   {"Ж", 0x0416, 2},
-      {"\xe0\xa0\x80", 0x800, 3}, {"→", 0x2192, 3},
-      {"\xef\xbf\xbf", 0xFFFF, 3}, {"\xf0\x90\x80\x80", 0x10000, 4},
+      {"A", U'A', 1},
+      {std::string(1, '\0'), 0, 1},
+      {"\xc2\x80", 0x80, 2},
+      {"Ж", 0x0416, 2},
+      {"\xe0\xa0\x80", 0x800, 3},
+      {"→", 0x2192, 3},
+      {"\xef\xbf\xbf", 0xFFFF, 3},
+      {"\xf0\x90\x80\x80", 0x10000, 4},
       {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4},
   };
   for (const Case& c : cases) {
@@ -35,24 +39,24 @@ TEST(Utf8, LeadBytesAnnounceTheirCharactersSize) {
   const struct {
     unsigned char lead;
     std::size_t size;
-  } cases[] = {{0x00, 1}, {'A', 1},  {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 0}, {0xC1, 0},
-               {0xC2, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF4, 4}, {0xF5, 0},
-               {0xFF, 0}};
+  } cases[] = {{0x00, 1}, {'A', 1},  {0x7F, 1}, {0x80, 0}, {0xBF, 0},
+               {0xC0, 0}, {0xC1, 0}, {0xC2, 2}, {0xDF, 2}, {0xE0, 3},
+               {0xEF, 3}, {0xF0, 4}, {0xF4, 4}, {0xF5, 0}, {0xFF, 0}};
   for (const auto& c : cases) EXPECT_EQ(Utf8SequenceSize(c.lead), c.size) << int{c.lead};
 }
 
 TEST(Utf8, RefusesWhatIsNotUtf8) {
   const std::string cases[] = {
-      "\x80",              // a continuation byte alone
-      "\xc0\xaf",          // overlong '/'
-      "\xe0\x80\xaf",      // overlong '/'
-      "\xf0\x80\x80\xaf",  // overlong '/'
-      "\xed\xa0\x80",      // a surrogate
-      "\xf4\x90\x80\x80",  // past U+10FFFF
-      "\xf5\x80\x80\x80",  // a lead byte that never starts a character
-      "\xd0",              // cut off at the end
-      "\xe2\x86",          // cut off at the end
-      "\xd0\x41",          // a lead byte followed by ASCII
+      "\x80",                      // a continuation byte alone
+      "\xc0\xaf",                  // overlong '/'
+      "\xe0\x80\xaf",              // overlong '/'
+      "\xf0\x80\x80\xaf",          // overlong '/'
+      "\xed\xa0\x80",              // a surrogate
+      "\xf4\x90\x80\x80",          // past U+10FFFF
+      "\xf5\x80\x80\x80",          // a lead byte that never starts a character
+      "\xd0",                      // cut off at the end
+      "\xe2\x86",                  // cut off at the end
+      "\xd0\x41",                  // a lead byte followed by ASCII
       "\xcf\xf0\xe8\xe2\xe5\xf2",  // "Привет" in Windows-1251
   };
   for (const std::string& text : cases) {
@@ -90,7 +94,9 @@ TEST(Utf8, UnpairedSurrogatesBecomeTheReplacement) {
   const char16_t lone_high[] = {u'a', 0xD800, u'b', 0};
   const char16_t lone_low[] = {0xDC00, 0};
   const char16_t reversed[] = {0xDC00, 0xD800, 0};
-  EXPECT_EQ(Utf16ToUtf8(lone_high), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(Utf16ToUtf8(lone_high),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(Utf16ToUtf8(lone_low), "\xef\xbf\xbd");
   EXPECT_EQ(Utf16ToUtf8(reversed), "\xef\xbf\xbd\xef\xbf\xbd");
 }
@@ -106,10 +112,15 @@ TEST(Utf8, QuotesWhatATerminalWouldActOnAndLeavesTheRest) {
       {std::string("a\0b", 3), "a\\x00b"},
       {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
       {"\x7F", "\\x7F"},
-      {"\xC2\x9B" "31m", "\\u009B31m"},
-      {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe"},
+      {"\xC2\x9B"
+       "31m",
+       "\\u009B31m"},
+      {"abc\xE2\x80\xAE"
+       "fdp.exe",
+       "abc\\u202Efdp.exe"},
       {"\xFF\xC0", "\\xFF\\xC0"},
-      {"C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt", "C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt"},
+      {"C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt",
+       "C:\\work\\\xD0\x9C\xD0\x95\xD0\x9D\xD0\xAE.txt"},
       {"\xC2\xA0\xE2\x86\x92", "\xC2\xA0\xE2\x86\x92"},
   };
   for (const auto& c : cases) {

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 TEST(PngImageTest, Base64PadsTheLastGroup) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {std::string("\xFF\x00\x80", 3), "/wCA"}};
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xFF\x00\x80", 3), "/wCA"}};
   for (const auto& [bytes, encoded] : cases) EXPECT_EQ(Base64(bytes), encoded) << encoded;
 }
 
@@ -33,18 +33,18 @@ TEST(PngImageTest, APngStartsWithItsSignatureAndHoldsTheSize) {
 
 class PreviewPageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ExtractTextAndFontProject(dir.Path(), {"HELLO", "</script><b>"});
-  }
+  void SetUp() override { test::ExtractTextAndFontProject(dir.Path(), {"HELLO", "</script><b>"}); }
 
   test::TempDir dir;
 };
 
 TEST_F(PreviewPageTest, ThePageIsOneFileThatNeedsNothingElse) {
   fs::create_directories(dir / "view");
-  const std::string path = WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
+  const std::string path =
+      WritePreview(dir / "out", {dir / "text/result.log", dir / "font/result.log"}, dir / "view");
   std::vector<std::string> written;
-  for (const auto& entry : fs::directory_iterator(dir / "view")) written.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir / "view"))
+    written.push_back(entry.path().filename().string());
   EXPECT_EQ(written, std::vector<std::string>{"preview.html"});
   EXPECT_FALSE(fs::exists(dir / "out"));
   const std::string page = test::ReadFile(path);
@@ -69,9 +69,9 @@ TEST_F(PreviewPageTest, ATableWithoutAFontSaysWhy) {
 TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
   fs::create_directories(dir / "fresh");
   dir.Write("view/preview.html", "the translator's page");
-  const std::string listed = dir.Write("text/listed.log", "#Format: OFS\r\n#Source: " +
-                                                         (dir / "game/MENU.OFS") + "\r\n" +
-                                                         (dir / "view/preview.html") + "\r\n");
+  const std::string listed =
+      dir.Write("text/listed.log", "#Format: OFS\r\n#Source: " + (dir / "game/MENU.OFS") + "\r\n" +
+                                       (dir / "view/preview.html") + "\r\n");
   struct Case {
     const char* what;
     std::vector<std::string> logs;
@@ -79,12 +79,15 @@ TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
     std::string message;  // a part of it
   };
   for (const Case& c : {
-           Case{"a log that is not there", {dir / "text/gone.log"}, dir / "fresh",
+           Case{"a log that is not there",
+                {dir / "text/gone.log"},
+                dir / "fresh",
                 "Cannot open file " + (dir / "text/gone.log")},
-           Case{"a page the log names as its text", {listed}, dir / "view",
+           Case{"a page the log names as its text",
+                {listed},
+                dir / "view",
                 "Cannot create file " + (dir / "view/preview.html")},
-           Case{"a page that is a log", {dir / "text/result.log"}, dir / "text",
-                ""},
+           Case{"a page that is a log", {dir / "text/result.log"}, dir / "text", ""},
        }) {
     SCOPED_TRACE(c.what);
     if (c.message.empty()) {
@@ -94,7 +97,8 @@ TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
         WritePreview(dir / "out", {dir / "text/preview.html"}, dir / "text");
         ADD_FAILURE() << "the log was replaced by the page";
       } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos)
+            << error.what();
       }
       EXPECT_EQ(test::ReadFile(dir / "text/preview.html"), test::ReadFile(dir / "text/result.log"));
       continue;
@@ -119,7 +123,8 @@ TEST_F(PreviewPageTest, APreviewThatCannotBeMadeSaysWhyAndWritesNothing) {
     PreviewPage(project);
     ADD_FAILURE() << "a page was made";
   } catch (const Error& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("The atlas of HUGE.TAB, 4097 x 4097 pixels, is too large"))
+    EXPECT_TRUE(std::string(error.what())
+                    .starts_with("The atlas of HUGE.TAB, 4097 x 4097 pixels, is too large"))
         << error.what();
   }
 }

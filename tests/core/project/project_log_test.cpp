@@ -38,9 +38,10 @@ TEST(ProjectLogTags, CuttingRemovesTheTagAndOneCharacterFromTheLineStart) {
   };
   const Case cases[] = {
       {"#Source: /g/DATA.MTD", LogTag::kSource, "/g/DATA.MTD"},
-      {"#Source:  /g/DATA.MTD", LogTag::kSource, " /g/DATA.MTD"},   // second blank stays
+      {"#Source:  /g/DATA.MTD", LogTag::kSource, " /g/DATA.MTD"},  // second blank stays
       {"#Source: /g/my data.mtd ", LogTag::kSource, "/g/my data.mtd "},
-      {"  #Source: /g/DATA.MTD", LogTag::kSource, ": /g/DATA.MTD"},  // cut counts from the first character
+      {"  #Source: /g/DATA.MTD", LogTag::kSource,
+       ": /g/DATA.MTD"},  // cut counts from the first character
       {"#Source:", LogTag::kSource, ""},
       {"#Format:\tOFS", LogTag::kFormat, "OFS"},
       {"#Target", LogTag::kTarget, ""},
@@ -49,11 +50,12 @@ TEST(ProjectLogTags, CuttingRemovesTheTagAndOneCharacterFromTheLineStart) {
 }
 
 TEST(ProjectLogTags, LinesThatLookLikeTagsButAreNone) {
-  for (const char* line : {"#Source /g/DATA.MTD", "#Format:PAK", "#source: /g/DATA.MTD", " #FORMAT: OFS",
-                           "#Target:"}) {
+  for (const char* line : {"#Source /g/DATA.MTD", "#Format:PAK", "#source: /g/DATA.MTD",
+                           " #FORMAT: OFS", "#Target:"}) {
     EXPECT_TRUE(LooksLikeTag(line)) << line;
   }
-  for (const char* line : {"#Source: /g/DATA.MTD", "#Format: PAK", "#Target", "/w/#Source", "", "# note"}) {
+  for (const char* line :
+       {"#Source: /g/DATA.MTD", "#Format: PAK", "#Target", "/w/#Source", "", "# note"}) {
     EXPECT_FALSE(LooksLikeTag(line)) << line;
   }
 }
@@ -65,9 +67,11 @@ TEST(ProjectLogTags, LinesThatLookLikeTagsButAreNone) {
 TEST(ListFile, RelativeLinesAreTakenFromTheListFilesFolder) {
   test::TempDir dir;
   const std::string absolute = dir / "elsewhere/result.log";
-  const std::string list = dir.Write(
-      "project/p.lst", "\xEF\xBB\xBF" "result.log\r\nfonts/result.log\r\n../text/result.log\r\n\r\n" +
-                           absolute + "\r\n");
+  const std::string list =
+      dir.Write("project/p.lst",
+                "\xEF\xBB\xBF"
+                "result.log\r\nfonts/result.log\r\n../text/result.log\r\n\r\n" +
+                    absolute + "\r\n");
   const std::string folder = dir / "project";
   const Lines expected = {folder + kPathSeparator + "result.log",
                           folder + kPathSeparator + "fonts/result.log",
@@ -79,8 +83,15 @@ TEST(ListFile, RelativeLinesAreTakenFromTheListFilesFolder) {
 // it (blanks kept) and as the merge compares it (blanks left out), and
 // where its "#Source:" line is in the log.
 TEST(ProjectLogSections, ASectionNamesItsFormatItsSourceAndItsPlace) {
-  const Lines log = {"note",       "#Format: OFS  x", "#Source: /g/MENU.OFS ", "MENU.txt",
-                     "#Source: /g/A.OFS", "#Format: FNT", "#Source:\t/g/FONT.TAB", "FONT.bmp", ""};
+  const Lines log = {"note",
+                     "#Format: OFS  x",
+                     "#Source: /g/MENU.OFS ",
+                     "MENU.txt",
+                     "#Source: /g/A.OFS",
+                     "#Format: FNT",
+                     "#Source:\t/g/FONT.TAB",
+                     "FONT.bmp",
+                     ""};
   const std::vector<LogSection> sections = SectionsOf(log);
   ASSERT_EQ(sections.size(), 3u);
   struct Expected {

@@ -33,7 +33,8 @@ using samplekit::MakeTim;
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    files[entry.path().string()] = entry.is_regular_file() ? test::ReadFile(entry.path().string()) : "<folder>";
+    files[entry.path().string()] =
+        entry.is_regular_file() ? test::ReadFile(entry.path().string()) : "<folder>";
   }
   return files;
 }
@@ -41,10 +42,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 // One problem of a project: a log of its own, and what the check says of it.
 struct Problem {
   const char* what;
-  Lines log;            // "$" stands for the project folder
-  const char* kind;     // "error" or "warning"
-  std::size_t line;     // of the "#Source:" line, from 1; 0 for a problem of the working folder
-  const char* text;     // a part of the problem's line
+  Lines log;         // "$" stands for the project folder
+  const char* kind;  // "error" or "warning"
+  std::size_t line;  // of the "#Source:" line, from 1; 0 for a problem of the working folder
+  const char* text;  // a part of the problem's line
   const char* work = "out";  // the working folder the log is replayed into
 };
 
@@ -55,8 +56,8 @@ class CheckTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "out");
     dir.Write("game/DATA.MTD", MakePackage({{"A.TIM", MakeTim(8, 4, 2, 1)},
-                                           {"B.TIM", MakeTim(8, 4, 2, 2)},
-                                           {"C.TIM", MakeTim(8, 4, 2, 3)}}));
+                                            {"B.TIM", MakeTim(8, 4, 2, 2)},
+                                            {"C.TIM", MakeTim(8, 4, 2, 3)}}));
     const samplekit::TextTable table = MakeTextTable({"HELLO", "WORLD"});
     dir.Write("game/MENU.OFS", table.offsets);
     dir.Write("game/MENU.bin", table.block);
@@ -70,7 +71,8 @@ class CheckTest : public ::testing::Test {
     Extract("FNT", "fnt", "game/FONT.TAB");
   }
 
-  void Extract(const char* format, const char* folder, const char* file, ExtractOptions options = {}) {
+  void Extract(const char* format, const char* folder, const char* file,
+               ExtractOptions options = {}) {
     test::RecordingObserver quiet;
     RunReporter extraction(quiet);
     fs::create_directories(dir / folder);
@@ -114,126 +116,261 @@ std::string Sheet(int rows) {
 // (root may write it on POSIX systems).
 std::vector<Problem> Problems(bool locked_refuses) {
   std::vector<Problem> problems = {
-      {"a missing source package", {"#Format: PAK", "#Source: $/game/GONE.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
-       "error", 2, "Cannot open file"},
-      {"a missing listed image", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/nowhere.tim"},
-       "error", 2, "Cannot open file $/nowhere.tim"},
+      {"a missing source package",
+       {"#Format: PAK", "#Source: $/game/GONE.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error",
+       2,
+       "Cannot open file"},
+      {"a missing listed image",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/nowhere.tim"},
+       "error",
+       2,
+       "Cannot open file $/nowhere.tim"},
       {"more listed images than entries",
-       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/pak/TIM/DATA_B.TIM.bmp",
-        "$/pak/TIM/DATA_C.TIM.bmp", "$/pak/TIM/DATA_C.TIM.bmp"},
-       "error", 2, "the log lists 4 images, but the package has only 3"},
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_A.TIM.bmp",
+        "$/pak/TIM/DATA_B.TIM.bmp", "$/pak/TIM/DATA_C.TIM.bmp", "$/pak/TIM/DATA_C.TIM.bmp"},
+       "error",
+       2,
+       "the log lists 4 images, but the package has only 3"},
       {"a listed name that is not its entry's",
        {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/pak/TIM/DATA_B.TIM.bmp"},
-       "warning", 2, "entry A.TIM takes"},
-      {"a package rebuilt over itself", {"#Format: PAK", "#Source: $/out/SELF.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
-       "error", 2, "Cannot create file $/out/SELF.MTD"},
+       "warning",
+       2,
+       "entry A.TIM takes"},
+      {"a package rebuilt over itself",
+       {"#Format: PAK", "#Source: $/out/SELF.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error",
+       2,
+       "Cannot create file $/out/SELF.MTD"},
       {"an edited image with a colour its palette lacks",
        {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/red.TIM.bmp"},
-       "error", 2, "which the image's palette does not hold"},
-      {"a TIM replaced by another kind", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/deep.tim"},
-       "warning", 2, "8-bit image replaced by a 16-bit one"},
+       "error",
+       2,
+       "which the image's palette does not hold"},
+      {"a TIM replaced by another kind",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/deep.tim"},
+       "warning",
+       2,
+       "8-bit image replaced by a 16-bit one"},
       {"a source under no format",
-       {"#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"},
-       "warning", 1, "no \"#Format:\" line with a known format name"},
+       {"#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS",
+        "$/ofs/MENU.txt"},
+       "warning",
+       1,
+       "no \"#Format:\" line with a known format name"},
       {"a source under an unknown format",
        {"#Format: pak", "#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS",
         "$/ofs/MENU.txt"},
-       "warning", 2, "its format \"pak\" is none of PAK, OFS, FNT"},
+       "warning",
+       2,
+       "its format \"pak\" is none of PAK, OFS, FNT"},
       {"a format name that would drive the terminal",
-       {"#Format: \x1b]0;X\x07", "#Source: $/game/DATA.MTD", "x", "#Format: OFS", "#Source: $/game/MENU.OFS",
-        "$/ofs/MENU.txt"},
-       "warning", 2, "its format \"\\x1B]0;X\\x07\" is none of PAK, OFS, FNT"},
+       {"#Format: \x1b]0;X\x07", "#Source: $/game/DATA.MTD", "x", "#Format: OFS",
+        "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"},
+       "warning",
+       2,
+       "its format \"\\x1B]0;X\\x07\" is none of PAK, OFS, FNT"},
       {"a false tag that would drive the terminal",
-       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt", "#Format:\x1b[2J"}, "warning", 4,
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt", "#Format:\x1b[2J"},
+       "warning",
+       4,
        "\"#Format:\\x1B[2J\" looks like a tag but is none"},
-      {"a log that rebuilds nothing", {"#Format: pak", "#Source: $/game/DATA.MTD", "x"}, "error", 0,
+      {"a log that rebuilds nothing",
+       {"#Format: pak", "#Source: $/game/DATA.MTD", "x"},
+       "error",
+       0,
        "rebuilds nothing"},
       {"a line that looks like a tag but is none",
-       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt", "#Format:PAK"}, "warning", 4,
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt", "#Format:PAK"},
+       "warning",
+       4,
        "\"#Format:PAK\" looks like a tag but is none"},
-      {"a missing edited text", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/none.txt"}, "error", 2,
+      {"a missing edited text",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/none.txt"},
+       "error",
+       2,
        "Cannot open file $/none.txt"},
-      {"a text past what its offsets hold", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/long.txt"},
-       "error", 2, "shorten the texts before them by at least"},
-      {"a text that cannot come back unchanged", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/cut.txt"},
-       "warning", 2, "holds the byte 0x1F"},
-      {"a missing glyph sheet", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/none.bmp"}, "error", 2,
+      {"a text past what its offsets hold",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/long.txt"},
+       "error",
+       2,
+       "shorten the texts before them by at least"},
+      {"a text that cannot come back unchanged",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/cut.txt"},
+       "warning",
+       2,
+       "holds the byte 0x1F"},
+      {"a missing glyph sheet",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/none.bmp"},
+       "error",
+       2,
        "Cannot open file $/none.bmp"},
-      {"a missing old atlas", {"#Format: FNT", "#Source: $/game/LONE.TAB", "$/fnt/FONT.bmp"}, "error", 2,
+      {"a missing old atlas",
+       {"#Format: FNT", "#Source: $/game/LONE.TAB", "$/fnt/FONT.bmp"},
+       "error",
+       2,
        "Cannot open file $/game/LONE.bmp"},
-      {"a sheet with too few bands", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/few.bmp"}, "warning",
-       2, "has no painted band for code"},
-      {"glyphs that no longer fit the atlas", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
-       "error", 2, "outside the atlas"},
+      {"a sheet with too few bands",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/few.bmp"},
+       "warning",
+       2,
+       "has no painted band for code"},
+      {"glyphs that no longer fit the atlas",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/tall.bmp"},
+       "error",
+       2,
+       "outside the atlas"},
       {"a text rebuilt over its own translation",
-       {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"}, "error", 2,
+       {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"},
+       "error",
+       2,
        "would overwrite the listed file $/out/WORDS.bin"},
       {"a font rebuilt over its own glyph sheet",
-       {"#Format: FNT", "#Source: $/game/SHEET.TAB", "$/out/SHEET.TAB"}, "error", 2,
+       {"#Format: FNT", "#Source: $/game/SHEET.TAB", "$/out/SHEET.TAB"},
+       "error",
+       2,
        "would overwrite the listed file $/out/SHEET.TAB"},
       {"a text whose output name is an existing folder",
-       {"#Format: OFS", "#Source: $/game/FOLDER.OFS", "$/ofs/MENU.txt"}, "error", 2,
+       {"#Format: OFS", "#Source: $/game/FOLDER.OFS", "$/ofs/MENU.txt"},
+       "error",
+       2,
        "Cannot create file $/out/FOLDER.OFS"},
       {"a package whose output name is an existing folder",
-       {"#Format: PAK", "#Source: $/game/FOLDER.MTD", "$/pak/TIM/DATA_A.TIM.bmp"}, "error", 2,
+       {"#Format: PAK", "#Source: $/game/FOLDER.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error",
+       2,
        "Cannot create file $/out/FOLDER.MTD"},
-      {"a source path ending in /..", {"#Format: OFS", "#Source: $/game/MENU.OFS/..", "$/ofs/MENU.txt"},
-       "error", 2, "names a folder, not a file"},
-      {"a source path ending in /.", {"#Format: PAK", "#Source: $/game/.", "$/pak/TIM/DATA_A.TIM.bmp"},
-       "error", 2, "names a folder, not a file"},
-      {"a source path ending in /", {"#Format: FNT", "#Source: $/game/", "$/fnt/FONT.bmp"}, "error", 2,
+      {"a source path ending in /..",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS/..", "$/ofs/MENU.txt"},
+       "error",
+       2,
+       "names a folder, not a file"},
+      {"a source path ending in /.",
+       {"#Format: PAK", "#Source: $/game/.", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error",
+       2,
+       "names a folder, not a file"},
+      {"a source path ending in /",
+       {"#Format: FNT", "#Source: $/game/", "$/fnt/FONT.bmp"},
+       "error",
+       2,
        "names a folder, not a file"},
       {"a working folder that is a plain file",
-       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"}, "error", 0,
-       "Cannot create folder $/afile", "afile"},
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"},
+       "error",
+       0,
+       "Cannot create folder $/afile",
+       "afile"},
       {"the output package listed as one of its own images",
        {"#Format: PAK", "#Source: $/game/OWN.MTD", "$/pak/TIM/DATA_A.TIM.bmp", "$/out/OWN.MTD"},
-       "error", 2, "would overwrite the listed file $/out/OWN.MTD"},
-      {"a text saved as UTF-16", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/utf16.txt"}, "error", 2,
+       "error",
+       2,
+       "would overwrite the listed file $/out/OWN.MTD"},
+      {"a text saved as UTF-16",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/utf16.txt"},
+       "error",
+       2,
        "utf16.txt: no entry found, but MENU.OFS has 2; it starts with a UTF-16 byte-order mark"},
-      {"an atlas given as the metrics file", {"#Format: FNT", "#Source: $/game/FONT.bmp", "$/fnt/FONT.bmp"},
-       "error", 2, "FONT.bmp would be its own atlas"},
-      {"a font without a slot for every letter", {"#Format: FNT", "#Source: $/game/SMALL.TAB", "$/fnt/FONT.bmp"},
-       "warning", 2, "SMALL.TAB has 70 glyphs, room for 4 of the 32 letters"},
-      {"paint below a band's marked rows", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/spilt.bmp"},
-       "warning", 2, "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
-      {"a sheet far larger than its header says", {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
-       "error", 2, "more than any BMP file of its width and height has"},
-      {"a \"#Source:\" line that ends the log", {"#Format: OFS", "#Source: $/game/MENU.OFS"}, "error", 2,
+      {"an atlas given as the metrics file",
+       {"#Format: FNT", "#Source: $/game/FONT.bmp", "$/fnt/FONT.bmp"},
+       "error",
+       2,
+       "FONT.bmp would be its own atlas"},
+      {"a font without a slot for every letter",
+       {"#Format: FNT", "#Source: $/game/SMALL.TAB", "$/fnt/FONT.bmp"},
+       "warning",
+       2,
+       "SMALL.TAB has 70 glyphs, room for 4 of the 32 letters"},
+      {"paint below a band's marked rows",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/spilt.bmp"},
+       "warning",
+       2,
+       "spilt.bmp: the paint in rows 9 to 9, below the marked rows 0 to 7"},
+      {"a sheet far larger than its header says",
+       {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/sparse.bmp"},
+       "error",
+       2,
+       "more than any BMP file of its width and height has"},
+      {"a \"#Source:\" line that ends the log",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS"},
+       "error",
+       2,
        "MENU.OFS: List index out of bounds (2)"},
-      {"a damaged source package", {"#Format: PAK", "#Source: $/game/BROKEN.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
-       "error", 2, "BROKEN.MTD: "},
-      {"a file that is no BMP listed as one", {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/fake.TIM.bmp"},
-       "error", 2, "Bitmap image fake.TIM.bmp is not valid"},
-      {"a text that lost an end line", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/joined.txt"}, "error", 2,
+      {"a damaged source package",
+       {"#Format: PAK", "#Source: $/game/BROKEN.MTD", "$/pak/TIM/DATA_A.TIM.bmp"},
+       "error",
+       2,
+       "BROKEN.MTD: "},
+      {"a file that is no BMP listed as one",
+       {"#Format: PAK", "#Source: $/game/DATA.MTD", "$/fake.TIM.bmp"},
+       "error",
+       2,
+       "Bitmap image fake.TIM.bmp is not valid"},
+      {"a text that lost an end line",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/joined.txt"},
+       "error",
+       2,
        "joined.txt: it has 1 entry, but the game's table has 2"},
-      {"a text whose first block was deleted", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/shifted.txt"},
-       "error", 2, "shifted.txt:1: the header line [00000001] stands where entry 00000000 belongs"},
-      {"a text short of the table's last entry", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/short.txt"},
-       "warning", 2, "short.txt: it has 1 entry, but MENU.OFS had 2"},
-      {"a string block given as the table", {"#Format: OFS", "#Source: $/game/MENU.bin", "$/ofs/MENU.txt"},
-       "error", 2, "MENU.bin is the string block of a text table, not its offset table; give its offset table MENU.OFS"},
-      {"a msgctxt that would drive the terminal", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/escape.po"},
-       "error", 2, "escape.po:1: msgctxt \"\\x1B]0;owned\\x07\" names no entry of the table"},
-      {"a PO of another table", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/other.po"}, "error", 2,
-       "other.po:2: entry 00000000: its msgid is not the game's text \"HELLO\", and neither are 2 of the 2"},
-      {"a PO whose msgid the game changed since", {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/older.po"},
-       "warning", 2, "older.po:6: entry 00000001: its msgid is not the game's text \"WORLD\"; it inserts its msgid"},
+      {"a text whose first block was deleted",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/shifted.txt"},
+       "error",
+       2,
+       "shifted.txt:1: the header line [00000001] stands where entry 00000000 belongs"},
+      {"a text short of the table's last entry",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/short.txt"},
+       "warning",
+       2,
+       "short.txt: it has 1 entry, but MENU.OFS had 2"},
+      {"a string block given as the table",
+       {"#Format: OFS", "#Source: $/game/MENU.bin", "$/ofs/MENU.txt"},
+       "error",
+       2,
+       "MENU.bin is the string block of a text table, not its offset table; give its offset table "
+       "MENU.OFS"},
+      {"a msgctxt that would drive the terminal",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/escape.po"},
+       "error",
+       2,
+       "escape.po:1: msgctxt \"\\x1B]0;owned\\x07\" names no entry of the table"},
+      {"a PO of another table",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/other.po"},
+       "error",
+       2,
+       "other.po:2: entry 00000000: its msgid is not the game's text \"HELLO\", and neither are 2 "
+       "of the 2"},
+      {"a PO whose msgid the game changed since",
+       {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/older.po"},
+       "warning",
+       2,
+       "older.po:6: entry 00000001: its msgid is not the game's text \"WORLD\"; it inserts its "
+       "msgid"},
   };
   if (locked_refuses) {
     problems.push_back({"a working folder that cannot be written",
-                        {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"}, "error", 2,
-                        "Cannot create file $/locked/MENU.OFS: the folder is read-only", "locked"});
+                        {"#Format: OFS", "#Source: $/game/MENU.OFS", "$/ofs/MENU.txt"},
+                        "error",
+                        2,
+                        "Cannot create file $/locked/MENU.OFS: the folder is read-only",
+                        "locked"});
     problems.push_back({"a font rebuilt into a folder that cannot be written",
-                        {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/fnt/FONT.bmp"}, "error", 2,
-                        "Cannot create file $/locked/FONT.bmp: the folder is read-only", "locked"});
+                        {"#Format: FNT", "#Source: $/game/FONT.TAB", "$/fnt/FONT.bmp"},
+                        "error",
+                        2,
+                        "Cannot create file $/locked/FONT.bmp: the folder is read-only",
+                        "locked"});
   }
   // Names Windows keeps for devices: the rebuilt file would take one.
   if (kPathSeparator == '\\') {
-    problems.push_back({"a text table named NUL.ofs", {"#Format: OFS", "#Source: $/game/NUL.ofs", "$/ofs/MENU.txt"},
-                        "error", 2, "keeps that name for a device"});
-    problems.push_back({"a text table named aux.txt", {"#Format: OFS", "#Source: $/game/aux.txt", "$/ofs/MENU.txt"},
-                        "error", 2, "keeps that name for a device"});
+    problems.push_back({"a text table named NUL.ofs",
+                        {"#Format: OFS", "#Source: $/game/NUL.ofs", "$/ofs/MENU.txt"},
+                        "error",
+                        2,
+                        "keeps that name for a device"});
+    problems.push_back({"a text table named aux.txt",
+                        {"#Format: OFS", "#Source: $/game/aux.txt", "$/ofs/MENU.txt"},
+                        "error",
+                        2,
+                        "keeps that name for a device"});
   }
   return problems;
 }
@@ -274,12 +411,18 @@ class CheckProblemsTest : public CheckTest {
     dir.Write("red.TIM.bmp", EncodeBmp(direct));
     dir.Write("deep.tim", MakeTim(16, 4, 2, 1));
     std::string text;
-    for (int k = 0; k < 40; ++k) text += EntryHeaderLine(k) + "\r\n" + std::string(2000, 'x') + "\r\n[########]\r\n";
+    for (int k = 0; k < 40; ++k)
+      text += EntryHeaderLine(k) + "\r\n" + std::string(2000, 'x') + "\r\n[########]\r\n";
     dir.Write("long.txt", text);
-    dir.Write("cut.txt", "[00000000]\r\nA\x1F" "B\r\n[########]\r\n[00000001]\r\nC\r\n[########]\r\n");
+    dir.Write("cut.txt",
+              "[00000000]\r\nA\x1F"
+              "B\r\n[########]\r\n[00000001]\r\nC\r\n[########]\r\n");
     dir.Write("few.bmp", Sheet(0));
     dir.Write("tall.bmp", Sheet(300));
-    dir.Write("utf16.txt", std::string("\xFF\xFE[\0" "0\0" "0\0]\0", 10));
+    dir.Write("utf16.txt", std::string("\xFF\xFE[\0"
+                                       "0\0"
+                                       "0\0]\0",
+                                       10));
     const samplekit::Font small = MakeFont(70, 6, 8, 8);
     dir.Write("game/SMALL.TAB", small.metrics);
     dir.Write("game/SMALL.bmp", small.atlas);
@@ -294,10 +437,12 @@ class CheckProblemsTest : public CheckTest {
     dir.Write("shifted.txt", "[00000001]\r\nYOU\r\n[########]\r\n");
     dir.Write("short.txt", "[00000000]\r\nHI\r\n[########]\r\n");
     dir.Write("escape.po", "msgctxt \"\\x1b]0;owned\\a\"\nmsgid \"HELLO\"\nmsgstr \"\"\n");
-    dir.Write("other.po", "msgctxt \"00000000\"\nmsgid \"GOODBYE\"\nmsgstr \"\"\n\n"
-                          "msgctxt \"00000001\"\nmsgid \"MOON\"\nmsgstr \"\"\n");
-    dir.Write("older.po", "msgctxt \"00000000\"\nmsgid \"HELLO\"\nmsgstr \"\"\n\n"
-                          "msgctxt \"00000001\"\nmsgid \"EARTH\"\nmsgstr \"\"\n");
+    dir.Write("other.po",
+              "msgctxt \"00000000\"\nmsgid \"GOODBYE\"\nmsgstr \"\"\n\n"
+              "msgctxt \"00000001\"\nmsgid \"MOON\"\nmsgstr \"\"\n");
+    dir.Write("older.po",
+              "msgctxt \"00000000\"\nmsgid \"HELLO\"\nmsgstr \"\"\n\n"
+              "msgctxt \"00000001\"\nmsgid \"EARTH\"\nmsgstr \"\"\n");
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", kWriteBits, fs::perm_options::remove);
     locked_refuses = !FolderTakesAFile(dir / "locked");
@@ -328,14 +473,15 @@ TEST_F(CheckTest, AnExtractedProjectChecksCleanAndWritesNothing) {
   // of 6 pixels, which hold their own gap. The unedited sheet would give
   // the letters the font's own glyphs.
   EXPECT_EQ(observer.Channel("result:"),
-            (std::vector<std::string>{"MENU.OFS: 0 of 2 entries translated (0%), 0 fuzzy, 2 untranslated",
-                                      (dir / "fnt/result.log") + ":2: warning: FONT.TAB: FONT.bmp: bands 1 to 32 (" +
-                                          Cp1251ToUtf8("\xC0") + " to " + Cp1251ToUtf8("\xDF") +
-                                          ") still hold the font's own glyphs as extracted, which their "
-                                          "letters would show; paint each letter over its band",
-                                      "MENU.OFS: 2 entries measured in FONT.TAB, the widest 30 px (entry "
-                                      "00000000), 0 overflow their box.",
-                                      "Check finished: 0 errors, 1 warning."}));
+            (std::vector<std::string>{
+                "MENU.OFS: 0 of 2 entries translated (0%), 0 fuzzy, 2 untranslated",
+                (dir / "fnt/result.log") + ":2: warning: FONT.TAB: FONT.bmp: bands 1 to 32 (" +
+                    Cp1251ToUtf8("\xC0") + " to " + Cp1251ToUtf8("\xDF") +
+                    ") still hold the font's own glyphs as extracted, which their "
+                    "letters would show; paint each letter over its band",
+                "MENU.OFS: 2 entries measured in FONT.TAB, the widest 30 px (entry "
+                "00000000), 0 overflow their box.",
+                "Check finished: 0 errors, 1 warning."}));
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
@@ -393,9 +539,12 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
     EXPECT_EQ(check_error, std::string(p.kind) == "error");
     const std::string text = Slashed(WithFolder(p.text, dir.Path()));
     const std::vector<std::string> lines = observer.Channel("result:");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-      return Slashed(line).find(text) != std::string::npos;
-    })) << "no line holding " << text << "\n" << testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return Slashed(line).find(text) != std::string::npos;
+                            }))
+        << "no line holding " << text << "\n"
+        << testing::PrintToString(lines);
     RunReporter insertion(observer, &stop);
     request.check_only = false;
     bool insert_failed = false;
@@ -412,8 +561,8 @@ TEST_F(CheckProblemsTest, TheCheckAndTheInsertionAgree) {
 // both, and stays as it was.
 TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
   dir.Write("game/MENU.log", test::ReadFile(dir / "game/MENU.OFS"));
-  const std::string log = Log("logs/MENU.log", {"#Format: OFS", "#Source: $/game/MENU.log",
-                                                "$/ofs/MENU.txt"});
+  const std::string log =
+      Log("logs/MENU.log", {"#Format: OFS", "#Source: $/game/MENU.log", "$/ofs/MENU.txt"});
   const std::string before = test::ReadFile(log);
   for (const bool check : {true, false}) {
     SCOPED_TRACE(check ? "check" : "insert");
@@ -429,9 +578,10 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
     EXPECT_EQ(test::ReadFile(log), before);
     EXPECT_FALSE(fs::exists(dir / "logs/MENU.bin"));
   }
-  EXPECT_TRUE(std::any_of(observer.events.begin(), observer.events.end(), [&](const std::string& e) {
-    return e.find("would overwrite the project log " + log) != std::string::npos;
-  }));
+  EXPECT_TRUE(
+      std::any_of(observer.events.begin(), observer.events.end(), [&](const std::string& e) {
+        return e.find("would overwrite the project log " + log) != std::string::npos;
+      }));
 }
 
 // An insertion that fails after writing files never says that nothing was
@@ -439,9 +589,12 @@ TEST_F(CheckTest, ARebuildNeverWritesOverTheLogItReplays) {
 TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
   dir.Write("game/WORDS.OFS", test::ReadFile(dir / "game/MENU.OFS"));
   dir.Write("out/WORDS.bin", test::ReadFile(dir / "ofs/MENU.txt"));
-  const std::string bad = Log("bad.log", {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"});
+  const std::string bad =
+      Log("bad.log", {"#Format: OFS", "#Source: $/game/WORDS.OFS", "$/out/WORDS.bin"});
   RunRequest request{{dir / "ofs/result.log", bad, dir / "pak/result.log", dir / "fnt/result.log"},
-                     RunMode::ReplayLogs(), {}, dir / "out"};
+                     RunMode::ReplayLogs(),
+                     {},
+                     dir / "out"};
   try {
     RunProcess(state, request);
     FAIL() << "the insertion wrote over its own input";
@@ -449,9 +602,10 @@ TEST_F(CheckTest, AFailedInsertionSaysWhatBecameOfTheRest) {
     const std::string message = error.what();
     EXPECT_TRUE(message.starts_with("WORDS.OFS: the rebuilt file ")) << message;
     // Each log by its path: both are called result.log.
-    EXPECT_TRUE(message.ends_with("Nothing of it was written; the 1 file rebuilt before it stay; "
-                                  "not processed: " + dir / "pak/result.log" + ", " +
-                                  dir / "fnt/result.log"))
+    EXPECT_TRUE(
+        message.ends_with("Nothing of it was written; the 1 file rebuilt before it stay; "
+                          "not processed: " +
+                          dir / "pak/result.log" + ", " + dir / "fnt/result.log"))
         << message;
   }
   EXPECT_TRUE(fs::exists(dir / "out/MENU.OFS"));
@@ -471,7 +625,8 @@ TEST_F(CheckTest, TwoSourcesAreNeverRebuiltIntoOneFile) {
   };
   for (const Case& c : {
            Case{"a table of the same name in another folder",
-                {"#Format: OFS", "#Source: $/game/B/menu.ofs", "$/ofs/MENU.txt"}, "/game/B/menu.ofs"},
+                {"#Format: OFS", "#Source: $/game/B/menu.ofs", "$/ofs/MENU.txt"},
+                "/game/B/menu.ofs"},
            Case{"the same table through another path",
                 {"#Format: OFS", "#Source: $/game/../game/MENU.OFS", "$/ofs/MENU.txt"},
                 "/game/../game/MENU.OFS"},
@@ -512,8 +667,8 @@ TEST_F(CheckTest, AStoppedCheckWritesNothingEither) {
   } stopping;
   stopping.stop = &stop;
   RunReporter stoppable(stopping, &stop);
-  RunRequest request{{dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::ReplayLogs(), {},
-                     dir / "out"};
+  RunRequest request{
+      {dir / "pak/result.log", dir / "ofs/result.log"}, RunMode::ReplayLogs(), {}, dir / "out"};
   request.check_only = true;
   EXPECT_EQ(RunProcess(stoppable, request), RunEnd::kStopped);
   EXPECT_EQ(Snapshot(dir.Path()), before);

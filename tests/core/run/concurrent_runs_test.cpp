@@ -55,7 +55,8 @@ int ExtractsTheOtherPackage(const std::vector<std::string>& arguments) {
     return message.ends_with(kFolderBusy) ? 1 : 2;
   }
 }
-const test::ChildRole kExtractsTheOtherPackage("extracts-the-other-package", ExtractsTheOtherPackage);
+const test::ChildRole kExtractsTheOtherPackage("extracts-the-other-package",
+                                               ExtractsTheOtherPackage);
 
 TEST(ConcurrentRuns, EachOutputIsWhollyOneRunsAndARefusedRunWritesNothing) {
   test::TempDir dir;
@@ -82,7 +83,9 @@ TEST(ConcurrentRuns, EachOutputIsWhollyOneRunsAndARefusedRunWritesNothing) {
     fs::remove_all(work);
     fs::create_directory(work);
     int outcome = -1;
-    testing::RunBeforeNthFileOperation(n, [&] { outcome = kExtractsTheOtherPackage.Run({work, theirs}).exit_code; });
+    testing::RunBeforeNthFileOperation(n, [&] {
+      outcome = kExtractsTheOtherPackage.Run({work, theirs}).exit_code;
+    });
     // When the other run wrote its images between this run's look at the
     // folder and its writing, this run refuses to replace them: they were
     // not there when it looked.
@@ -103,7 +106,8 @@ TEST(ConcurrentRuns, EachOutputIsWhollyOneRunsAndARefusedRunWritesNothing) {
       EXPECT_FALSE(IsWorkingFileName(name)) << name;
       ASSERT_TRUE(whole.contains(name)) << name;
       const std::string bytes = test::ReadFile(entry.path().string());
-      EXPECT_NE(std::find(whole[name].begin(), whole[name].end(), bytes), whole[name].end()) << name;
+      EXPECT_NE(std::find(whole[name].begin(), whole[name].end(), bytes), whole[name].end())
+          << name;
     }
     // A run refused the image folder wrote no image, not even the one only it has.
     if (outcome == 1 || outcome == 4) {

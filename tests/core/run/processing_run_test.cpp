@@ -91,17 +91,18 @@ TEST_F(ProcessingRunTest, OneFileReportsInThisOrder) {
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});
   Run({package});
   EXPECT_EQ(observer.events,
-            (std::vector<std::string>{"cleared", "total:0", "file-started", "status:Processing DATA.MTD...",
-                                      "progress:0", "result:LOGO.TIM extracted.", "file-finished",
-                                      "total:0", "status:", "extracted-cleared", "progress:0",
-                                      "total:0"}));
+            (std::vector<std::string>{"cleared", "total:0", "file-started",
+                                      "status:Processing DATA.MTD...", "progress:0",
+                                      "result:LOGO.TIM extracted.", "file-finished", "total:0",
+                                      "status:", "extracted-cleared", "progress:0", "total:0"}));
 }
 
 TEST_F(ProcessingRunTest, TotalShowsTheShareOfFilesDoneBeforeTheLast) {
   std::filesystem::create_directory(dir / "work");
   const std::string package = Package("DATA.MTD", {"LOGO.TIM"});
   Run({package, package, package, package});
-  EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "0"}));
+  EXPECT_EQ(observer.Channel("total:"),
+            (std::vector<std::string>{"0", "0", "25", "50", "75", "0"}));
   // The same path listed twice is handled twice, each with its head lines.
   const Lines log = LoadLines(dir / "work/result.log", kLogLimit);
   EXPECT_EQ(std::count(log.begin(), log.end(), "#Source: " + package), 4);
@@ -169,9 +170,10 @@ TEST_F(ProcessingRunTest, AFailureToWriteResultLogKeepsTheSectionsOfOtherSources
     EXPECT_TRUE(log.starts_with(other)) << message << "\n" << log;
     if (log == other) {
       cut_down = true;
-      EXPECT_EQ(observer.Channel("result:").back(),
-                "result.log was not written; it still holds what an earlier extraction logged for 1 "
-                "other file, and nothing of this run.");
+      EXPECT_EQ(
+          observer.Channel("result:").back(),
+          "result.log was not written; it still holds what an earlier extraction logged for 1 "
+          "other file, and nothing of this run.");
     } else if (log.find("stale.tim") != std::string::npos) {
       // Left whole only by a failure before anything of this run was written.
       EXPECT_TRUE(!std::filesystem::exists(dir / "work/TIM") ||
@@ -195,7 +197,10 @@ TEST_F(ProcessingRunTest, AStopRequestEndsTheRunBetweenFilesAndKeepsWhatWasDone)
   stopping.stop = &stop;
   RunReporter stoppable(stopping, &stop);
   stop = true;  // an old request is forgotten when the run starts; this one comes at file 1's end
-  EXPECT_EQ(RunProcess(stoppable, {{package, package, package}, RunMode::Extract(test::Format("PAK")), {}, dir / "work"}),
+  EXPECT_EQ(RunProcess(stoppable, {{package, package, package},
+                                   RunMode::Extract(test::Format("PAK")),
+                                   {},
+                                   dir / "work"}),
             RunEnd::kStopped);
   EXPECT_EQ(stopping.Channel("file-started").size(), 1u);
   EXPECT_EQ(SplitLines(test::ReadFile(dir / "work/result.log")).size(), 3u);
@@ -226,8 +231,12 @@ TEST_F(ProcessingRunTest, AStopInsideAFileAbandonsItAndKeepsTheEarlierFile) {
   stopping.stop = &stop;
   RunReporter stoppable(stopping, &stop);
   // Replacing the earlier B is allowed: what matters is that the stop keeps it.
-  EXPECT_EQ(RunProcess(stoppable, {{package, package}, RunMode::Extract(test::Format("PAK")), {},
-                                   dir / "work", false, true}),
+  EXPECT_EQ(RunProcess(stoppable, {{package, package},
+                                   RunMode::Extract(test::Format("PAK")),
+                                   {},
+                                   dir / "work",
+                                   false,
+                                   true}),
             RunEnd::kStopped);
   EXPECT_EQ(test::ReadFile(dir / "work/TIM/DATA_B.tim"), "an earlier B");
   EXPECT_FALSE(std::filesystem::exists(dir / "work/TIM/DATA_C.tim"));

@@ -23,7 +23,7 @@ TEST(ProjectLogTags, FormatNamesAreLookedUpExactly) {
     const char* format;  // the log name of the row found, or null
   };
   const Case cases[] = {
-      {"PAK", "PAK"}, {"OFS", "OFS"},   {"FNT", "FNT"},  {"pak", nullptr},
+      {"PAK", "PAK"}, {"OFS", "OFS"},    {"FNT", "FNT"},   {"pak", nullptr},
       {"", nullptr},  {"PAK2", nullptr}, {"LOG", nullptr},
   };
   for (const Case& c : cases) {
@@ -49,8 +49,8 @@ class ProcessLogTest : public ::testing::Test {
   std::string WritePackage(const std::string& name) {
     dir.Write("TIM/" + name + "_A.TIM", MakeTim(4, 8, 2, 1));
     dir.Write("TIM/" + name + "_B.TIM", MakeTim(8, 4, 2, 2));
-    return dir.Write("game/" + name, MakePackage({{"A.TIM", MakeTim(4, 8, 2, 1)},
-                                                  {"B.TIM", MakeTim(8, 4, 2, 2)}}));
+    return dir.Write("game/" + name,
+                     MakePackage({{"A.TIM", MakeTim(4, 8, 2, 1)}, {"B.TIM", MakeTim(8, 4, 2, 2)}}));
   }
 
   // Replays a log that hands nothing to any inserter: everything it does is
@@ -80,12 +80,14 @@ class ProcessLogTest : public ::testing::Test {
 
 TEST_F(ProcessLogTest, AnEmptyLogDispatchesNothing) {
   ReplayRebuildingNothing({});
-  EXPECT_EQ(observer.events, (std::vector<std::string>{"status:Processing project.log...", "total:0"}));
+  EXPECT_EQ(observer.events,
+            (std::vector<std::string>{"status:Processing project.log...", "total:0"}));
 }
 
 TEST_F(ProcessLogTest, TotalAndProgressMoveOncePerExaminedLine) {
   ReplayRebuildingNothing({"a", "b", "c", "d", "e"});
-  EXPECT_EQ(observer.Channel("total:"), (std::vector<std::string>{"0", "0", "25", "50", "75", "100"}));
+  EXPECT_EQ(observer.Channel("total:"),
+            (std::vector<std::string>{"0", "0", "25", "50", "75", "100"}));
   EXPECT_EQ(observer.Channel("progress:"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
@@ -114,8 +116,8 @@ TEST_F(ProcessLogTest, UnknownOrMissingFormatNamesRebuildNothingUntilAKnownOne) 
   const std::string first = WritePackage("ONE.MTD");
   const std::string second = WritePackage("TWO.MTD");
   Replay(WriteLog({"#Format: pak", "#Source: " + first, dir / "TIM/ONE.MTD_A.TIM",
-                              "#Format:", "#Source: " + first, "#Format: PAK", "#Source: " + second,
-                              dir / "TIM/TWO.MTD_A.TIM", dir / "TIM/TWO.MTD_B.TIM"}));
+                   "#Format:", "#Source: " + first, "#Format: PAK", "#Source: " + second,
+                   dir / "TIM/TWO.MTD_A.TIM", dir / "TIM/TWO.MTD_B.TIM"}));
   EXPECT_FALSE(Rebuilt("ONE.MTD"));
   EXPECT_TRUE(Rebuilt("TWO.MTD"));
 }
@@ -135,8 +137,8 @@ TEST_F(ProcessLogTest, TheExampleLogRebuildsBothPackagesAndExaminesTheReturnedLi
   const std::string first = WritePackage("DATA.MTD");
   const std::string second = WritePackage("MENU.MAD");
   Replay(WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
-                              dir / "TIM/DATA.MTD_B.TIM", "#Format: PAK", "#Source: " + second,
-                              dir / "TIM/MENU.MAD_A.TIM"}));
+                   dir / "TIM/DATA.MTD_B.TIM", "#Format: PAK", "#Source: " + second,
+                   dir / "TIM/MENU.MAD_A.TIM"}));
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), test::ReadFile(first));
   EXPECT_EQ(test::ReadFile(dir / "out/MENU.MAD"), test::ReadFile(second));
   // Lines 0, 1, 4 and 5 are examined; the image lines belong to the inserter.
@@ -148,7 +150,7 @@ TEST_F(ProcessLogTest, ASectionWithoutItsOwnFormatLineFollowsTheFormatInForce) {
   const std::string first = WritePackage("DATA.MTD");
   const std::string second = WritePackage("MENU.MAD");
   Replay(WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM",
-                              "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
+                   "#Source: " + second, dir / "TIM/MENU.MAD_A.TIM"}));
   EXPECT_TRUE(Rebuilt("DATA.MTD"));
   EXPECT_TRUE(Rebuilt("MENU.MAD"));
 }
@@ -186,7 +188,8 @@ TEST_F(ProcessLogTest, RelativePathsResolveAgainstTheWorkingFolder) {
   const std::string package = MakePackage({{"A.TIM", MakeTim(4, 8, 2, 1)}});
   dir.Write("out/game/DATA.MTD", package);
   dir.Write("out/TIM/DATA_A.TIM", MakeTim(4, 8, 2, 1));
-  dir.Write("out/project.log", JoinLines({"#Format: PAK", "#Source: game/DATA.MTD", "TIM/DATA_A.TIM"}));
+  dir.Write("out/project.log",
+            JoinLines({"#Format: PAK", "#Source: game/DATA.MTD", "TIM/DATA_A.TIM"}));
   Replay("project.log");
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), package);
 }
@@ -225,10 +228,11 @@ TEST_F(ProcessLogTest, AStopInsideARebuildAbandonsItAndLeavesTheEarlierOutput) {
   } stopping;
   stopping.stop = &stop;
   RunReporter stoppable(stopping, &stop);
-  EXPECT_THROW(ProcessLog(stoppable, dir / "out",
-                          WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM"}),
-                          tally),
-               FileAbandoned);
+  EXPECT_THROW(
+      ProcessLog(stoppable, dir / "out",
+                 WriteLog({"#Format: PAK", "#Source: " + first, dir / "TIM/DATA.MTD_A.TIM"}),
+                 tally),
+      FileAbandoned);
   EXPECT_EQ(test::ReadFile(dir / "out/DATA.MTD"), "an earlier rebuild");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
 }
@@ -236,9 +240,9 @@ TEST_F(ProcessLogTest, AStopInsideARebuildAbandonsItAndLeavesTheEarlierOutput) {
 // Windows Notepad saves UTF-8 with a byte-order mark; the log reads as without it.
 TEST_F(ProcessLogTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
   const std::string package = WritePackage("DATA.MTD");
-  const std::string log = dir.Write(
-      "bom.log", "\xEF\xBB\xBF" + JoinLines({"#Format: PAK", "#Source: " + package,
-                                              dir / "TIM/DATA.MTD_A.TIM"}));
+  const std::string log =
+      dir.Write("bom.log", "\xEF\xBB\xBF" + JoinLines({"#Format: PAK", "#Source: " + package,
+                                                       dir / "TIM/DATA.MTD_A.TIM"}));
   EXPECT_EQ(LoadProjectLines(log, kLogLimit).front(), "#Format: PAK");
   Replay(log);
   EXPECT_TRUE(Rebuilt("DATA.MTD"));

@@ -42,14 +42,16 @@ Files FilesUnder(const test::TempDir& root) {
   Files files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.Path())) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root.Path()).generic_string()] = test::ReadFile(entry.path().string());
+      files[fs::relative(entry.path(), root.Path()).generic_string()] =
+          test::ReadFile(entry.path().string());
     }
   }
   return files;
 }
 
 void Reset(const test::TempDir& root, const Files& files) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(root.Path())) fs::remove_all(entry.path());
+  for (const fs::directory_entry& entry : fs::directory_iterator(root.Path()))
+    fs::remove_all(entry.path());
   for (const auto& [name, bytes] : files) root.Write(name, bytes);
 }
 
@@ -67,7 +69,8 @@ enum class Kept { kOld, kNew, kNeither };
 
 class Checker {
  public:
-  Checker(const test::TempDir& root, const Scenario& s) : root_(root), s_(s), left_(FilesUnder(root)) {}
+  Checker(const test::TempDir& root, const Scenario& s)
+      : root_(root), s_(s), left_(FilesUnder(root)) {}
 
   std::vector<std::string> Problems(bool completed) {
     CheckNames();
@@ -78,7 +81,9 @@ class Checker {
   }
 
  private:
-  bool IsOutput(const std::string& name) const { return Value(s_.before, name) != Value(s_.after, name); }
+  bool IsOutput(const std::string& name) const {
+    return Value(s_.before, name) != Value(s_.after, name);
+  }
 
   static std::optional<std::string> Value(const Files& files, const std::string& name) {
     const auto found = files.find(name);
@@ -117,15 +122,17 @@ class Checker {
   // Every output old or new, whole; the sources as they were.
   void CheckOutputs(bool completed) {
     for (const auto& [name, bytes] : s_.before) {
-      if (!IsOutput(name) && Value(left_, name) != bytes) problems_.push_back("source changed: " + name);
+      if (!IsOutput(name) && Value(left_, name) != bytes)
+        problems_.push_back("source changed: " + name);
     }
     for (const std::string& name : Outputs()) {
       if (name == s_.log) continue;  // see CheckLog
       const Kept kept = StateOf(name);
       if (kept == Kept::kNeither) {
         const std::optional<std::string> now = Value(left_, name);
-        problems_.push_back("partial output: " + name + " holds " +
-                            (now ? std::to_string(now->size()) + " bytes" : std::string("nothing")));
+        problems_.push_back(
+            "partial output: " + name + " holds " +
+            (now ? std::to_string(now->size()) + " bytes" : std::string("nothing")));
       } else if (completed && kept == Kept::kOld) {
         problems_.push_back("completed run left an earlier file: " + name);
       }
@@ -135,7 +142,8 @@ class Checker {
   // Both files of a pair old, or both new.
   void CheckPairs() {
     for (const auto& [first, second] : s_.pairs) {
-      if (StateOf(first) != StateOf(second)) problems_.push_back("mixed pair: " + first + ", " + second);
+      if (StateOf(first) != StateOf(second))
+        problems_.push_back("mixed pair: " + first + ", " + second);
     }
   }
 
@@ -147,7 +155,8 @@ class Checker {
   void CheckLog(bool completed) {
     if (s_.log.empty()) return;
     const Kept log = StateOf(s_.log);
-    if (completed && log != Kept::kNew) problems_.push_back("completed run left an earlier file: " + s_.log);
+    if (completed && log != Kept::kNew)
+      problems_.push_back("completed run left an earlier file: " + s_.log);
     std::vector<std::string> fresh;
     std::size_t outputs = 0;
     for (const std::string& name : Outputs()) {
@@ -169,8 +178,10 @@ class Checker {
       return;
     }
     const std::string& text = written->second;
-    if (log == Kept::kNeither && (!s_.after.at(s_.log).starts_with(text) || !text.ends_with("\r\n"))) {
-      problems_.push_back("partial output: " + s_.log + " is not the start of the full log: " + text);
+    if (log == Kept::kNeither &&
+        (!s_.after.at(s_.log).starts_with(text) || !text.ends_with("\r\n"))) {
+      problems_.push_back("partial output: " + s_.log +
+                          " is not the start of the full log: " + text);
     }
     // Every source of these fixtures gives files, so a section without
     // any names a source that this run did not finish.
@@ -190,9 +201,10 @@ class Checker {
       ++files_in_section;
       // The files of the log's folder are named relative to it.
       const std::string log_folder(FolderPart(root_ / s_.log));
-      const std::optional<std::string> found = FindExistingIgnoringCase(ResolveAgainst(log_folder, line));
-      const std::string name =
-          found ? fs::relative(*found, root_.Path()).generic_string() : std::string("(missing) ") + line;
+      const std::optional<std::string> found =
+          FindExistingIgnoringCase(ResolveAgainst(log_folder, line));
+      const std::string name = found ? fs::relative(*found, root_.Path()).generic_string()
+                                     : std::string("(missing) ") + line;
       listed.insert(name);
       if (!found || !IsOutput(name) || StateOf(name) != Kept::kNew) {
         problems_.push_back("result.log lists " + name + ", which is not new on disk");
@@ -248,7 +260,8 @@ SweepResult Sweep(const test::TempDir& root, const Scenario& s, int error_number
     testing::FailNthFileOperation(0, 0);
     const std::string when = "step " + std::to_string(n) + " of " + std::to_string(result.steps) +
                              (completed ? " (completed): " : " (failed): ");
-    if (!other_error.empty()) result.problems.push_back(when + "ended with a non-Error: " + other_error);
+    if (!other_error.empty())
+      result.problems.push_back(when + "ended with a non-Error: " + other_error);
     note(when, Checker(root, s).Problems(completed));
   }
   return result;
@@ -280,7 +293,8 @@ RunRequest Replay(const test::TempDir& root, const char* into) {
 }
 
 // What a clean run leaves from `sources` alone.
-Files RunCleanly(const test::TempDir& root, const Files& sources, const std::function<void()>& run) {
+Files RunCleanly(const test::TempDir& root, const Files& sources,
+                 const std::function<void()>& run) {
   Reset(root, sources);
   run();
   return FilesUnder(root);
@@ -290,8 +304,8 @@ Files RunCleanly(const test::TempDir& root, const Files& sources, const std::fun
 // present beforehand with earlier contents of its own.
 Scenario Prepare(const test::TempDir& root, std::string what, const Files& sources,
                  std::function<void()> run, std::vector<Pair> pairs = {}, std::string log = {}) {
-  Scenario s{std::move(what), sources, RunCleanly(root, sources, run), std::move(pairs),
-             std::move(log), std::move(run)};
+  Scenario s{std::move(what),  sources,        RunCleanly(root, sources, run),
+             std::move(pairs), std::move(log), std::move(run)};
   for (const auto& [name, bytes] : s.after) {
     if (!sources.contains(name)) {
       s.before[name] = "earlier " + name;
@@ -347,38 +361,44 @@ std::vector<Scenario> Scenarios(const test::TempDir& root) {
 
   for (const bool as_bmp : {false, true}) {
     const std::string how = as_bmp ? " with TIMs as BMPs" : "";
-    const std::function<void()> extract =
-        RunOf(Extraction(root, "PAK", {"game/DATA.MTD"},
-                         {.Variant = as_bmp ? &kTimAsBmp : nullptr}),
-              work);
+    const std::function<void()> extract = RunOf(
+        Extraction(root, "PAK", {"game/DATA.MTD"}, {.Variant = as_bmp ? &kTimAsBmp : nullptr}),
+        work);
     scenarios.push_back(Prepare(root, "package extraction" + how, PackageSources(), extract, {},
                                 "work/result.log"));
     // The rebuild takes what the extraction gave, one image edited, and
     // replaces an earlier work/DATA.MTD.
     Files extracted = RunCleanly(root, PackageSources(), extract);
-    if (!as_bmp) extracted[NameEndingWith(extracted, "DATA_BACK.TIM")] = samplekit::MakeTim(8, 4, 2, 5);
-    scenarios.push_back(Prepare(root, "package rebuild" + how, extracted, RunOf(Replay(root, "work"), work)));
+    if (!as_bmp)
+      extracted[NameEndingWith(extracted, "DATA_BACK.TIM")] = samplekit::MakeTim(8, 4, 2, 5);
+    scenarios.push_back(
+        Prepare(root, "package rebuild" + how, extracted, RunOf(Replay(root, "work"), work)));
   }
 
   // Two packages: a failure in the second keeps the first one's files, and
   // result.log then lists those alone.
   Files two_packages = PackageSources();
-  two_packages["game/MENU.MAD"] = samplekit::MakePackage(
-      {{"BACK.TIM", samplekit::MakeTim(4, 4, 2, 3)}, {"ICON.TIM", samplekit::MakeTim(16, 2, 1, 4)}});
-  scenarios.push_back(Prepare(root, "extraction of two packages", two_packages,
-                              RunOf(Extraction(root, "PAK", {"game/DATA.MTD", "game/MENU.MAD"}), work),
-                              {}, "work/result.log"));
+  two_packages["game/MENU.MAD"] =
+      samplekit::MakePackage({{"BACK.TIM", samplekit::MakeTim(4, 4, 2, 3)},
+                              {"ICON.TIM", samplekit::MakeTim(16, 2, 1, 4)}});
+  scenarios.push_back(
+      Prepare(root, "extraction of two packages", two_packages,
+              RunOf(Extraction(root, "PAK", {"game/DATA.MTD", "game/MENU.MAD"}), work), {},
+              "work/result.log"));
 
   const std::function<void()> export_text = RunOf(Extraction(root, "OFS", {"game/MENU.OFS"}), work);
-  scenarios.push_back(Prepare(root, "text export", TextSources(), export_text, {}, "work/result.log"));
+  scenarios.push_back(
+      Prepare(root, "text export", TextSources(), export_text, {}, "work/result.log"));
   Files exported_text = RunCleanly(root, TextSources(), export_text);
   std::string& text = exported_text[NameEndingWith(exported_text, "work/MENU.TXT")];
   text.replace(text.find("Continue"), 8, "Load a saved game");
-  scenarios.push_back(Prepare(root, "text insertion", exported_text, RunOf(Replay(root, "work"), work),
+  scenarios.push_back(Prepare(root, "text insertion", exported_text,
+                              RunOf(Replay(root, "work"), work),
                               {{"work/MENU.OFS", "work/MENU.bin"}}));
 
   const std::function<void()> export_font = RunOf(Extraction(root, "FNT", {"game/FONT.TAB"}), work);
-  scenarios.push_back(Prepare(root, "font export", FontSources(), export_font, {}, "work/result.log"));
+  scenarios.push_back(
+      Prepare(root, "font export", FontSources(), export_font, {}, "work/result.log"));
   // The new atlas cannot go where the sheet is: the rebuild goes to out/.
   scenarios.push_back(Prepare(root, "font rebuild", RunCleanly(root, FontSources(), export_font),
                               RunOf(Replay(root, "out"), {root / "out"}),
@@ -390,10 +410,12 @@ TEST(RunFaultSweep, EveryFailedStepOfEveryRunLeavesWholeOutputsAndTellsTheTruth)
   test::TempDir root;
   for (const Scenario& s : Scenarios(root)) {
     std::size_t outputs = 0;
-    for (const auto& [name, bytes] : s.before) outputs += s.after.contains(name) && s.after.at(name) != bytes;
+    for (const auto& [name, bytes] : s.before)
+      outputs += s.after.contains(name) && s.after.at(name) != bytes;
     EXPECT_GE(outputs, 1u) << s.what;
     for (const auto& [first, second] : s.pairs) {
-      EXPECT_TRUE(s.before.contains(first) && s.before.contains(second)) << s.what << ": the earlier pair";
+      EXPECT_TRUE(s.before.contains(first) && s.before.contains(second))
+          << s.what << ": the earlier pair";
     }
     for (const int error_number : {ENOSPC, EIO}) {
       const SweepResult result = Sweep(root, s, error_number, s.run);
@@ -443,7 +465,8 @@ std::vector<WrongRun> WrongRuns() {
       {"leaves its temporary behind", "font rebuild", "working file left",
        [=](const test::TempDir& root, const Scenario& s) {
          const std::string temporary =
-             root / ("out/.FONT.TAB.eitool-" + std::to_string(test::ThisProcessId()) + "-abcdefgh.tmp");
+             root /
+             ("out/.FONT.TAB.eitool-" + std::to_string(test::ThisProcessId()) + "-abcdefgh.tmp");
          WriteInPlace(temporary, output(s, "out/FONT.TAB"));
          WriteWholeFiles({{root / "out/FONT.TAB", output(s, "out/FONT.TAB")},
                           {root / "out/FONT.bmp", output(s, "out/FONT.bmp")}});

@@ -51,8 +51,7 @@ class ExtractionOutputsTest : public ::testing::Test {
                  bool overwrite = false, ExtractOptions options = {}) {
     observer = {};
     RunReporter state(observer);
-    RunRequest request{files, RunMode::Extract(test::Format(format)), options,
-                       dir / "work"};
+    RunRequest request{files, RunMode::Extract(test::Format(format)), options, dir / "work"};
     request.overwrite = overwrite;
     return RunProcess(state, request);
   }
@@ -117,9 +116,10 @@ TEST_F(ExtractionOutputsTest, EveryKindOfOutputIsComparedBeforeItIsReplaced) {
   };
   const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
   const std::string menu = Text("game/MENU.OFS", {"New game"});
-  for (const Case& c : {Case{"an image copied", "PAK", {}, "TIM/DATA_LOGO.tim"},
-                        Case{"an image converted", "PAK", {.Variant = &kTimAsBmp}, "TIM/DATA_LOGO.TIM.bmp"},
-                        Case{"a text", "OFS", {}, "MENU.txt"}}) {
+  for (const Case& c :
+       {Case{"an image copied", "PAK", {}, "TIM/DATA_LOGO.tim"},
+        Case{"an image converted", "PAK", {.Variant = &kTimAsBmp}, "TIM/DATA_LOGO.TIM.bmp"},
+        Case{"a text", "OFS", {}, "MENU.txt"}}) {
     SCOPED_TRACE(c.what);
     // A fresh folder: the edit of one case is no output of the next.
     std::filesystem::remove_all(dir / "work");
@@ -175,14 +175,25 @@ TEST_F(ExtractionOutputsTest, NoTwoOutputsOfARunShareAFile) {
   const std::string a_menu = Text("game/A/MENU.OFS", {"one"});
   const std::string b_menu = Text("game/B/menu.ofs", {"two"});
   for (const Case& c : {
-           Case{"a TIM written as BMP and a BMP entry of that name", "PAK", {.Variant = &kTimAsBmp},
-                {both}, {"TIM/BOTH_LOGO.TIM.bmp", "TIM/BOTH~2_LOGO.TIM.bmp"}},
-           Case{"two packages of one base name", "PAK", {}, {mtd, mad},
+           Case{"a TIM written as BMP and a BMP entry of that name",
+                "PAK",
+                {.Variant = &kTimAsBmp},
+                {both},
+                {"TIM/BOTH_LOGO.TIM.bmp", "TIM/BOTH~2_LOGO.TIM.bmp"}},
+           Case{"two packages of one base name",
+                "PAK",
+                {},
+                {mtd, mad},
                 {"TIM/DATA_LOGO.tim", "TIM/DATA~2_logo.tim"}},
-           Case{"twins in letter case and a package of the same base name", "PAK", {},
+           Case{"twins in letter case and a package of the same base name",
+                "PAK",
+                {},
                 {twins, Package("game/TWINS.MAD", {"A.TIM"}, 4)},
                 {"TIM/TWINS_A.tim", "TIM/TWINS~2_a.tim", "TIM/TWINS~3_A.tim"}},
-           Case{"two text tables of one name in two folders", "OFS", {}, {a_menu, b_menu},
+           Case{"two text tables of one name in two folders",
+                "OFS",
+                {},
+                {a_menu, b_menu},
                 {"MENU.txt", "menu~2.txt"}},
        }) {
     SCOPED_TRACE(c.what);
@@ -214,8 +225,8 @@ TEST_F(ExtractionOutputsTest, AnOutputNeverTakesAFileThatAKeptSectionPointsAt) {
   dir.Write("work/MENU.txt", "translated");
   ASSERT_EQ(Extract({b_menu}, "OFS"), RunEnd::kCompleted);
   EXPECT_EQ(test::ReadFile(dir / "work/MENU.txt"), "translated");
-  EXPECT_EQ(Log(), (Lines{"#Format: OFS", "#Source: " + a_menu, InLog("MENU.txt"),
-                          "#Format: OFS", "#Source: " + b_menu, InLog("MENU~2.txt")}));
+  EXPECT_EQ(Log(), (Lines{"#Format: OFS", "#Source: " + a_menu, InLog("MENU.txt"), "#Format: OFS",
+                          "#Source: " + b_menu, InLog("MENU~2.txt")}));
   EXPECT_EQ(observer.Channel("result:").front(),
             "Warning: MENU.txt is the name of another output of this run, or of a file that "
             "result.log keeps from an earlier extraction; it is written as MENU~2.txt");
@@ -231,25 +242,55 @@ TEST_F(ExtractionOutputsTest, AReExtractionNeverDropsTheTranslatorsWorkFromThePr
     const char* format;
     ExtractOptions first;
     ExtractOptions again;
-    const char* edited;      // the file the translator changes after the first extraction
-    const char* log_edit;    // the log line naming it is changed to name this file, if given
+    const char* edited;    // the file the translator changes after the first extraction
+    const char* log_edit;  // the log line naming it is changed to name this file, if given
     bool refused;
   };
   const std::string data = Package("game/DATA.MTD", {"LOGO.TIM"});
   const std::string menu = Text("game/MENU.OFS", {"New game"});
   for (const Case& c : {
-           Case{"a translated PO, text extracted again", "OFS", {.Variant = &kTextAsPo}, {}, "MENU.po",
-                nullptr, true},
-           Case{"an edited image, extracted again as BMP", "PAK", {}, {.Variant = &kTimAsBmp},
-                "TIM/DATA_LOGO.TIM", nullptr, true},
-           Case{"an edited BMP, extracted again as TIM", "PAK", {.Variant = &kTimAsBmp}, {},
-                "TIM/DATA_LOGO.TIM.bmp", nullptr, true},
-           Case{"an untouched PO, text extracted again", "OFS", {.Variant = &kTextAsPo}, {}, nullptr,
-                nullptr, false},
-           Case{"a renamed PO named in the log", "OFS", {.Variant = &kTextAsPo}, {.Variant = &kTextAsPo},
-                "MENU_ru.po", "MENU_ru.po", true},
-           Case{"a log line naming an edited image elsewhere", "PAK", {}, {}, "edited/LOGO.TIM",
-                "edited/LOGO.TIM", true},
+           Case{"a translated PO, text extracted again",
+                "OFS",
+                {.Variant = &kTextAsPo},
+                {},
+                "MENU.po",
+                nullptr,
+                true},
+           Case{"an edited image, extracted again as BMP",
+                "PAK",
+                {},
+                {.Variant = &kTimAsBmp},
+                "TIM/DATA_LOGO.TIM",
+                nullptr,
+                true},
+           Case{"an edited BMP, extracted again as TIM",
+                "PAK",
+                {.Variant = &kTimAsBmp},
+                {},
+                "TIM/DATA_LOGO.TIM.bmp",
+                nullptr,
+                true},
+           Case{"an untouched PO, text extracted again",
+                "OFS",
+                {.Variant = &kTextAsPo},
+                {},
+                nullptr,
+                nullptr,
+                false},
+           Case{"a renamed PO named in the log",
+                "OFS",
+                {.Variant = &kTextAsPo},
+                {.Variant = &kTextAsPo},
+                "MENU_ru.po",
+                "MENU_ru.po",
+                true},
+           Case{"a log line naming an edited image elsewhere",
+                "PAK",
+                {},
+                {},
+                "edited/LOGO.TIM",
+                "edited/LOGO.TIM",
+                true},
        }) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir / "work");
@@ -264,7 +305,8 @@ TEST_F(ExtractionOutputsTest, AReExtractionNeverDropsTheTranslatorsWorkFromThePr
     } else if (c.edited != nullptr) {
       // The file the log line names, in the letter case it has on disk.
       const std::string named = dir / (std::string("work/") + c.edited);
-      samplekit::WriteFile(FindExistingIgnoringCase(named).value_or(named), "the translator's work");
+      samplekit::WriteFile(FindExistingIgnoringCase(named).value_or(named),
+                           "the translator's work");
     }
     const std::string log_before = test::ReadFile(dir / "work/result.log");
     if (!c.refused) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,11 +15,11 @@
 #include "core/formats/inserted_data.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
+#include "core/platform/case_lookup.h"
+#include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
 #include "core/platform/output_file.h"
-#include "core/platform/case_lookup.h"
-#include "core/platform/codepage.h"
 #include "core/platform/paths.h"
 #include "core/platform/text_format.h"
 
@@ -49,12 +49,14 @@ class Metrics {
     // The atlas picked in place of the metrics file would be read as
     // thousands of absurd glyphs.
     if (LooksLikeBmp(bytes_)) {
-      throw Error(std::string(name) + " is a BMP image, not a font's metrics file; give the font's "
+      throw Error(std::string(name) +
+                  " is a BMP image, not a font's metrics file; give the font's "
                   ".tab file, whose atlas lies beside it. Nothing was written");
     }
     if (bytes_.size() < kFontHeaderSize + GlyphRect::kSize) {
       throw Error(std::string(name) + " holds no glyph record: a metrics file needs a " +
-                  std::to_string(kFontHeaderSize) + "-byte header and 8 bytes per glyph, and it has " +
+                  std::to_string(kFontHeaderSize) +
+                  "-byte header and 8 bytes per glyph, and it has " +
                   std::to_string(bytes_.size()) + " bytes");
     }
   }
@@ -95,7 +97,8 @@ int Percent(std::size_t done, std::size_t count) { return static_cast<int>(done 
 
 // A text table or a package given as the font has no atlas beside it: the
 // message then says what the file is, not that the atlas cannot be opened.
-void CheckAtlasBeside(const Metrics& metrics, const std::string& metrics_path, const std::string& atlas_path) {
+void CheckAtlasBeside(const Metrics& metrics, const std::string& metrics_path,
+                      const std::string& atlas_path) {
   try {
     CheckBmpHeader(atlas_path);
   } catch (const Error&) {
@@ -108,7 +111,8 @@ void CheckAtlasBeside(const Metrics& metrics, const std::string& metrics_path, c
 void RefuseMetricsThatAreTheAtlas(const std::string& metrics_path, const std::string& atlas_path,
                                   std::string_view name) {
   if (NameTheSameFile(metrics_path, atlas_path)) {
-    throw Error(std::string(name) + " would be its own atlas; give the font's .tab file, whose "
+    throw Error(std::string(name) +
+                " would be its own atlas; give the font's .tab file, whose "
                 "atlas lies beside it. Nothing was written");
   }
 }
@@ -139,8 +143,10 @@ void DrawInBands(const Bitmap& like, int width, int height, int rows_per_band, P
 // Rows in a band of about kBandBytes: a whole number of `unit` rows, at least one unit.
 int RowsPerBand(const Bitmap& like, int width, int unit) {
   const std::size_t stride = std::max<std::size_t>(RowStride(width, like.Format()), 1);
-  const std::size_t units = std::max<std::size_t>(kBandBytes / stride / static_cast<std::size_t>(unit), 1);
-  return static_cast<int>(std::min<std::size_t>(units * static_cast<std::size_t>(unit), kMaxBitmapSide));
+  const std::size_t units =
+      std::max<std::size_t>(kBandBytes / stride / static_cast<std::size_t>(unit), 1);
+  return static_cast<int>(
+      std::min<std::size_t>(units * static_cast<std::size_t>(unit), kMaxBitmapSide));
 }
 
 }  // namespace
@@ -234,8 +240,8 @@ void ExtractFont(ExtractContext& context, const std::string& path) {
   CheckAtlasBeside(metrics, metrics_path, atlas_path);
 
   const std::string wanted_name = ChangeExtension(metrics_name, ".bmp");
-  const std::string sheet_path = context.Outputs.Claim(
-      context.WorkDir, wanted_name.substr(0, wanted_name.size() - 4), ".bmp");
+  const std::string sheet_path =
+      context.Outputs.Claim(context.WorkDir, wanted_name.substr(0, wanted_name.size() - 4), ".bmp");
   const std::string sheet_name(FileNamePart(sheet_path));
   if (NameTheSameFile(sheet_path, atlas_path)) {
     throw Error("The glyph sheet " + sheet_path + " would overwrite the atlas of " + metrics_name +
@@ -289,7 +295,7 @@ struct Packing {
 // A glyph to be packed: where its image comes from and how large its record is.
 struct PackedImage {
   const Bitmap* source = nullptr;
-  Rect area;              // the image in `source`
+  Rect area;                 // the image in `source`
   std::int64_t columns = 0;  // the record's Width
   std::int64_t rows = 0;     // the record's Height
 };
@@ -485,7 +491,8 @@ class FontRebuild {
     Place(static_cast<int>(left), static_cast<int>(top), *image.source, image.area);
     GlyphRect record{static_cast<std::uint16_t>(origin_.X + left),
                      static_cast<std::uint16_t>(origin_.Y + top),
-                     static_cast<std::uint16_t>(image.columns), static_cast<std::uint16_t>(image.rows)};
+                     static_cast<std::uint16_t>(image.columns),
+                     static_cast<std::uint16_t>(image.rows)};
     unsigned char bytes[GlyphRect::kSize];
     record.Store(bytes);
     records_.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
@@ -582,9 +589,9 @@ class FontRebuild {
     const std::string remedy = top < 0 ? "the glyph before it lies above the atlas's first row"
                                        : "make the new glyphs smaller";
     throw Error(font_name_ + ": the glyph for code " + std::to_string(i + 33) +
-                " would be packed at rows " + std::to_string(top) + " to " + std::to_string(bottom) +
-                ", outside the atlas's " + std::to_string(old_atlas_.Height()) + " rows; " + remedy +
-                ". Nothing was written");
+                " would be packed at rows " + std::to_string(top) + " to " +
+                std::to_string(bottom) + ", outside the atlas's " +
+                std::to_string(old_atlas_.Height()) + " rows; " + remedy + ". Nothing was written");
   }
 
   Reporter& report_;
@@ -620,8 +627,8 @@ std::size_t LetterSlots(std::size_t glyph_count) {
 
 // Bands with paint that the font has no glyph for: a font of fewer than 98
 // glyphs takes only the first of the 32 letters.
-std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::string_view sheet_name,
-                                              std::size_t glyph_count,
+std::optional<std::string> LettersWithoutSlot(std::string_view font_name,
+                                              std::string_view sheet_name, std::size_t glyph_count,
                                               const std::vector<GlyphBand>& bands) {
   const std::size_t slots = LetterSlots(glyph_count);
   const std::size_t painted = std::min(bands.size(), kLetters);
@@ -629,7 +636,8 @@ std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::s
   std::string letters;
   for (std::size_t n = slots; n < painted; ++n) {
     if (!letters.empty()) letters += ", ";
-    letters += LetterOfBand(n) + " (" + RowsOf(bands[n].Top, std::int64_t{bands[n].Bottom} - 1) + ")";
+    letters +=
+        LetterOfBand(n) + " (" + RowsOf(bands[n].Top, std::int64_t{bands[n].Bottom} - 1) + ")";
   }
   return std::string(font_name) + " has " + std::to_string(glyph_count) + " glyphs, room for " +
          std::to_string(slots) + " of the " + std::to_string(kLetters) + " letters; the bands of " +
@@ -638,7 +646,8 @@ std::optional<std::string> LettersWithoutSlot(std::string_view font_name, std::s
 
 // Paint below a band's marked rows, which the scan never sees. Paint below
 // a band past the letters is of no consequence and not reported.
-std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vector<GlyphBand>& bands,
+std::vector<std::string> PaintCutOff(std::string_view sheet_name,
+                                     const std::vector<GlyphBand>& bands,
                                      const std::vector<PaintBelowBand>& strays) {
   std::vector<std::string> warnings;
   for (const PaintBelowBand& stray : strays) {
@@ -646,8 +655,8 @@ std::vector<std::string> PaintCutOff(std::string_view sheet_name, const std::vec
                                    [&](const GlyphBand& b) { return b.Top == stray.BandTop; });
     const auto n = static_cast<std::size_t>(band - bands.begin());
     if (band != bands.end() && n >= kLetters) continue;
-    const std::string whose = band == bands.end() ? "a band without paint"
-                                                  : "the band of the letter " + LetterOfBand(n);
+    const std::string whose =
+        band == bands.end() ? "a band without paint" : "the band of the letter " + LetterOfBand(n);
     warnings.push_back(std::string(sheet_name) + ": the paint in " +
                        RowsOf(stray.FirstRow, stray.LastRow) + ", below the marked " +
                        RowsOf(stray.BandTop, std::int64_t{stray.BandBottom} - 1) + " of " + whose +
@@ -664,18 +673,21 @@ struct SheetBand {
   bool Painted = false;
 };
 
-std::vector<SheetBand> EveryBand(const std::vector<GlyphBand>& bands, const std::vector<BlankBand>& blanks) {
+std::vector<SheetBand> EveryBand(const std::vector<GlyphBand>& bands,
+                                 const std::vector<BlankBand>& blanks) {
   std::vector<SheetBand> every;
   every.reserve(bands.size() + blanks.size());
   for (const GlyphBand& band : bands) every.push_back({band.Top, band.Bottom, true});
   for (const BlankBand& blank : blanks) every.push_back({blank.Top, blank.Bottom, false});
-  std::sort(every.begin(), every.end(), [](const SheetBand& a, const SheetBand& b) { return a.Top < b.Top; });
+  std::sort(every.begin(), every.end(),
+            [](const SheetBand& a, const SheetBand& b) { return a.Top < b.Top; });
   return every;
 }
 
 // Band p as the translator counts it: from 1, with its rows.
 std::string BandName(std::size_t p, const SheetBand& band) {
-  return "band " + std::to_string(p + 1) + " (" + RowsOf(band.Top, std::int64_t{band.Bottom} - 1) + ")";
+  return "band " + std::to_string(p + 1) + " (" + RowsOf(band.Top, std::int64_t{band.Bottom} - 1) +
+         ")";
 }
 
 // Where each of the letters that take a glyph finds its band among every band.
@@ -706,7 +718,8 @@ std::optional<std::string> LettersMovedByBlankBands(std::string_view sheet_name,
   for (std::size_t j = 0; j < positions.size(); ++j) {
     const std::size_t p = positions[j];
     if (p == j) continue;
-    moves += moves.empty() ? LetterOfBand(j) + " is drawn with " : ", " + LetterOfBand(j) + " with ";
+    moves +=
+        moves.empty() ? LetterOfBand(j) + " is drawn with " : ", " + LetterOfBand(j) + " with ";
     moves += p < kLetters ? "the band of " + LetterOfBand(p) : BandName(p, every[p]);
   }
   return std::string(sheet_name) + ": " + blanks + " " + OneOrMany(blank_count, "is", "are") +
@@ -736,10 +749,9 @@ bool ShowsTheExtractedGlyph(const Bitmap& sheet, const SheetBand& band, const Bi
 }
 
 // Bands left as the export drew them become letters all the same.
-std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_name, const Bitmap& sheet,
-                                                      const std::vector<SheetBand>& every,
-                                                      const std::vector<std::size_t>& positions,
-                                                      const Metrics& metrics, BmpOnDemand& atlas_file) {
+std::optional<std::string> LettersStillTheFontsGlyphs(
+    std::string_view sheet_name, const Bitmap& sheet, const std::vector<SheetBand>& every,
+    const std::vector<std::size_t>& positions, const Metrics& metrics, BmpOnDemand& atlas_file) {
   const Bitmap& atlas = atlas_file.Image();
   const int max_height = MeasureGlyphs(metrics, atlas).max_height;
   const Colour background = BottomRightColour(atlas_file);
@@ -752,7 +764,8 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
     const int top = std::clamp(area.top, 0, atlas.Height());
     const int bottom = std::clamp(area.bottom, top, atlas.Height());
     if (top < bottom) atlas_file.Need(top, bottom);
-    if (!ShowsTheExtractedGlyph(sheet, every[p], atlas, metrics.Record(p), origin, background, max_height)) {
+    if (!ShowsTheExtractedGlyph(sheet, every[p], atlas, metrics.Record(p), origin, background,
+                                max_height)) {
       continue;
     }
     unpainted.push_back(j);
@@ -770,14 +783,16 @@ std::optional<std::string> LettersStillTheFontsGlyphs(std::string_view sheet_nam
     const std::size_t j = unpainted[first];
     const std::size_t k = unpainted[last];
     if (!runs.empty()) runs += ", ";
-    runs += first == last ? "band " + std::to_string(positions[j] + 1) + " (" + LetterOfBand(j) + ")"
-                          : "bands " + std::to_string(positions[j] + 1) + " to " +
-                                std::to_string(positions[k] + 1) + " (" + LetterOfBand(j) + " to " +
-                                LetterOfBand(k) + ")";
+    runs += first == last
+                ? "band " + std::to_string(positions[j] + 1) + " (" + LetterOfBand(j) + ")"
+                : "bands " + std::to_string(positions[j] + 1) + " to " +
+                      std::to_string(positions[k] + 1) + " (" + LetterOfBand(j) + " to " +
+                      LetterOfBand(k) + ")";
     first = last + 1;
   }
   const bool one = unpainted.size() == 1;
-  return std::string(sheet_name) + ": " + runs + (one ? " still holds the font's own glyph" : " still hold the font's own glyphs") +
+  return std::string(sheet_name) + ": " + runs +
+         (one ? " still holds the font's own glyph" : " still hold the font's own glyphs") +
          " as extracted, which " + (one ? "its letter" : "their letters") +
          " would show; paint each letter over its band";
 }
@@ -832,8 +847,8 @@ void InsertFont(InsertContext& context) {
   }
   const std::vector<SheetBand> every = EveryBand(bands, blanks);
   const std::vector<std::size_t> positions = LetterPositions(every, LetterSlots(metrics.Count()));
-  if (auto unpainted =
-          LettersStillTheFontsGlyphs(sheet_name, sheet, every, positions, metrics, old_atlas_file)) {
+  if (auto unpainted = LettersStillTheFontsGlyphs(sheet_name, sheet, every, positions, metrics,
+                                                  old_atlas_file)) {
     lost_paint.insert(lost_paint.begin(), std::move(*unpainted));
   }
   if (auto moved = LettersMovedByBlankBands(sheet_name, every, positions)) {
@@ -887,8 +902,9 @@ FontFiles RebuildFontInMemory(const FontFiles& font, const Bitmap& sheet, std::s
   std::vector<GlyphBand> bands;
   ScanGlyphSheet(sheet, bands);
   NullReporter silent;  // the check and the insertion report
-  FontRebuild rebuild(silent, metrics, font.Atlas, [](int, int) {}, BottomRightColour(font.Atlas),
-                      sheet, std::move(bands), std::move(font_name));
+  FontRebuild rebuild(
+      silent, metrics, font.Atlas, [](int, int) {}, BottomRightColour(font.Atlas), sheet,
+      std::move(bands), std::move(font_name));
   rebuild.Run();
   return {rebuild.Records(), rebuild.Atlas()};
 }

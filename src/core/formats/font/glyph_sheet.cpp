@@ -29,8 +29,8 @@ std::uint64_t DifferenceAt(const unsigned char* at, std::uint64_t pattern) {
 // Whether the 32 bytes at `at` all equal `pattern`'s byte: four words
 // compared at once, one branch for a long stretch of background.
 bool ThirtyTwoBytesAre(const unsigned char* at, std::uint64_t pattern) {
-  return (DifferenceAt(at, pattern) | DifferenceAt(at + 8, pattern) | DifferenceAt(at + 16, pattern) |
-          DifferenceAt(at + 24, pattern)) == 0;
+  return (DifferenceAt(at, pattern) | DifferenceAt(at + 8, pattern) |
+          DifferenceAt(at + 16, pattern) | DifferenceAt(at + 24, pattern)) == 0;
 }
 
 // The same for the bytes of [from, end), fewer than eight, read as the last
@@ -97,7 +97,8 @@ bool PixelIs(const unsigned char* at, const std::array<unsigned char, 3>& pixel)
 }
 
 // The first x in [from, to) whose 24-bit pixel is not `pixel`, or `to`.
-int FirstPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+int FirstPixelNot(const unsigned char* row, int from, int to,
+                  const std::array<unsigned char, 3>& pixel,
                   const std::array<std::uint64_t, 3>& eight) {
   int x = from;
   for (; to - x >= 8; x += 8) {
@@ -108,7 +109,8 @@ int FirstPixelNot(const unsigned char* row, int from, int to, const std::array<u
 }
 
 // The last x in [from, to) whose 24-bit pixel is not `pixel`, or from - 1.
-int LastPixelNot(const unsigned char* row, int from, int to, const std::array<unsigned char, 3>& pixel,
+int LastPixelNot(const unsigned char* row, int from, int to,
+                 const std::array<unsigned char, 3>& pixel,
                  const std::array<std::uint64_t, 3>& eight) {
   int end = to;
   for (; end - from >= 8; end -= 8) {
@@ -208,7 +210,8 @@ class PaintFinder {
         fold_word_at(b + 8, background_words_[1]);
         fold_word_at(b + 16, background_words_[2]);
       }
-      for (std::size_t word = 0; length - b >= 8; b += 8, ++word) fold_word_at(b, background_words_[word]);
+      for (std::size_t word = 0; length - b >= 8; b += 8, ++word)
+        fold_word_at(b, background_words_[word]);
     }
     if (b < length) band_last_word_ |= DifferenceAt(row + length - 8, last_background_word_);
   }
@@ -255,7 +258,8 @@ class PaintFinder {
   void Widen(const Bitmap& rows, int y, PaintedSpan& span) const {
     if (!rgb24_ && !indexed_) {  // other formats: the whole row, in one look
       const PaintedSpan row = PaintedColumns(rows, y);
-      if (row.first <= row.last) span = {std::min(span.first, row.first), std::max(span.last, row.last)};
+      if (row.first <= row.last)
+        span = {std::min(span.first, row.first), std::max(span.last, row.last)};
       return;
     }
     const int width = rows.Width();
@@ -280,7 +284,8 @@ class PaintFinder {
       std::memcpy(&background_words_[i], background_bytes_.data() + 8 * i, sizeof(std::uint64_t));
     }
     const std::size_t last_at = band_bytes_.size() >= 8 ? (band_bytes_.size() - 8) % 24 : 0;
-    std::memcpy(&last_background_word_, background_bytes_.data() + last_at, sizeof last_background_word_);
+    std::memcpy(&last_background_word_, background_bytes_.data() + last_at,
+                sizeof last_background_word_);
   }
 
   // The first painted x in [from, to), or `to`.
@@ -415,7 +420,12 @@ void ScanGlyphSheet(const Bitmap& sheet, const NeedSheetRows& need, std::vector<
 
 std::int32_t ScanGlyphSheet(const Bitmap& sheet, std::vector<GlyphBand>& bands) {
   std::vector<PaintBelowBand> strays;
-  ScanGlyphSheet(sheet, [&sheet](int, int) { return RowWindow{&sheet, 0}; }, bands, strays);
+  ScanGlyphSheet(
+      sheet,
+      [&sheet](int, int) {
+        return RowWindow{&sheet, 0};
+      },
+      bands, strays);
   return static_cast<std::int32_t>(bands.size());
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
-#include <string_view>
 
 #include "core/bitmap/bmp_codec.h"
 #include "core/bitmap/tim_bitmap.h"
@@ -13,12 +13,12 @@
 #include "core/formats/file_kind.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
+#include "core/platform/case_lookup.h"
 #include "core/platform/codepage.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
-#include "core/platform/output_file.h"
 #include "core/platform/native_path.h"
-#include "core/platform/case_lookup.h"
+#include "core/platform/output_file.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
 #include "core/platform/utf8.h"
@@ -114,7 +114,15 @@ bool IsPlainFileName(std::string_view name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
     switch (c) {
-      case '/': case '\\': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
+      case '/':
+      case '\\':
+      case ':':
+      case '<':
+      case '>':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
         return false;
       default:
         break;
@@ -208,15 +216,16 @@ class ImageNames {
     const std::string name = Cp1251ToUtf8(entry.Name);
     const auto& first = first_of_name_.at(FoldedName(name)).first;
     report.AddWarning(package_name_ + ": the entries " + first + " and " + name +
-                      " differ only in letter case; " + name + " is written as " +
-                      image.stem + "~" + std::to_string(image.number) + image.rest);
+                      " differ only in letter case; " + name + " is written as " + image.stem +
+                      "~" + std::to_string(image.number) + image.rest);
   }
 
  private:
   std::string base_;
   std::string package_name_;
   // Hashed: a package holds thousands of images, each looked up once.
-  std::unordered_map<std::string, std::pair<std::string, int>> first_of_name_;  // folded -> first name, count
+  std::unordered_map<std::string, std::pair<std::string, int>>
+      first_of_name_;         // folded -> first name, count
   std::vector<int> numbers_;  // of the image entries, in order
   std::size_t next_ = 0;
 };
@@ -316,8 +325,8 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
                      const std::string& folder, const ImageName& name) {
   const std::optional<std::string> tim = TimData(package, entry);
   if (!tim) return false;
-  const std::string tim_name = name.stem + (name.number > 1 ? "~" + std::to_string(name.number) : "") +
-                               name.rest;
+  const std::string tim_name =
+      name.stem + (name.number > 1 ? "~" + std::to_string(name.number) : "") + name.rest;
   int palettes = 1;
   const std::optional<std::string> bytes = BmpOfTim(context, *tim, tim_name, palettes);
   if (!bytes) return false;
@@ -329,7 +338,8 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
     const std::string shown(FileNamePart(written));
     const std::string tim_shown = shown.substr(0, shown.size() - 4);
     context.Report.AddWarning(tim_shown + " holds " + std::to_string(palettes) + " palettes; " +
-                              shown + " shows the first, and the rebuild keeps the others as "
+                              shown +
+                              " shows the first, and the rebuild keeps the others as "
                               "they are");
   }
   return true;
@@ -338,7 +348,9 @@ bool ExtractTimAsBmp(ExtractContext& context, FileStream& package, const Package
 // Copies one image entry into the image folder.
 void ExtractImage(ExtractContext& context, FileStream& package, SourceWindow& window,
                   const PackageEntry& entry, const std::string& folder, const ImageName& name) {
-  if (context.Options.Variant == &kTimAsBmp && ExtractTimAsBmp(context, package, entry, folder, name)) return;
+  if (context.Options.Variant == &kTimAsBmp &&
+      ExtractTimAsBmp(context, package, entry, folder, name))
+    return;
   const std::string written = ClaimImagePath(context, folder, name, "");
   // The stored extension in lower case, changed in place.
   std::string file = written;
@@ -504,8 +516,9 @@ void WarnAboutReplacement(InsertContext& context, SourceWindow& source, const Pa
   if (SameTimHeaders(source, entry, image)) return;
   const std::optional<std::string> original = TimData(context.SourceStream, entry);
   if (!original) return;
-  const std::string replacement(
-      image.Size() <= kLargestConvertedImage ? image.Head(static_cast<std::size_t>(image.Size())) : "");
+  const std::string replacement(image.Size() <= kLargestConvertedImage
+                                    ? image.Head(static_cast<std::size_t>(image.Size()))
+                                    : "");
   for (const std::string& warning : TimReplacementWarnings(
            std::string(package_name) + ", " + Cp1251ToUtf8(entry.Name), *original, replacement)) {
     context.Report.AddWarning(warning);
@@ -519,8 +532,7 @@ void WarnAboutName(InsertContext& context, const PackageEntry& entry, std::strin
   const std::string name = Cp1251ToUtf8(entry.Name);
   if (NameEndsWith(listed, name) || NameEndsWith(listed, name + ".bmp")) return;
   context.Report.AddWarning(std::string(package_name) + ": entry " + name + " takes " +
-                            std::string(listed) +
-                            ", whose name does not end with " + name);
+                            std::string(listed) + ", whose name does not end with " + name);
 }
 
 // Where a rebuilt package goes: its file, or in a check nowhere at all. A
@@ -548,8 +560,9 @@ class PackageOutput {
 
   // The package is read while it is rebuilt, so it can never be its own output.
   Error OwnFolderError() const {
-    return CannotCreateFile(path_, "it is the package being rebuilt; rebuild it into a folder "
-                                   "other than its own");
+    return CannotCreateFile(path_,
+                            "it is the package being rebuilt; rebuild it into a folder "
+                            "other than its own");
   }
 
   void Copy(FileStream& from, std::uint64_t count) {
@@ -615,7 +628,8 @@ class PackageOutput {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)));
     while (count > 0) {
       report_.StopPoint();
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+      const std::size_t chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
       from.Read(buffer.data(), chunk);
       count -= chunk;
     }
@@ -640,9 +654,9 @@ struct RebuildReaders {
 };
 
 // Appends one entry's new data to the output and returns its length.
-std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers, PackageOutput& output,
-                              const PackageEntry& entry, const std::string_view* listed_file,
-                              std::string_view package_name) {
+std::uint64_t AppendEntryData(InsertContext& context, RebuildReaders& readers,
+                              PackageOutput& output, const PackageEntry& entry,
+                              const std::string_view* listed_file, std::string_view package_name) {
   if (listed_file == nullptr) {
     // A check has no need to read data that is only carried over.
     if (output.Writes()) {
@@ -748,7 +762,8 @@ void InsertPackage(InsertContext& context) {
       continue;
     }
     if (position + length > kLargestPackage) {
-      throw Error("Package " + package_name + " would grow past 4 GiB, which its offsets cannot "
+      throw Error("Package " + package_name +
+                  " would grow past 4 GiB, which its offsets cannot "
                   "address; nothing was written");
     }
     output.SetEntry(k, raw, position, length);
@@ -756,7 +771,8 @@ void InsertPackage(InsertContext& context) {
   }
   errors.ThrowAny();
   output.Commit();
-  context.Report.AddJournalLine("Images inserted to " + std::string(FileNamePart(context.OutputPath)));
+  context.Report.AddJournalLine("Images inserted to " +
+                                std::string(FileNamePart(context.OutputPath)));
 }
 
 }  // namespace eitool

@@ -38,7 +38,8 @@ char* WriteEntryHeaderLine(std::size_t k, char* end) {
 }
 
 constexpr std::size_t kLongestEntryHeaderLine = 18;
-static_assert(kLongestBracketedEntryFrame == kLongestEntryHeaderLine + 2 + 2 + kEntryEndLine.size() + 2);
+static_assert(kLongestBracketedEntryFrame ==
+              kLongestEntryHeaderLine + 2 + 2 + kEntryEndLine.size() + 2);
 
 // The length of entry k's header line: brackets and at least 8 digits.
 std::size_t EntryHeaderLineSize(std::size_t k) {
@@ -298,15 +299,17 @@ void BracketedReader::ReportIdBreaks() {
       if (++breaks <= kListedIdBreaks) {
         const std::string why =
             *ids_[k] > expected
-                ? "entr" + std::string(*ids_[k] - expected == 1 ? "y " + EntryId(expected) + " is"
-                                                                : "ies " + EntryId(expected) + " to " +
-                                                                      EntryId(*ids_[k] - 1) + " are") +
+                ? "entr" +
+                      std::string(*ids_[k] - expected == 1 ? "y " + EntryId(expected) + " is"
+                                                           : "ies " + EntryId(expected) + " to " +
+                                                                 EntryId(*ids_[k] - 1) + " are") +
                       " missing before it (a deleted block, or a lost end line [########] that "
                       "joined two entries)"
                 : "its id repeats or goes back";
-        ErrorAt(text_.entries[k].line, "the header line " + EntryHeaderLine(*ids_[k]) +
-                                           " stands where entry " + EntryId(k) + " belongs: " + why +
-                                           "; every later text would be stored under another entry");
+        ErrorAt(text_.entries[k].line,
+                "the header line " + EntryHeaderLine(*ids_[k]) + " stands where entry " +
+                    EntryId(k) + " belongs: " + why +
+                    "; every later text would be stored under another entry");
       }
     }
     expected = (ids_[k] ? *ids_[k] : expected) + 1;

@@ -10,9 +10,9 @@
 #include "core/formats/po_language.h"
 #include "core/platform/error.h"
 #include "core/platform/file_stream.h"
-#include "core/platform/text_format.h"
 #include "core/platform/paths.h"
 #include "core/platform/size_limits.h"
+#include "core/platform/text_format.h"
 #include "core/platform/unicode_nfc.h"
 #include "core/platform/utf8.h"
 
@@ -48,7 +48,8 @@ bool IsNameCharacter(char c) {
 bool IsControlName(std::string_view name) {
   if (name.empty() || name.size() > kLongestControlName) return false;
   if (!std::all_of(name.begin(), name.end(), IsNameCharacter)) return false;
-  return !(name.size() == 3 && name[0] == 'x' && HexDigitValue(name[1]) >= 0 && HexDigitValue(name[2]) >= 0);
+  return !(name.size() == 3 && name[0] == 'x' && HexDigitValue(name[1]) >= 0 &&
+           HexDigitValue(name[2]) >= 0);
 }
 
 std::string_view TrimmedSpaces(std::string_view text) {
@@ -66,14 +67,16 @@ std::string HexOf(std::string_view bytes) {
 }  // namespace
 
 std::string DescribeUnencodable(const UnencodableCharacter& unencodable) {
-  return DescribeMissing(unencodable.character) + ", character " + std::to_string(unencodable.position);
+  return DescribeMissing(unencodable.character) + ", character " +
+         std::to_string(unencodable.position);
 }
 
 // ---- Reading a table file ----------------------------------------------------
 
 class CharacterTable::Reader {
  public:
-  Reader(CharacterTable& table, std::string_view file_name) : table_(table), file_name_(file_name) {}
+  Reader(CharacterTable& table, std::string_view file_name)
+      : table_(table), file_name_(file_name) {}
 
   void ReadAll(std::string_view bytes) {
     if (bytes.size() > kCharacterTableLimit.Bytes) {
@@ -81,7 +84,8 @@ class CharacterTable::Reader {
                   std::string(kCharacterTableLimit.Kind) + " may have (" +
                   std::to_string(kCharacterTableLimit.Bytes) + ")");
     }
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+      bytes.remove_prefix(kByteOrderMark.size());
     while (!bytes.empty()) {
       ++line_number_;
       const std::size_t end = bytes.find('\n');
@@ -101,19 +105,27 @@ class CharacterTable::Reader {
 
   void ReadLine(std::string_view line) {
     if (!IsValidUtf8(line)) Fail("this line is not UTF-8 text; save the table as UTF-8");
-    if (line.find('\r') != std::string_view::npos) Fail("a lone CR (carriage return) inside the line");
+    if (line.find('\r') != std::string_view::npos)
+      Fail("a lone CR (carriage return) inside the line");
     if (line.find('\0') != std::string_view::npos) Fail("a 0 byte inside the line");
     if (TrimmedSpaces(line).empty()) return;
     switch (line.front()) {
-      case '#': ReadComment(line.substr(1)); return;
-      case '*': ReadLineBreak(line.substr(1)); return;
-      case '$': ReadControl(line.substr(1)); return;
+      case '#':
+        ReadComment(line.substr(1));
+        return;
+      case '*':
+        ReadLineBreak(line.substr(1));
+        return;
+      case '$':
+        ReadControl(line.substr(1));
+        return;
       case '/':
         Fail("an end code (\"/XX\") has no use here: the game's strings end with a 0 byte");
       case '!':
       case '@':
         Fail("table switches (\"!\" and \"@\" lines) are not supported");
-      default: ReadEntry(line);
+      default:
+        ReadEntry(line);
     }
   }
 
@@ -124,13 +136,15 @@ class CharacterTable::Reader {
     constexpr std::string_view kKey = "language:";
     if (comment.size() < kKey.size()) return;
     std::string key(comment.substr(0, kKey.size()));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     if (key != kKey) return;
     const std::string_view code = TrimmedSpaces(comment.substr(kKey.size()));
     const std::optional<PoLanguage> language = PoLanguage::Parse(code);
     if (!language) {
-      Fail("\"" + QuotedForMessage(code) + "\" is no language code; \"# language:\" takes one such as uk, sr or pt_BR");
+      Fail("\"" + QuotedForMessage(code) +
+           "\" is no language code; \"# language:\" takes one such as uk, sr or pt_BR");
     }
     if (!table_.language_.empty()) {
       Fail("a second \"# language:\" line (the first named " + table_.language_ + ")");
@@ -143,15 +157,20 @@ class CharacterTable::Reader {
   std::string CodeOf(std::string_view digits) const {
     if (digits.empty()) Fail("a code (hexadecimal digits, such as 44) must come first");
     if (digits.size() % 2 != 0) {
-      Fail("the code \"" + QuotedForMessage(digits) + "\" has an odd number of digits; give two a byte, such as 0A");
+      Fail("the code \"" + QuotedForMessage(digits) +
+           "\" has an odd number of digits; give two a byte, such as 0A");
     }
     const std::optional<std::string> code = BytesOfHex(digits);
-    if (!code) Fail("\"" + QuotedForMessage(digits) + "\" is no code: only the digits 0-9 and A-F may form one");
+    if (!code)
+      Fail("\"" + QuotedForMessage(digits) +
+           "\" is no code: only the digits 0-9 and A-F may form one");
     if (code->size() > kLongestTableCode) {
-      Fail("the code " + std::string(digits) + " is longer than " + std::to_string(kLongestTableCode) + " bytes");
+      Fail("the code " + std::string(digits) + " is longer than " +
+           std::to_string(kLongestTableCode) + " bytes");
     }
     if (code->find('\0') != std::string::npos) {
-      Fail("the code " + std::string(digits) + " holds the byte 00, which ends a string in the game");
+      Fail("the code " + std::string(digits) +
+           " holds the byte 00, which ends a string in the game");
     }
     return *code;
   }
@@ -168,17 +187,19 @@ class CharacterTable::Reader {
   void ReadEntry(std::string_view line) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      Fail("\"" + QuotedForMessage(line) + "\" is no table line: a code, \"=\" and its text, such as 44=Б");
+      Fail("\"" + QuotedForMessage(line) +
+           "\" is no table line: a code, \"=\" and its text, such as 44=Б");
     }
     std::string code = CodeOf(line.substr(0, equals));
     const std::string_view value = line.substr(equals + 1);
-    if (value.empty()) Fail("the code " + HexOf(code) + " has no text after \"=\" (a space entry is \"01= \")");
+    if (value.empty())
+      Fail("the code " + HexOf(code) + " has no text after \"=\" (a space entry is \"01= \")");
     std::string text = NormalisedText(value);
     if (const auto known = codes_seen_.find(code); known != codes_seen_.end()) {
       const Code& first = table_.codes_[known->second.index];
       if (first.kind == Kind::kControl) {
-        Fail("the code " + HexOf(code) + " is a control code (line " + std::to_string(known->second.line) +
-             "); it cannot also stand for a text");
+        Fail("the code " + HexOf(code) + " is a control code (line " +
+             std::to_string(known->second.line) + "); it cannot also stand for a text");
       }
       AddSpelling(std::move(text), code);  // an alias: stored as this code, not shown
       return;
@@ -197,28 +218,33 @@ class CharacterTable::Reader {
 
   void ReadControl(std::string_view rest) {
     const std::size_t equals = rest.find('=');
-    if (equals == std::string_view::npos) Fail("a control code needs a name: $F0=color or $F0=color,1");
+    if (equals == std::string_view::npos)
+      Fail("a control code needs a name: $F0=color or $F0=color,1");
     std::string code = CodeOf(rest.substr(0, equals));
     std::string_view name = rest.substr(equals + 1);
     std::size_t parameters = 0;
     if (const std::size_t comma = name.find(','); comma != std::string_view::npos) {
       const std::string_view count = name.substr(comma + 1);
       name = name.substr(0, comma);
-      const bool digits = !count.empty() && count.size() <= 2 &&
-                          std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const bool digits =
+          !count.empty() && count.size() <= 2 &&
+          std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (!digits || std::stoul(std::string(count)) > kMostControlParameters) {
-        Fail("after the \",\" comes the number of parameter bytes, 0 to " + std::to_string(kMostControlParameters));
+        Fail("after the \",\" comes the number of parameter bytes, 0 to " +
+             std::to_string(kMostControlParameters));
       }
       parameters = std::stoul(std::string(count));
     }
     if (!IsControlName(name)) {
-      Fail("\"" + QuotedForMessage(name) + "\" is no control code name: letters, digits, \"_\" and \"-\", up to " +
+      Fail("\"" + QuotedForMessage(name) +
+           "\" is no control code name: letters, digits, \"_\" and \"-\", up to " +
            std::to_string(kLongestControlName) + ", and not x followed by two hexadecimal digits");
     }
     RefuseSecondCode(code, "control code");
     const std::string key(name);
     if (const auto known = table_.controls_.find(key); known != table_.controls_.end()) {
-      Fail("the control code name " + key + " is given to " + HexOf(known->second.code) + " already");
+      Fail("the control code name " + key + " is given to " + HexOf(known->second.code) +
+           " already");
     }
     table_.controls_.emplace(key, Control{code, parameters});
     AddCode({std::move(code), Kind::kControl, key, parameters});
@@ -226,8 +252,9 @@ class CharacterTable::Reader {
 
   void RefuseSecondCode(const std::string& code, std::string_view what) const {
     if (const auto known = codes_seen_.find(code); known != codes_seen_.end()) {
-      Fail("the code " + HexOf(code) + " is given already (line " + std::to_string(known->second.line) +
-           "); a " + std::string(what) + " cannot be a second line for it");
+      Fail("the code " + HexOf(code) + " is given already (line " +
+           std::to_string(known->second.line) + "); a " + std::string(what) +
+           " cannot be a second line for it");
     }
   }
 
@@ -238,13 +265,15 @@ class CharacterTable::Reader {
 
   // A text that encodes to `code`; the first code given a text keeps it.
   void AddSpelling(std::string text, const std::string& code) {
-    const auto [known, added] = texts_seen_.emplace(text, Seen{table_.spellings_.size(), line_number_});
+    const auto [known, added] =
+        texts_seen_.emplace(text, Seen{table_.spellings_.size(), line_number_});
     if (!added) {
       const Spelling& first = table_.spellings_[known->second.index];
       if (first.code != code) {
         table_.warnings_.push_back(Where() + ": \"" + QuotedForMessage(text) + "\" is given to " +
-                                   HexOf(first.code) + " already (line " + std::to_string(known->second.line) +
-                                   "); it stays stored as " + HexOf(first.code));
+                                   HexOf(first.code) + " already (line " +
+                                   std::to_string(known->second.line) + "); it stays stored as " +
+                                   HexOf(first.code));
       }
       return;
     }
@@ -299,14 +328,17 @@ void CharacterTable::IndexSpellings() {
   spellings_below_0800_.assign(kFirstOtherCodePoint, {});
   for (std::size_t i = 0; i < spellings_.size(); ++i) {
     const char32_t first = DecodeUtf8At(spellings_[i].text, 0)->code_point;
-    auto& bucket = first < kFirstOtherCodePoint ? spellings_below_0800_[first] : other_spellings_[first];
+    auto& bucket =
+        first < kFirstOtherCodePoint ? spellings_below_0800_[first] : other_spellings_[first];
     bucket.push_back(static_cast<std::uint32_t>(i));
   }
   const auto longest_first = [this](std::uint32_t a, std::uint32_t b) {
     return spellings_[a].text.size() > spellings_[b].text.size();
   };
-  for (auto& bucket : spellings_below_0800_) std::stable_sort(bucket.begin(), bucket.end(), longest_first);
-  for (auto& [first, bucket] : other_spellings_) std::stable_sort(bucket.begin(), bucket.end(), longest_first);
+  for (auto& bucket : spellings_below_0800_)
+    std::stable_sort(bucket.begin(), bucket.end(), longest_first);
+  for (auto& [first, bucket] : other_spellings_)
+    std::stable_sort(bucket.begin(), bucket.end(), longest_first);
 }
 
 void CharacterTable::IndexPlainBytes() {
@@ -335,7 +367,8 @@ const std::vector<std::uint32_t>* CharacterTable::SpellingsStartingWith(char32_t
 
 // ---- Decoding ------------------------------------------------------------------
 
-void CharacterTable::AppendDecoded(std::string& out, std::size_t code_index, std::string_view parameters) const {
+void CharacterTable::AppendDecoded(std::string& out, std::size_t code_index,
+                                   std::string_view parameters) const {
   const Code& code = codes_[code_index];
   if (code.kind != Kind::kControl) {
     out += code.text;
@@ -382,7 +415,8 @@ std::string CharacterTable::Decode(std::string_view stored) const {
       }
     }
     if (match < 0 && single_byte_code_[first] >= 0 &&
-        stored.size() - pos - 1 >= codes_[static_cast<std::size_t>(single_byte_code_[first])].parameters) {
+        stored.size() - pos - 1 >=
+            codes_[static_cast<std::size_t>(single_byte_code_[first])].parameters) {
       match = single_byte_code_[first];
     }
     piece.clear();
@@ -394,7 +428,8 @@ std::string CharacterTable::Decode(std::string_view stored) const {
       if (code.kind == Kind::kText && code.text.find('{') != std::string::npos) {
         braces.emplace_back(used, static_cast<std::size_t>(match));
       }
-      AppendDecoded(piece, static_cast<std::size_t>(match), stored.substr(pos + code.bytes.size(), code.parameters));
+      AppendDecoded(piece, static_cast<std::size_t>(match),
+                    stored.substr(pos + code.bytes.size(), code.parameters));
       pos += code.bytes.size() + code.parameters;
     }
     std::memcpy(room(piece.size()), piece.data(), piece.size());
@@ -414,12 +449,14 @@ void CharacterTable::EscapeBracesThatWouldReadAsForms(
   for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
     const Code& code = codes_[piece->second];
     bool reads_as_form = false;
-    for (std::size_t at = code.text.find('{'); at != std::string::npos; at = code.text.find('{', at + 1)) {
+    for (std::size_t at = code.text.find('{'); at != std::string::npos;
+         at = code.text.find('{', at + 1)) {
       if (FormSizeAt(out, piece->first + at, nullptr) > 0) reads_as_form = true;
     }
     if (!reads_as_form) continue;
     std::string escapes;
-    for (const char byte : code.bytes) AppendByteEscapeForm(escapes, static_cast<unsigned char>(byte));
+    for (const char byte : code.bytes)
+      AppendByteEscapeForm(escapes, static_cast<unsigned char>(byte));
     out.replace(piece->first, code.text.size(), escapes);
   }
 }
@@ -430,7 +467,8 @@ void CharacterTable::EscapeBracesThatWouldReadAsForms(
 // "{color:0A}"), its stored bytes appended to `stored` when given; 0 when
 // none starts there. Only names of the table's control codes with their
 // exact number of parameters count as forms.
-std::size_t CharacterTable::FormSizeAt(std::string_view text, std::size_t pos, std::string* stored) const {
+std::size_t CharacterTable::FormSizeAt(std::string_view text, std::size_t pos,
+                                       std::string* stored) const {
   if (pos >= text.size() || text[pos] != '{') return 0;
   if (const std::optional<unsigned char> byte = EscapedByteAt(text, pos)) {
     if (stored) *stored += static_cast<char>(*byte);
@@ -444,7 +482,8 @@ std::size_t CharacterTable::FormSizeAt(std::string_view text, std::size_t pos, s
   const std::size_t colon = inside.find(':');
   const auto control = controls_.find(std::string(inside.substr(0, colon)));
   if (control == controls_.end()) return 0;
-  const std::string_view digits = colon == std::string_view::npos ? std::string_view() : inside.substr(colon + 1);
+  const std::string_view digits =
+      colon == std::string_view::npos ? std::string_view() : inside.substr(colon + 1);
   if (colon != std::string_view::npos && digits.empty()) return 0;
   std::optional<std::string> parameters = digits.empty() ? std::string() : BytesOfHex(digits);
   if (!parameters || parameters->size() != control->second.parameters) return 0;
@@ -470,7 +509,8 @@ std::vector<UnencodableCharacter> CharacterTable::FindUnencodable(std::string_vi
       if (const std::size_t form = FormSizeAt(text, i, nullptr); form > 0) {
         reached[i + form] = true;
         leads_on = true;
-      } else if (const std::vector<std::uint32_t>* candidates = SpellingsStartingWith(c.code_point)) {
+      } else if (const std::vector<std::uint32_t>* candidates =
+                     SpellingsStartingWith(c.code_point)) {
         for (const std::uint32_t index : *candidates) {
           const std::string& spelling = spellings_[index].text;
           if (text.compare(i, spelling.size(), spelling) != 0) continue;
@@ -501,7 +541,8 @@ TableEncoding CharacterTable::Encode(std::string_view text) const {
         pos += c->size;
         ++position;
       }
-      encoding.unencodable.push_back({{kReplacementCharacter, std::string(text.substr(pos, 1))}, position});
+      encoding.unencodable.push_back(
+          {{kReplacementCharacter, std::string(text.substr(pos, 1))}, position});
       return encoding;
     }
     t = *composed;
@@ -520,7 +561,8 @@ TableEncoding CharacterTable::Encode(std::string_view text) const {
   constexpr std::size_t kStepsOnStack = 512;
   std::array<Step, kStepsOnStack> steps_on_stack;
   std::vector<Step> steps_on_heap;
-  Step* const steps = n < kStepsOnStack ? steps_on_stack.data() : (steps_on_heap.resize(n + 1), steps_on_heap.data());
+  Step* const steps = n < kStepsOnStack ? steps_on_stack.data()
+                                        : (steps_on_heap.resize(n + 1), steps_on_heap.data());
   std::fill(steps, steps + n + 1, Step{kNoWay, kForm, 0});
   steps[n].cost = 0;
   for (std::size_t i = n; i-- > 0;) {
@@ -547,8 +589,11 @@ TableEncoding CharacterTable::Encode(std::string_view text) const {
       const std::size_t end = i + spelling.text.size();
       if (end > n || steps[end].cost == kNoWay) continue;
       // A text of one character is the character the candidates start with.
-      if (spelling.text.size() != character_size && t.compare(i, spelling.text.size(), spelling.text) != 0) continue;
-      const std::uint32_t total = steps[end].cost + static_cast<std::uint32_t>(spelling.code.size());
+      if (spelling.text.size() != character_size &&
+          t.compare(i, spelling.text.size(), spelling.text) != 0)
+        continue;
+      const std::uint32_t total =
+          steps[end].cost + static_cast<std::uint32_t>(spelling.code.size());
       if (total < step.cost) {  // longest first: on a tie the longer text stays
         step.cost = total;
         step.entry = static_cast<std::int32_t>(index);

@@ -122,8 +122,8 @@ class CharacterTable {
   void AddCode(Code code);
   void IndexSpellings();
   void AppendDecoded(std::string& out, std::size_t code_index, std::string_view parameters) const;
-  void EscapeBracesThatWouldReadAsForms(std::string& out,
-                                        const std::vector<std::pair<std::size_t, std::size_t>>& pieces) const;
+  void EscapeBracesThatWouldReadAsForms(
+      std::string& out, const std::vector<std::pair<std::size_t, std::size_t>>& pieces) const;
   std::size_t FormSizeAt(std::string_view text, std::size_t pos, std::string* stored) const;
   const std::vector<std::uint32_t>* SpellingsStartingWith(char32_t code_point) const;
   std::vector<UnencodableCharacter> FindUnencodable(std::string_view text) const;
@@ -138,11 +138,12 @@ class CharacterTable {
   };
   void IndexPlainBytes();
 
-  std::array<std::int32_t, 256> single_byte_code_{};       // index into codes_, -1 for none
+  std::array<std::int32_t, 256> single_byte_code_{};  // index into codes_, -1 for none
   std::array<PlainByte, 256> plain_bytes_{};
   std::array<std::vector<std::uint32_t>, 256> longer_codes_;  // by first byte, longest first
   std::vector<Spelling> spellings_;
-  std::vector<std::vector<std::uint32_t>> spellings_below_0800_;  // by first code point, longest first
+  std::vector<std::vector<std::uint32_t>>
+      spellings_below_0800_;  // by first code point, longest first
   std::unordered_map<char32_t, std::vector<std::uint32_t>> other_spellings_;
   std::unordered_map<std::string, Control> controls_;
   std::vector<std::string> warnings_;

@@ -68,7 +68,8 @@ void HoldCountAgainstTable(std::size_t entries, const SourceTable& source, bool 
                            bool blocks_broken, TextNotes& notes) {
   if (!source.entries || entries == 0 || entries >= *source.entries) return;
   if (ids_run && !blocks_broken) return;  // the inserter warns of the count
-  notes.Error("it has " + Entries(entries) + ", but the game's table has " + std::to_string(*source.entries) +
+  notes.Error("it has " + Entries(entries) + ", but the game's table has " +
+              std::to_string(*source.entries) +
               (ids_run ? ", and with what is said above the missing ones need not be its last"
                        : ", and its ids show entries missing before its end"));
 }
@@ -129,7 +130,8 @@ constexpr std::size_t kQuotedTextBytes = 60;
 // control bytes in the PO's escape form, a long one cut short.
 std::string GameTextForMessage(std::string_view text_bytes) {
   const bool cut = text_bytes.size() > kQuotedTextBytes;
-  return "\"" + QuotedForMessage(TextBytesToPoText(text_bytes.substr(0, kQuotedTextBytes))) + (cut ? "...\"" : "\"");
+  return "\"" + QuotedForMessage(TextBytesToPoText(text_bytes.substr(0, kQuotedTextBytes))) +
+         (cut ? "...\"" : "\"");
 }
 
 bool IsGameText(const std::string& msgid, const std::string& game_text) {
@@ -157,11 +159,12 @@ void CompareWithGameTexts(const std::vector<const PoMessage*>& taken, const Sour
   if (differing.empty()) return;
   if (differing.size() * 2 > compared) {
     const PoMessage& first = *taken[differing.front()];
-    notes.ErrorAt(first.id_line, differing.front(),
-                  "its msgid is not the game's text " + GameTextForMessage(game[differing.front()]) +
-                      ", and neither are " + std::to_string(differing.size()) + " of the " +
-                      std::to_string(compared) +
-                      " msgids: this PO belongs to another table or to another version of the game");
+    notes.ErrorAt(
+        first.id_line, differing.front(),
+        "its msgid is not the game's text " + GameTextForMessage(game[differing.front()]) +
+            ", and neither are " + std::to_string(differing.size()) + " of the " +
+            std::to_string(compared) +
+            " msgids: this PO belongs to another table or to another version of the game");
     return;
   }
   for (const std::size_t k : differing) {
@@ -187,13 +190,17 @@ void ReadPoText(std::string_view raw, std::string_view name, const SourceTable& 
     const PoMessage& message = catalog.messages[m];
     const std::optional<std::size_t> k = EntryNumber(message.context);
     if (!k || *k >= count) {
-      notes.ErrorAt(message.line, (message.context ? "msgctxt \"" + QuotedForMessage(*message.context) + "\"" : std::string("a message without msgctxt")) +
-                                      " names no entry of the table (it has " + Entries(count) + ")");
+      notes.ErrorAt(message.line,
+                    (message.context ? "msgctxt \"" + QuotedForMessage(*message.context) + "\""
+                                     : std::string("a message without msgctxt")) +
+                        " names no entry of the table (it has " + Entries(count) + ")");
     } else if (slots[*k]) {
-      notes.ErrorAt(message.line, *k, "a second message of this entry; the first is at line " +
-                                         std::to_string(slots[*k]->line));
+      notes.ErrorAt(message.line, *k,
+                    "a second message of this entry; the first is at line " +
+                        std::to_string(slots[*k]->line));
     } else if (message.plural) {
-      notes.ErrorAt(message.line, *k, "plural forms (msgid_plural), which a table entry cannot hold");
+      notes.ErrorAt(message.line, *k,
+                    "plural forms (msgid_plural), which a table entry cannot hold");
     } else {
       slots[*k] = EntryOfMessage(message, *k, notes);
       taken[*k] = &message;
@@ -206,7 +213,8 @@ void ReadPoText(std::string_view raw, std::string_view name, const SourceTable& 
   std::vector<EditedEntry>& entries = notes.Text().entries;
   for (std::size_t k = 0; k < slots.size(); ++k) {
     if (!slots[k]) {
-      notes.Error("entry " + EntryId(k) + " is missing (no message has msgctxt \"" + EntryId(k) + "\")");
+      notes.Error("entry " + EntryId(k) + " is missing (no message has msgctxt \"" + EntryId(k) +
+                  "\")");
       continue;
     }
     entries.push_back(std::move(*slots[k]));
@@ -233,15 +241,18 @@ void CompareConversions(const SourceTable& source, TextNotes& notes) {
     const std::vector<std::string> translated = PrintfArguments(entry.text);
     const std::vector<std::string> original = PrintfArguments(game);
     if (translated == original) continue;
-    notes.WarnAt(entry.line, k, "its printf conversions (" + Listed(translated) + ") are not its source's (" +
-                                    Listed(original) +
-                                    "); the game fills them in in order, so it would show wrong values or fail");
+    notes.WarnAt(entry.line, k,
+                 "its printf conversions (" + Listed(translated) + ") are not its source's (" +
+                     Listed(original) +
+                     "); the game fills them in in order, so it would show wrong values or fail");
   }
 }
 
 }  // namespace
 
-bool IsPoFile(std::string_view path) { return ToLowerAscii(ExtensionOf(FileNamePart(path))) == ".po"; }
+bool IsPoFile(std::string_view path) {
+  return ToLowerAscii(ExtensionOf(FileNamePart(path))) == ".po";
+}
 
 EditedText ParseEditedText(std::string_view raw, std::string_view path, const SourceTable& source,
                            Reporter* progress) {
@@ -274,9 +285,10 @@ std::string ProgressLine(std::string_view table_name, const std::vector<EditedEn
   }
   const std::size_t total = entries.size();
   const std::size_t percent = total == 0 ? 100 : translated * 100 / total;
-  return std::string(table_name) + ": " + WithThousands(translated) + " of " + WithThousands(total) +
-         " " + OneOrMany(total, "entry", "entries") + " translated (" + std::to_string(percent) + "%), " +
-         WithThousands(fuzzy) + " fuzzy, " + WithThousands(total - translated - fuzzy) + " untranslated";
+  return std::string(table_name) + ": " + WithThousands(translated) + " of " +
+         WithThousands(total) + " " + OneOrMany(total, "entry", "entries") + " translated (" +
+         std::to_string(percent) + "%), " + WithThousands(fuzzy) + " fuzzy, " +
+         WithThousands(total - translated - fuzzy) + " untranslated";
 }
 
 }  // namespace eitool

@@ -20,7 +20,7 @@ enum class EntryState { kTranslated, kFuzzy, kUntranslated };
 
 /// One entry of the edited text, in table order.
 struct EditedEntry {
-  std::string text;   ///< the text bytes (Windows-1251) that the table stores
+  std::string text;  ///< the text bytes (Windows-1251) that the table stores
   EntryState state = EntryState::kTranslated;
   std::size_t line = 0;  ///< the line it came from (from 1): the header line or PO message
   /// A fuzzy PO entry's translation, as text bytes: not inserted (the

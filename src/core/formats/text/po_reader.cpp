@@ -31,10 +31,13 @@ struct LineMarks {
 };
 
 // Blanks between tokens, as gettext counts them.
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 constexpr bool IsKeywordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
 }
 
 std::string UpperAscii(std::string text) {
@@ -76,7 +79,8 @@ class PoParser {
     }
     RequireString();
     Finish();
-    if (previous_started_) FailAt(previous_line_, "previous-source lines (#|) that no message follows");
+    if (previous_started_)
+      FailAt(previous_line_, "previous-source lines (#|) that no message follows");
     return std::move(catalog_);
   }
 
@@ -134,8 +138,10 @@ class PoParser {
            ", which gettext refuses: move it above the message");
     }
     if (previous_started_) {
-      Fail("a comment between the previous-source lines (#|) and their message, which gettext refuses: "
-           "move it above them");
+      Fail(
+          "a comment between the previous-source lines (#|) and their message, which gettext "
+          "refuses: "
+          "move it above them");
     }
     if (comment.starts_with("#,")) pending_fuzzy_ = FlagsHoldFuzzy(comment.substr(2));
   }
@@ -234,12 +240,14 @@ class PoParser {
     }
     if (keyword == "msgctxt" && previous_field_ == Field::kNone) {
       previous_field_ = Field::kContext;
-    } else if (keyword == "msgid" && (previous_field_ == Field::kNone || previous_field_ == Field::kContext)) {
+    } else if (keyword == "msgid" &&
+               (previous_field_ == Field::kNone || previous_field_ == Field::kContext)) {
       previous_field_ = Field::kId;
     } else if (keyword == "msgid_plural" && previous_field_ == Field::kId) {
       previous_field_ = Field::kPlural;
     } else {
-      Fail("#| " + keyword + " out of place: the previous source is #| msgctxt, #| msgid, #| msgid_plural");
+      Fail("#| " + keyword +
+           " out of place: the previous source is #| msgctxt, #| msgid, #| msgid_plural");
     }
   }
 
@@ -270,7 +278,8 @@ class PoParser {
     for (std::size_t at = i + 1; at < line.size(); ++at) {
       if (line[at] == '"') {
         const std::size_t after = at + 1;
-        if (after < line.size() && !IsBlank(line[after]) && line[after] != '"' && line[after] != '#') {
+        if (after < line.size() && !IsBlank(line[after]) && line[after] != '"' &&
+            line[after] != '#') {
           Fail("a double quote inside a string must be written \\\"");
         }
         return after;
@@ -291,18 +300,39 @@ class PoParser {
   // the writer plainly meant, the file is refused.
   std::size_t Unescape(std::string_view s, std::size_t i, std::string& out) {
     switch (s[i]) {
-      case 'n': out += '\n'; return i;
-      case 't': out += '\t'; return i;
-      case 'r': out += '\r'; return i;
-      case 'a': out += '\a'; return i;
-      case 'b': out += '\b'; return i;
-      case 'f': out += '\f'; return i;
-      case 'v': out += '\v'; return i;
-      case '\\': case '"': out += s[i]; return i;
-      case '?': case '\'':
-        Fail(std::string("\\") + s[i] + " is no escape in a PO file (msgfmt refuses it): write " + s[i] + " alone");
-      case 'x': return UnescapeHex(s, i, out);
-      default: break;
+      case 'n':
+        out += '\n';
+        return i;
+      case 't':
+        out += '\t';
+        return i;
+      case 'r':
+        out += '\r';
+        return i;
+      case 'a':
+        out += '\a';
+        return i;
+      case 'b':
+        out += '\b';
+        return i;
+      case 'f':
+        out += '\f';
+        return i;
+      case 'v':
+        out += '\v';
+        return i;
+      case '\\':
+      case '"':
+        out += s[i];
+        return i;
+      case '?':
+      case '\'':
+        Fail(std::string("\\") + s[i] + " is no escape in a PO file (msgfmt refuses it): write " +
+             s[i] + " alone");
+      case 'x':
+        return UnescapeHex(s, i, out);
+      default:
+        break;
     }
     if (s[i] >= '0' && s[i] <= '7') return UnescapeOctal(s, i, out);
     Fail(std::string("unknown escape \\") + s[i]);
@@ -312,9 +342,11 @@ class PoParser {
   std::size_t UnescapeOctal(std::string_view s, std::size_t i, std::string& out) {
     int value = 0;
     std::size_t end = i;
-    while (end < s.size() && end < i + 3 && s[end] >= '0' && s[end] <= '7') value = value * 8 + (s[end++] - '0');
+    while (end < s.size() && end < i + 3 && s[end] >= '0' && s[end] <= '7')
+      value = value * 8 + (s[end++] - '0');
     const std::string escape(s.substr(i - 1, end - i + 1));
-    if (value > 0xFF) Fail(escape + " is past the byte values (\\377 is the last); gettext keeps its low 8 bits");
+    if (value > 0xFF)
+      Fail(escape + " is past the byte values (\\377 is the last); gettext keeps its low 8 bits");
     AppendEscapedByte(escape, value, out);
     return end - 1;
   }
@@ -324,13 +356,15 @@ class PoParser {
   std::size_t UnescapeHex(std::string_view s, std::size_t i, std::string& out) {
     std::size_t end = i + 1;
     int low_byte = 0;
-    while (end < s.size() && HexDigitValue(s[end]) >= 0) low_byte = (low_byte * 16 + HexDigitValue(s[end++])) & 0xFF;
+    while (end < s.size() && HexDigitValue(s[end]) >= 0)
+      low_byte = (low_byte * 16 + HexDigitValue(s[end++])) & 0xFF;
     // A hostile line may hold a million digits; the message shows a few.
     const std::string escape = end - i <= 8 ? std::string(s.substr(i - 1, end - i + 1))
                                             : std::string(s.substr(i - 1, 9)) + "...";
     if (end == i + 1) Fail("\\x without hexadecimal digits");
     if (end - i > 3) {
-      Fail(escape + ": gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x" +
+      Fail(escape +
+           ": gettext reads every hexadecimal digit after \\x, which makes this the one byte 0x" +
            Hex(static_cast<unsigned>(low_byte), 2) +
            "; write two digits and go on in a new string, as in \"\\x41\" \"B\"");
     }
@@ -340,7 +374,9 @@ class PoParser {
 
   void AppendEscapedByte(const std::string& escape, int value, std::string& out) const {
     if (value == 0) {
-      Fail(escape + " is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 byte "
+      Fail(escape +
+           " is a 0 byte, where gettext ends the string and drops the rest; write {x00} for a 0 "
+           "byte "
            "of the text");
     }
     out += static_cast<char>(value);
@@ -354,8 +390,9 @@ class PoParser {
   }
 
   [[noreturn]] void FailMixedObsolete() const {
-    Fail("an obsolete line (#~) and a current one in one message, which gettext refuses: "
-         "mark all its lines #~ or none");
+    Fail(
+        "an obsolete line (#~) and a current one in one message, which gettext refuses: "
+        "mark all its lines #~ or none");
   }
 
   void Start(const LineMarks& marks) {
@@ -376,8 +413,8 @@ class PoParser {
   }
 
   void Finish() {
-    if (started_ && !has_translation_) Fail("the message that starts at line " +
-                                            std::to_string(message_.line) + " has no msgstr");
+    if (started_ && !has_translation_)
+      Fail("the message that starts at line " + std::to_string(message_.line) + " has no msgstr");
     // Flags above an obsolete message were its own: they went with it.
     if (started_ && !message_obsolete_) Keep();
     started_ = has_id_ = has_translation_ = false;
@@ -400,12 +437,14 @@ class PoParser {
     const PoMessage& m = message_;
     if (m.fuzzy || m.plural || m.id.empty() || m.translation.empty()) return;
     if (m.id.starts_with('\n') != m.translation.starts_with('\n')) {
-      FailAt(m.translation_line, "msgid and msgstr do not both begin with \\n, which msgfmt refuses: begin both "
-                                 "with \\n or neither");
+      FailAt(m.translation_line,
+             "msgid and msgstr do not both begin with \\n, which msgfmt refuses: begin both "
+             "with \\n or neither");
     }
     if (m.id.ends_with('\n') != m.translation.ends_with('\n')) {
-      FailAt(m.translation_line, "msgid and msgstr do not both end with \\n, which msgfmt refuses: end both "
-                                 "with \\n or neither");
+      FailAt(m.translation_line,
+             "msgid and msgstr do not both end with \\n, which msgfmt refuses: end both "
+             "with \\n or neither");
     }
   }
 
@@ -422,8 +461,8 @@ class PoParser {
         first == std::string::npos ? std::nullopt : std::optional(CharsetAt(header, first + 8));
     if (declared && gettexts && UpperAscii(*declared) != UpperAscii(*gettexts)) {
       FailAt(message_.line, "the header's Content-Type declares charset=" + *declared +
-                                ", but gettext reads the first charset= of the header, charset=" + *gettexts +
-                                ": remove that one");
+                                ", but gettext reads the first charset= of the header, charset=" +
+                                *gettexts + ": remove that one");
     }
     const std::optional<std::string> charset = declared ? declared : gettexts;
     if (!charset) return;
@@ -443,7 +482,8 @@ class PoParser {
       const std::size_t end = std::min(header.find('\n', start), header.size());
       const std::string field = UpperAscii(header.substr(start, end - start));
       const std::size_t at = field.find("CHARSET=");
-      if (field.starts_with("CONTENT-TYPE:") && at != std::string::npos) return CharsetAt(header, start + at + 8);
+      if (field.starts_with("CONTENT-TYPE:") && at != std::string::npos)
+        return CharsetAt(header, start + at + 8);
       start = end + 1;
     }
     return std::nullopt;
@@ -458,10 +498,14 @@ class PoParser {
 
   std::string& Target() {
     switch (field_) {
-      case Field::kContext: return *message_.context;
-      case Field::kId: return message_.id;
-      case Field::kTranslation: return message_.translation;
-      default: return ignored_;
+      case Field::kContext:
+        return *message_.context;
+      case Field::kId:
+        return message_.id;
+      case Field::kTranslation:
+        return message_.translation;
+      default:
+        return ignored_;
     }
   }
 
@@ -488,6 +532,8 @@ class PoParser {
 
 }  // namespace
 
-PoCatalog ReadPo(std::string_view text, std::string_view name) { return PoParser(name).Parse(text); }
+PoCatalog ReadPo(std::string_view text, std::string_view name) {
+  return PoParser(name).Parse(text);
+}
 
 }  // namespace eitool

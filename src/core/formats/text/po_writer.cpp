@@ -35,8 +35,9 @@ std::vector<Piece> Pieces(std::string_view text) {
       ++pos;
     } else {
       // The text is valid UTF-8 (a PO text); a stray byte would go on its own.
-      const std::size_t size = std::clamp<std::size_t>(Utf8SequenceSize(static_cast<unsigned char>(c)), 1,
-                                                       text.size() - pos);
+      const std::size_t size =
+          std::clamp<std::size_t>(Utf8SequenceSize(static_cast<unsigned char>(c)), 1,
+                                  text.size() - pos);
       pieces.push_back({text.substr(pos, size), 1, c == ' '});
       pos += size;
     }
@@ -93,7 +94,8 @@ std::string HeaderFieldString(std::string_view field) {
   return out;
 }
 
-void AppendQuoted(std::string& out, const std::vector<Piece>& pieces, std::size_t from, std::size_t to) {
+void AppendQuoted(std::string& out, const std::vector<Piece>& pieces, std::size_t from,
+                  std::size_t to) {
   out += '"';
   for (std::size_t i = from; i < to; ++i) out += pieces[i].bytes;
   out += "\"\n";

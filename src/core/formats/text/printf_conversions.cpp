@@ -20,7 +20,8 @@ std::size_t SkipDigits(std::string_view text, std::size_t pos) {
 // An argument's number, "%2$s": taken only with its "$".
 std::size_t SkipArgumentNumber(std::string_view text, std::size_t pos) {
   const std::size_t digits_end = SkipDigits(text, pos);
-  if (digits_end > pos && digits_end < text.size() && text[digits_end] == '$') return digits_end + 1;
+  if (digits_end > pos && digits_end < text.size() && text[digits_end] == '$')
+    return digits_end + 1;
   return pos;
 }
 
@@ -68,7 +69,8 @@ std::vector<PrintfConversion> PrintfConversions(std::string_view text) {
 
 std::vector<std::string> PrintfConversionTexts(std::string_view text) {
   std::vector<std::string> texts;
-  for (PrintfConversion& conversion : PrintfConversions(text)) texts.push_back(std::move(conversion.text));
+  for (PrintfConversion& conversion : PrintfConversions(text))
+    texts.push_back(std::move(conversion.text));
   return texts;
 }
 
@@ -83,9 +85,11 @@ std::vector<std::string> PrintfArguments(std::string_view text) {
 bool IsPrintfFormat(std::string_view text) {
   const std::vector<PrintfConversion> conversions = PrintfConversions(text);
   std::size_t percents_in_conversions = 0;
-  for (const PrintfConversion& c : conversions) percents_in_conversions += c.conversion == '%' ? 2 : 1;
+  for (const PrintfConversion& c : conversions)
+    percents_in_conversions += c.conversion == '%' ? 2 : 1;
   return !conversions.empty() &&
-         percents_in_conversions == static_cast<std::size_t>(std::count(text.begin(), text.end(), '%'));
+         percents_in_conversions ==
+             static_cast<std::size_t>(std::count(text.begin(), text.end(), '%'));
 }
 
 }  // namespace eitool

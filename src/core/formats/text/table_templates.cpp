@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/formats/text/text_table.h"
 #include "core/formats/text/stored_text.h"
+#include "core/formats/text/text_table.h"
 #include "core/platform/codepage.h"
 #include "core/platform/utf8.h"
 
@@ -30,12 +30,16 @@ struct Alphabet {
 constexpr std::array<Alphabet, 6> kAlphabets = {{
     // Russian as the fixed mapping has it: all 32 capitals А to Я (Ё keeps
     // its own Windows-1251 code), no look-alikes.
-    {"ru", "Russian", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмнопрстуфхцчшщъыьэюя", "", ""},
-    {"uk", "Ukrainian", "БГҐДЄЖЗИЇЙЛПУФЦЧШЩЬЮЯ", "бгґдєжзиїйлпуфцчшщьюя", "АВЕІКМНОРСТХ", "авеікмнорстх"},
-    {"be", "Belarusian", "БГДЁЖЗЙЛПУЎФЦЧШЫЬЭЮЯ", "бгдёжзйлпуўфцчшыьэюя", "АВЕІКМНОРСТХ", "авеікмнорстх"},
+    {"ru", "Russian", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмнопрстуфхцчшщъыьэюя", "",
+     ""},
+    {"uk", "Ukrainian", "БГҐДЄЖЗИЇЙЛПУФЦЧШЩЬЮЯ", "бгґдєжзиїйлпуфцчшщьюя", "АВЕІКМНОРСТХ",
+     "авеікмнорстх"},
+    {"be", "Belarusian", "БГДЁЖЗЙЛПУЎФЦЧШЫЬЭЮЯ", "бгдёжзйлпуўфцчшыьэюя", "АВЕІКМНОРСТХ",
+     "авеікмнорстх"},
     {"bg", "Bulgarian", "БГДЖЗИЙЛПУФЦЧШЩЪЬЮЯ", "бгджзийлпуфцчшщъьюя", "АВЕКМНОРСТХ", "авекмнорстх"},
     {"sr", "Serbian", "БГДЂЖЗИЛЉЊПЋУФЦЧЏШ", "бгдђжзилљњпћуфцчџш", "АВЕЈКМНОРСТХ", "авејкмнорстх"},
-    {"mk", "Macedonian", "БГДЃЖЗИЛЉЊПЌУФЦЧЏШ", "бгдѓжзилљњпќуфцчџш", "АВЕЅЈКМНОРСТХ", "авеѕјкмнорстх"},
+    {"mk", "Macedonian", "БГДЃЖЗИЛЉЊПЌУФЦЧЏШ", "бгдѓжзилљњпќуфцчџш", "АВЕЅЈКМНОРСТХ",
+     "авеѕјкмнорстх"},
 }};
 
 // The Latin capital each look-alike takes the code of.
@@ -77,8 +81,8 @@ class TemplateWriter {
 };
 
 void WriteHeader(TemplateWriter& out, const Alphabet& alphabet) {
-  out.Line("# Character table for " + std::string(alphabet.name) + ", written by eitool table --template " +
-           std::string(alphabet.language) + ".");
+  out.Line("# Character table for " + std::string(alphabet.name) +
+           ", written by eitool table --template " + std::string(alphabet.language) + ".");
   out.Line("# language: " + std::string(alphabet.language));
   for (const std::string_view line : {
            "#",
@@ -129,8 +133,9 @@ void WriteLetters(TemplateWriter& out, const Alphabet& alphabet) {
   const std::vector<std::string> capitals = Characters(alphabet.capitals);
   const std::vector<std::string> smalls = Characters(alphabet.smalls);
   out.Line("");
-  out.Line("# The letters that need a glyph of their own (" + std::to_string(capitals.size()) + " of the " +
-           std::to_string(kLetterCodes) + " codes 44 to 63), each with its small letter.");
+  out.Line("# The letters that need a glyph of their own (" + std::to_string(capitals.size()) +
+           " of the " + std::to_string(kLetterCodes) +
+           " codes 44 to 63), each with its small letter.");
   for (std::size_t i = 0; i < capitals.size(); ++i) {
     const auto code = static_cast<std::uint8_t>(kFirstLetterCode + i);
     out.Entry(code, capitals[i]);

@@ -10,8 +10,8 @@
 #include "core/formats/text/bracketed_text.h"
 #include "core/formats/text/edited_text.h"
 #include "core/formats/text/inserted_text.h"
-#include "core/formats/text/stored_text.h"
 #include "core/formats/text/po_writer.h"
+#include "core/formats/text/stored_text.h"
 #include "core/platform/byte_reader.h"
 #include "core/platform/bytes.h"
 #include "core/platform/error.h"
@@ -45,7 +45,9 @@ bool BreaksTheLineRules(std::uint8_t stored) {
 // Stored bytes 0xA1 to 0xE0 show as the letters А to я, and the rebuild
 // folds every letter into the game's own letter range: such an entry comes
 // back with other bytes even when nobody touched it.
-bool BecomesLetters(std::uint8_t stored) { return EncodeTextByte(DecodeStoredByte(stored)) != stored; }
+bool BecomesLetters(std::uint8_t stored) {
+  return EncodeTextByte(DecodeStoredByte(stored)) != stored;
+}
 
 constexpr std::uint8_t kBreaksLines = 1;
 constexpr std::uint8_t kBecomesLetters = 2;
@@ -59,7 +61,8 @@ constexpr std::uint8_t kBecomesLetters = 2;
 class DecodedBlock {
  public:
   explicit DecodedBlock(std::string_view block)
-      : lengths_(block.size() + 1, 0), flags_(block.size() + 1, 0),
+      : lengths_(block.size() + 1, 0),
+        flags_(block.size() + 1, 0),
         text_(block.size() + kEntryTextSlack, '\0') {
     for (std::size_t p = block.size(); p > 0; --p) {
       const auto stored = static_cast<std::uint8_t>(block[p - 1]);
@@ -67,9 +70,9 @@ class DecodedBlock {
       if (stored == 0) continue;
       lengths_[p - 1] = lengths_[p] + 1;
       longest_ = std::max(longest_, lengths_[p - 1]);
-      flags_[p - 1] = static_cast<std::uint8_t>(
-          flags_[p] | (BreaksTheLineRules(stored) ? kBreaksLines : 0) |
-          (BecomesLetters(stored) ? kBecomesLetters : 0));
+      flags_[p - 1] =
+          static_cast<std::uint8_t>(flags_[p] | (BreaksTheLineRules(stored) ? kBreaksLines : 0) |
+                                    (BecomesLetters(stored) ? kBecomesLetters : 0));
     }
   }
 
@@ -114,8 +117,9 @@ class UnsafeEntries {
       found_.emplace_back(k, "holds bytes that become a line break or a 0 byte in the text");
     }
     if ((flags & kBecomesLetters) != 0) {
-      found_.emplace_back(k, "holds bytes (0xA1 to 0xE0) that show as Cyrillic letters in the "
-                             "text, which the rebuild stores as other bytes");
+      found_.emplace_back(k,
+                          "holds bytes (0xA1 to 0xE0) that show as Cyrillic letters in the "
+                          "text, which the rebuild stores as other bytes");
     }
   }
 
@@ -152,7 +156,8 @@ class EntryProgress {
 };
 
 // Bytes of the text file: three lines per entry, each ended by CR LF.
-std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count, const DecodedBlock& block) {
+std::uint64_t TextSize(const ByteReader& offset_table, std::size_t count,
+                       const DecodedBlock& block) {
   std::uint64_t size = 0;
   for (std::size_t k = 0; k < count; ++k) {
     size += BracketedEntrySize(k, block.Length(offset_table.U16At(2 * k)));
@@ -178,8 +183,9 @@ std::optional<std::uint64_t> OversizedText(const ByteReader& offset_table, std::
 // The table as a PO file for translation editors, written a piece at a
 // time as the bracketed text is. Line breaks and 0 bytes come back through
 // its escape form, so only the letters keep an entry from coming back.
-void ExtractTextAsPo(ExtractContext& context, const std::string& path, const ByteReader& offset_table,
-                     std::size_t count, const DecodedBlock& decoded) {
+void ExtractTextAsPo(ExtractContext& context, const std::string& path,
+                     const ByteReader& offset_table, std::size_t count,
+                     const DecodedBlock& decoded) {
   Reporter& report = context.Report;
   const std::string table_name(FileNamePart(path));
   const std::string block_name = ChangeExtension(table_name, ".bin");
@@ -199,7 +205,8 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
       if (buffer.size() >= kTextWriteChunk) {
         written += buffer.size();
         if (written > kLargestTextExport) {
-          throw Error(table_name + ": its PO file would take more than " + WithThousands(kLargestTextExport) +
+          throw Error(table_name + ": its PO file would take more than " +
+                      WithThousands(kLargestTextExport) +
                       " bytes; its entries share or overlap their strings far more than a game's "
                       "table does. Nothing was written");
         }
@@ -212,7 +219,8 @@ void ExtractTextAsPo(ExtractContext& context, const std::string& path, const Byt
   };
   if (!WriteOutput(context, po_path, write)) return;
   unsafe_entries.Report(report, block_name);
-  report.AddJournalLine("Text from " + block_name + " extacted to " + std::string(FileNamePart(po_path)) + ".");
+  report.AddJournalLine("Text from " + block_name + " extacted to " +
+                        std::string(FileNamePart(po_path)) + ".");
 }
 
 struct TablePair {
@@ -263,8 +271,8 @@ void ExtractText(ExtractContext& context, const std::string& path) {
   }
   // The text goes to its file a piece at a time, so memory stays small.
   const std::string text_name = ChangeExtension(FileNamePart(path), ".txt");
-  const std::string text_path = context.Outputs.Claim(
-      context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
+  const std::string text_path =
+      context.Outputs.Claim(context.WorkDir, text_name.substr(0, text_name.size() - 4), ".txt");
   UnsafeEntries unsafe_entries;  // reported once the text file is written
   const auto write = [&](ExtractOutput& output) {
     BracketedTextWriter text(output);
@@ -339,14 +347,16 @@ void RefuseFaultyText(Reporter& report, const std::string& text_path, const Edit
   if (text.errors.empty()) return;
   for (const std::string& error : text.errors) report.AddError(error);
   throw Error(std::string(FileNamePart(text_path)) + ": " + WithThousands(text.errors.size()) +
-              " " + OneOrMany(text.errors.size(), "problem", "problems") + " (listed above): " +
-              text.errors.front() + (text.errors.size() > 1 ? " ..." : "") + ". Nothing was written");
+              " " + OneOrMany(text.errors.size(), "problem", "problems") +
+              " (listed above): " + text.errors.front() + (text.errors.size() > 1 ? " ..." : "") +
+              ". Nothing was written");
 }
 
 // The texts an unedited export of the source table holds, to tell which
 // entries of a bracketed file the translator left as they were; nothing
 // when the string block cannot be read (the count then goes unsaid).
-std::optional<std::vector<std::string>> SourceTexts(FileStream& offset_table, const std::string& source_file) {
+std::optional<std::vector<std::string>> SourceTexts(FileStream& offset_table,
+                                                    const std::string& source_file) {
   try {
     CheckFileSize(source_file, offset_table.Size(), kOffsetTableLimit);
     std::string offsets(static_cast<std::size_t>(offset_table.Size()), '\0');
@@ -363,7 +373,8 @@ void EncodeEntries(EncodedTable& table, const EditedText& text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, const std::string& table_path) {
+std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets,
+                                                      const std::string& table_path) {
   const DecodedBlock block(ReadWholeFile(ChangeExtension(table_path, ".bin"), kStringBlockLimit));
   const ByteReader reader(offsets);
   // Entries that share long strings would ask for far more than the
@@ -371,7 +382,8 @@ std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, 
   if (OversizedText(reader, offsets.size() / 2, block)) return std::nullopt;
   std::vector<std::string> texts;
   texts.reserve(offsets.size() / 2);
-  for (std::size_t k = 0; k < offsets.size() / 2; ++k) texts.emplace_back(block.Text(reader.U16At(2 * k)));
+  for (std::size_t k = 0; k < offsets.size() / 2; ++k)
+    texts.emplace_back(block.Text(reader.U16At(2 * k)));
   return texts;
 }
 

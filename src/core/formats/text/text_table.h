@@ -48,7 +48,8 @@ void ExtractText(ExtractContext& context, const std::string& path);
 /// whose offset table holds `offsets` (its string block beside
 /// `table_path`, ".bin"); nothing when the export would exceed its size
 /// limit. Fails with Error when the block cannot be read.
-std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets, const std::string& table_path);
+std::optional<std::vector<std::string>> ExportedTexts(std::string_view offsets,
+                                                      const std::string& table_path);
 
 /// The same for the offset table at `table_path`; nothing when either file
 /// cannot be read.
