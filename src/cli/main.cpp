@@ -343,6 +343,25 @@ void AddReplayOptions(CLI::App& command, Options& options, const std::string& wo
   command.add_option("LOG", options.files, logs_help);
 }
 
+// The table subcommand: a starter character table for a language.
+CLI::App* AddTableCommand(CLI::App& app, TableOptions& options) {
+  CLI::App* table = app.add_subcommand(
+      "table", "Write a starter character table: which stored codes show which characters");
+  table
+      ->add_option("--template", options.language,
+                   "Language of the table: " + TableTemplateLanguageList() +
+                       ". Its letters go into the codes of the game's letters c to z, those "
+                       "that look like Latin letters into the Latin letters' codes; ru is "
+                       "exactly the mapping used without a table")
+      ->required();
+  table
+      ->add_option("-o,--output", options.output,
+                   "The table file to write (UTF-8, comments explain each line)")
+      ->required();
+  table->add_flag("--overwrite", options.overwrite, "Replace the file when it exists");
+  return table;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +387,7 @@ int main(int argc, char** argv) {
       "  eitool insert -C out --list project.lst\n"
       "  eitool check -C out work/result.log\n"
       "  eitool preview -C out -o view text/result.log font/result.log\n"
+      "  eitool table --template uk -o uk.tbl\n"
       "Exit codes: 0 done, 1 error (for check: a problem that insert would fail on), 2 wrong "
       "usage, 130 stopped by Ctrl-C.");
 
@@ -418,20 +438,7 @@ int main(int argc, char** argv) {
       ->required();
 
   TableOptions table_options;
-  CLI::App* table = app.add_subcommand(
-      "table", "Write a starter character table: which stored codes show which characters");
-  table
-      ->add_option("--template", table_options.language,
-                   "Language of the table: " + TableTemplateLanguageList() +
-                       ". Its letters go into the codes of the game's letters c to z, those "
-                       "that look like Latin letters into the Latin letters' codes; ru is "
-                       "exactly the mapping used without a table")
-      ->required();
-  table
-      ->add_option("-o,--output", table_options.output,
-                   "The table file to write (UTF-8, comments explain each line)")
-      ->required();
-  table->add_flag("--overwrite", table_options.overwrite, "Replace the file when it exists");
+  CLI::App* table = AddTableCommand(app, table_options);
 
   // The arguments in UTF-8, whatever the system handed over.
   const std::vector<std::string> arguments = eitool::cli::Utf8Arguments(argc, argv);

@@ -243,8 +243,8 @@ int WidestSource(TableMeasures& measures, const std::vector<std::string>& source
 // entries: an entry without a problem costs its measure and no more.
 void MeasureTable(MeasuredTable& table, const InsertedText& text, const TableRules& rules,
                   bool keep_all) {
-  static const std::vector<std::string> kNoSource;
-  const std::vector<std::string>& source = text.source_texts ? *text.source_texts : kNoSource;
+  static const std::vector<std::string> no_source;
+  const std::vector<std::string>& source = text.source_texts ? *text.source_texts : no_source;
   const std::vector<InsertedEntry>& edited = text.entries;
   TableMeasures measures(*table.font, rules);
   const std::array<bool, 256> latin_as_cyrillic = LatinAsCyrillicIn(table.font->rebuilt);
