@@ -285,10 +285,13 @@ class LineWrapper::Search {
   // False when the search has taken all the steps it may.
   template <typename Line>
   bool ForEachLine(std::size_t from, Line line) {
+    // A drawn hyphen adds the spacing before it, which may be negative: a
+    // line ending at a soft hyphen can be narrower than its bare width.
+    const std::int64_t hyphen_gain = std::min<std::int64_t>(0, spacing_ + hyphen_width_);
     for (std::size_t to = from + 1; to <= paragraph_end_[from]; ++to) {
       if (++steps_ > kMostWrapSteps) return false;
       const std::int64_t bare = BareWidth(from, to);
-      if (bare > settings_.Box && widths_grow_) break;
+      if (bare + hyphen_gain > settings_.Box && widths_grow_) break;
       const std::int64_t width = WidthBetween(from, to);
       if (width <= settings_.Box) line(to, width);
     }

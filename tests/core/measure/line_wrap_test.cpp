@@ -207,6 +207,22 @@ TEST(LineWrapTest, CountsTheSpacingBetweenPiecesAndBeforeTheDrawnHyphen) {
   EXPECT_EQ(Wrapped("a b c", UnitWidths(1), WrapSettings{4, 0, std::nullopt}), "a|b|c");
 }
 
+TEST(LineWrapTest, AWordThatFitsOnlyWithItsDrawnHyphenIsBrokenThere) {
+  // Letters 3 px, '-' 0 px, spacing -2: "aa" is 4, wider than the box of 3,
+  // but "aa-" is 4 - 2 + 0 = 2 and fits; "b" is 3. A search that gave up on
+  // the line at "aa" found no way through the text at all.
+  const WrapMetrics metrics{[](std::string_view piece) {
+                              std::int64_t width = 0;
+                              for (const char c : piece) width += c == '-' ? 0 : 3;
+                              return width - 2 * (static_cast<std::int64_t>(piece.size()) - 1);
+                            },
+                            -2};
+  EXPECT_EQ(Wrapped("aa\xAD"
+                    "b",
+                    metrics, WrapSettings{3, 0, std::nullopt}),
+            "aa-|b");
+}
+
 TEST(LineWrapTest, AWrapperKeptForManyTextsAnswersAsAFreshOne) {
   const WrapSettings settings{5, 3, std::uint8_t{'|'}};
   LineWrapper wrapper(UnitWidths(), settings);
