@@ -74,3 +74,22 @@ best() {
   awk 'NR > 1 { if (t == "" || $1 < t) { t = $1; u = $3; s = $4 } if ($2 > m) m = $2 }
        END { printf "%.4f %.1f %.2f %.2f\n", t, m / 1024, u, s }' "$out/times.$1"
 }
+
+# in_turn ROUND ARG...: sets $in_turn to the hyperfine arguments ARG..., given
+# as triples "--command-name NAME COMMAND", with the first ROUND - 1 commands
+# moved to the end, so that each command goes first in some round.
+in_turn() {
+  local round=$1
+  shift
+  local commands=$(($# / 3))
+  local skip=$((3 * ((round - 1) % commands)))
+  in_turn=("${@:skip+1}" "${@:1:skip}")
+}
+
+# median_of NAME [COLUMN]: the median, over the rounds' csv files
+# ($out/round.*.csv), of NAME's column COLUMN (hyperfine's columns:
+# command,mean,stddev,median,user,system,min,max; default 4, the median).
+median_of() {
+  awk -F, -v name="$1" -v column="${2:-4}" '$1 == name { print $column }' "$out"/round.*.csv | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}

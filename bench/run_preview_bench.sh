@@ -78,15 +78,10 @@ for ((round = 1; round <= rounds; round++)); do
   sync
   checks=(--command-name check "$check_command" --command-name "check --no-measure" "$plain_command")
   [ -z "$old_eitool" ] || checks+=(--command-name "old check" "${check_command/#$eitool/$old_eitool}")
-  ((round % 2)) || checks=("${checks[@]:2}" "${checks[@]:0:2}")
-  hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$out/round.$round.check.csv" "${checks[@]}" >/dev/null
+  in_turn "$round" "${checks[@]}"
+  hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$out/round.$round.check.csv" "${in_turn[@]}" >/dev/null
 done
 
-median_of() {
-  # The csv's columns: command,mean,stddev,median,user,system,min,max.
-  awk -F, -v name="$1" '$1 == name { print $4 }' "$out"/round.*.csv | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 preview=$(median_of preview)
 check=$(median_of check)
 plain=$(median_of "check --no-measure")

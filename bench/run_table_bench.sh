@@ -39,15 +39,10 @@ args=()
 for mode in "${modes[@]}"; do args+=(--command-name "$mode" "$bench $mode $entries"); done
 for ((round = 1; round <= rounds; round++)); do
   echo "   round $round of $rounds" >&2
-  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.csv" "${args[@]}" >/dev/null
+  in_turn "$round" "${args[@]}"
+  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$out/round.$round.csv" "${in_turn[@]}" >/dev/null
 done
 
-# The median of the round medians of one command (csv columns:
-# command,mean,stddev,median,user,system,min,max).
-median_of() {
-  awk -F, -v name="$1" '$1 == name { print $4 }' "$out"/round.*.csv | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 declare -A median
 for mode in "${modes[@]}"; do median[$mode]=$(median_of "$mode"); done
 

@@ -40,17 +40,11 @@ make_scratch
 
 "$wrap_lines" wrap "$entries"
 for ((round = 1; round <= rounds; round++)); do
-  commands=(--command-name make "$wrap_lines make $entries" --command-name wrap "$wrap_lines wrap $entries $times")
-  ((round % 2)) || commands=("${commands[@]:3}" "${commands[@]:0:3}")
-  hyperfine --style none --warmup 3 --runs "$runs" -N --export-csv "$out/round.$round.csv" "${commands[@]}" >/dev/null
+  in_turn "$round" --command-name make "$wrap_lines make $entries" \
+    --command-name wrap "$wrap_lines wrap $entries $times"
+  hyperfine --style none --warmup 3 --runs "$runs" -N --export-csv "$out/round.$round.csv" "${in_turn[@]}" >/dev/null
 done
 
-median_of() {
-  # The csv's columns: command,mean,stddev,median,user,system,min,max; $2
-  # of this function picks the column (4: wall-clock median, 5: user time).
-  awk -F, -v name="$1" -v column="$2" '$1 == name { print $column }' "$out"/round.*.csv | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 bytes=$("$wrap_lines" make "$entries" | awk '{ print $3 }')
 report() {
   local make wrap once

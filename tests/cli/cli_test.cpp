@@ -27,12 +27,7 @@ using samplekit::MakePackage;
 using samplekit::MakeTim;
 using test::StreamUse;
 
-// A file of the working folder as result.log names it: relative to the
-// log's folder, with the system's separator.
-std::string InLog(std::string path) {
-  std::replace(path.begin(), path.end(), '/', kPathSeparator);
-  return path;
-}
+using test::InLog;
 
 struct Outcome {
   int exit_code = -1;

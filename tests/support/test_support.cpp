@@ -42,12 +42,16 @@ TempDir::~TempDir() {
   fs::remove_all(ToNativePath(path_), ignored);
 }
 
-std::string InFolder(std::string_view folder, std::string_view relative) {
+std::string InLog(std::string_view relative) {
   std::string native(relative);
   for (char& c : native) {
     if (c == '/') c = kPathSeparator;
   }
-  return JoinPath(folder, native);
+  return native;
+}
+
+std::string InFolder(std::string_view folder, std::string_view relative) {
+  return JoinPath(folder, InLog(relative));
 }
 
 std::string TempDir::operator/(std::string_view name) const { return InFolder(path_, name); }

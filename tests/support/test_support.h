@@ -66,6 +66,10 @@ class RecordingObserver : public RunObserver {
 /// a path spelt as the tool itself spells it.
 std::string InFolder(std::string_view folder, std::string_view relative);
 
+/// A file of the working folder as result.log names it: relative to the
+/// log's folder, with the system's separator.
+std::string InLog(std::string_view relative);
+
 /// What a run gives a format's handlers, laid out for tests that call them
 /// directly: the run's reporter, the working folder, the list of files an
 /// extraction wrote, and the lines and source a replay hands an inserter.

@@ -17,12 +17,7 @@
 namespace eitool {
 namespace {
 
-// A file of the working folder as result.log names it: relative to the
-// log's folder, with the system's separator.
-std::string InLog(std::string path) {
-  std::replace(path.begin(), path.end(), '/', kPathSeparator);
-  return path;
-}
+using test::InLog;
 
 using samplekit::MakePackage;
 using samplekit::MakeTim;
